@@ -1,0 +1,85 @@
+#include "core/engine/CoverageCalculator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/engine/PropagationModelFactory.h"
+#include "core/support/Precondition.h"
+#include "platform/tasks/ConcurrentTaskGroup.h"
+
+namespace vantorel {
+
+CoverageCalculator::CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider)
+    : sampler(std::move(elevationProvider)) {}
+
+CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters,
+                                                   const ProgressCallback& progress) const {
+  const auto model = PropagationModelFactory::make(parameters.propagationModel);
+  return computeCoverage(parameters, *model, bands(parameters.propagationModel), {}, progress);
+}
+
+CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters, const PropagationModel& model,
+                                                   std::vector<CoverageBand> bands,
+                                                   const GainOffsetFunction& gainOffsetDbForBearing,
+                                                   const ProgressCallback& progress) const {
+  VANTOREL_PRECONDITION(bearingCount >= 0, "the bearing count must not be negative");
+  VANTOREL_PRECONDITION(samplesPerBearing >= 2, "a bearing needs at least 2 samples");
+
+  std::stable_sort(bands.begin(), bands.end(),
+                   [](const CoverageBand& a, const CoverageBand& b) { return a.strength < b.strength; });
+  const std::int64_t bearingTotal = bearingCount;
+  const double step = 360.0 / static_cast<double>(bearingTotal);
+  const double rangeMeters = parameters.maxAnalysisRangeKm * 1000.0;
+
+  const auto computeBearing = [&](std::size_t index) {
+    const double bearing = static_cast<double>(index) * step;
+    const TerrainProfile profile = sampler.sampleProfile(
+        parameters.location, bearing, rangeMeters, samplesPerBearing, parameters.antennaHeightAboveGroundMeters,
+        parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
+
+    SiteParameters bearingParameters = parameters;
+    bearingParameters.antennaGainDbi =
+        (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearing) : 0.0) + parameters.antennaGainDbi;
+
+    // Reach per band, in sortedBands order; turned into the keyed map at the end so
+    // the scoring loop does no lookups or allocations.
+    std::vector<double> reach(bands.size(), 0.0);
+    const TerrainProfileView whole = profile.view();
+    for (std::size_t k = 1; k < profile.points.size(); ++k) {
+      const TerrainProfileView prefix = whole.truncated(static_cast<std::int64_t>(k));
+      const double score = model.evaluate(prefix, bearingParameters);
+      const double distance = prefix.points.back().distanceMeters;
+      for (std::size_t b = 0; b < bands.size(); ++b) {
+        // A NaN score meets no band.
+        if (score >= bands[b].minimumScore && distance > reach[b]) {
+          reach[b] = distance;
+        }
+      }
+    }
+
+    BearingSample sample;
+    sample.bearingDegrees = bearing;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      // Bands sharing an id share one entry: the farthest reach of either.
+      double& boundary = sample.bandBoundaries[bands[b].id];
+      boundary = std::max(boundary, reach[b]);
+    }
+    return sample;
+  };
+
+  std::vector<BearingSample> samples(static_cast<std::size_t>(bearingTotal));
+  std::int64_t completed = 0;
+  tasks::runConcurrently(static_cast<std::size_t>(bearingTotal), computeBearing,
+                         [&](std::size_t index, BearingSample sample) {
+                           samples[index] = std::move(sample);
+                           ++completed;
+                           if (progress) {
+                             progress(static_cast<double>(completed) / static_cast<double>(bearingTotal));
+                           }
+                         });
+
+  return CoverageResult{parameters, std::move(bands), std::move(samples)};
+}
+
+}  // namespace vantorel

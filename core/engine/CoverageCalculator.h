@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/engine/CoverageResult.h"
+#include "core/engine/PropagationModel.h"
+#include "core/engine/TerrainProfileSampler.h"
+
+namespace vantorel {
+
+// Drives a coverage run: casts `bearingCount` evenly spaced bearings from the site,
+// samples `samplesPerBearing` terrain points on each, scores every point with the
+// model and keeps, per band and bearing, the distance of the farthest qualifying
+// point. All bearings run as concurrent child tasks.
+//
+// Thread safety: a calculator is not changed by a run; several runs may share one.
+struct CoverageCalculator {
+  // Called with the completed fraction k/N after each finished bearing, exactly N
+  // times with rising values, one call at a time, on a worker thread.
+  using ProgressCallback = std::function<void(double fractionCompleted)>;
+  // Gain correction in dB added to antennaGainDbi on a bearing (the horizontal
+  // pattern of a directional antenna). Called from several threads at once.
+  using GainOffsetFunction = std::function<double(double bearingDegrees)>;
+
+  TerrainProfileSampler sampler;
+  std::int64_t bearingCount = 72;
+  std::int64_t samplesPerBearing = 120;
+
+  explicit CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
+
+  // The model and bands of parameters.propagationModel, no gain offset. Blocks until
+  // done; throws the first elevation lookup failure unchanged.
+  CoverageResult computeCoverage(const SiteParameters& parameters, const ProgressCallback& progress = {}) const;
+
+  // Any model and bands (in any order; the result holds them sorted by ascending
+  // strength, stably). An empty `gainOffsetDbForBearing` means no offset.
+  // Preconditions: bearingCount >= 0, samplesPerBearing >= 2.
+  CoverageResult computeCoverage(const SiteParameters& parameters, const PropagationModel& model,
+                                 std::vector<CoverageBand> bands, const GainOffsetFunction& gainOffsetDbForBearing,
+                                 const ProgressCallback& progress) const;
+};
+
+}  // namespace vantorel

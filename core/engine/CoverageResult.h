@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/engine/CoverageBand.h"
+#include "core/engine/SiteParameters.h"
+
+namespace vantorel {
+
+// The reach of every band along one bearing.
+struct BearingSample {
+  double bearingDegrees = 0.0;  // clockwise from true north
+  // Band id → distance in metres of the farthest sample point on this bearing that
+  // reaches the band; 0 when no point does. Holds every band of the run.
+  std::map<std::string, double> bandBoundaries;
+};
+
+// The output of one coverage calculation.
+struct CoverageResult {
+  SiteParameters siteParameters;  // exactly as passed in
+  std::vector<CoverageBand> bands;  // ascending strength
+  std::vector<BearingSample> bearingSamples;  // element i holds bearing i × 360 / count
+};
+
+}  // namespace vantorel

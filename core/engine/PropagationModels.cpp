@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/engine/PropagationModelFactory.h"
+#include "core/engine/RadioFormulas.h"
+#include "core/engine/SimpleLOSModel.h"
+#include "core/engine/TerrainDiffractionModel.h"
+#include "core/geodesy/GeoMath.h"
+#include "core/support/Precondition.h"
+
+namespace vantorel {
+
+namespace {
+constexpr double largestDouble = std::numeric_limits<double>::max();
+constexpr double bulgeDivisor = GeoMath::earthBulgeDivisorMeters;
+}  // namespace
+
+double SimpleLOSModel::evaluate(const TerrainProfileView& profile, const SiteParameters& /*parameters*/) const {
+  const auto& points = profile.points;
+  const std::size_t n = points.size();
+  if (n < 3) {
+    return 100.0;
+  }
+  const double totalDistance = points[n - 1].distanceMeters;
+  if (!(totalDistance > 0.0)) {
+    return 100.0;
+  }
+  const double hTx = profile.transmitterAntennaHeightAGL + points[0].groundElevationMeters;
+  const double hRx = profile.receiverAntennaHeightAGL + points[n - 1].groundElevationMeters;
+  const double lambda = speedOfLightMetersPerSecond / (profile.frequencyMHz * 1000000.0);
+
+  double worst = largestDouble;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const double d1 = points[i].distanceMeters;
+    if (!(d1 > 0.0)) continue;
+    const double d2 = totalDistance - d1;
+    if (!(d2 > 0.0) || !(d1 + d2 > 0.0)) continue;
+    const double obstruction = d1 * d2 / bulgeDivisor + points[i].groundElevationMeters;
+    const double r = std::sqrt(((lambda * d1) * d2) / (d1 + d2));
+    if (!(r > 0.0)) continue;
+    const double line = (d1 / totalDistance) * (hRx - hTx) + hTx;
+    const double clearance = ((line - obstruction) / r) * 100.0;
+    if (clearance < worst) {  // false for NaN: a non-number leaves worst unchanged
+      worst = clearance;
+    }
+  }
+  return worst == largestDouble ? 100.0 : worst;
+}
+
+double TerrainDiffractionModel::evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const {
+  const std::size_t n = profile.points.size();
+  const double totalDistance = profile.totalDistanceMeters();
+  if (n < 2 || !(totalDistance > 1.0)) {
+    return 10.0 * std::log10(parameters.transmitPowerWatts * 1000.0) + parameters.antennaGainDbi +
+           parameters.receiverAntennaGainDbi;
+  }
+  const double f = profile.frequencyMHz;
+  const double freeSpace =
+      (20.0 * std::log10(f) + 20.0 * std::log10(std::max(1.0, totalDistance) / 1000.0)) + 32.44;
+  const double diffraction =
+      diffractionLossDb(profile, 0, static_cast<std::int64_t>(n) - 1, maxRecursionDepth_);
+  return ((10.0 * std::log10(1000.0 * parameters.transmitPowerWatts) + parameters.antennaGainDbi) -
+          (diffraction + freeSpace)) +
+         parameters.receiverAntennaGainDbi;
+}
+
+double TerrainDiffractionModel::diffractionLossDb(const TerrainProfileView& profile, std::int64_t lo,
+                                                  std::int64_t hi, std::int64_t depth) {
+  if (hi - lo < 2) {
+    return 0.0;
+  }
+  const auto& points = profile.points;
+  const auto count = static_cast<std::int64_t>(points.size());
+  VANTOREL_PRECONDITION(lo >= 0 && lo < count && hi < count,
+                        "diffraction loss needs end indices inside the profile");
+
+  const double dLo = points[static_cast<std::size_t>(lo)].distanceMeters;
+  const double dHi = points[static_cast<std::size_t>(hi)].distanceMeters;
+  const double span = dHi - dLo;
+  if (!(span > 0.0)) {
+    return 0.0;
+  }
+  // An end of the whole path carries its antenna; an intermediate edge used as an
+  // end of a sub-path stands at bare ground level.
+  const auto endpointHeightASL = [&](std::int64_t k) {
+    const double ground = points[static_cast<std::size_t>(k)].groundElevationMeters;
+    if (k == 0) return ground + profile.transmitterAntennaHeightAGL;
+    if (k == count - 1) return ground + profile.receiverAntennaHeightAGL;
+    return ground;
+  };
+  const double hLo = endpointHeightASL(lo);
+  const double hHi = endpointHeightASL(hi);
+
+  double best = -largestDouble;
+  std::int64_t bestIndex = -1;
+  double bestD1 = 0.0;
+  double bestD2 = 0.0;
+  for (std::int64_t i = lo + 1; i <= hi - 1; ++i) {
+    const auto& point = points[static_cast<std::size_t>(i)];
+    const double d1 = point.distanceMeters - dLo;
+    if (!(d1 > 0.0)) continue;
+    const double d2 = dHi - point.distanceMeters;
+    if (!(d2 > 0.0)) continue;
+    const double h = (d1 * d2 / bulgeDivisor + point.groundElevationMeters) - ((d1 / span) * (hHi - hLo) + hLo);
+    if (h > best) {  // strictly: on equal heights the nearer point stays
+      best = h;
+      bestIndex = i;
+      bestD1 = d1;
+      bestD2 = d2;
+    }
+  }
+  // An edge that does not reach the line costs nothing, even inside the Fresnel zone.
+  if (bestIndex < 0 || !(best > 0.0)) {
+    return 0.0;
+  }
+  const double lambda = speedOfLightMetersPerSecond / (1000000.0 * profile.frequencyMHz);
+  const double loss = KnifeEdgeDiffraction::diffractionLossDb(
+      KnifeEdgeDiffraction::diffractionParameter(best, bestD1, bestD2, lambda));
+  if (depth <= 0) {
+    return loss;
+  }
+  return loss + diffractionLossDb(profile, lo, bestIndex, depth - 1) +
+         diffractionLossDb(profile, bestIndex, hi, depth - 1);
+}
+
+std::shared_ptr<const PropagationModel> PropagationModelFactory::make(PropagationModelType type) {
+  switch (type) {
+    case PropagationModelType::simpleLineOfSight:
+      return std::make_shared<const SimpleLOSModel>();
+    case PropagationModelType::terrainDiffraction:
+      return std::make_shared<const TerrainDiffractionModel>();
+  }
+  return std::make_shared<const TerrainDiffractionModel>();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,31 @@
+#pragma once
+
+// The small radio formulas the propagation models are built from. Pure functions
+// on doubles, evaluated in a fixed order so results match reference values to the
+// last bit. Distances metres, frequencies MHz, losses dB.
+
+namespace vantorel {
+
+inline constexpr double speedOfLightMetersPerSecond = 299792458.0;
+
+namespace FreeSpacePathLoss {
+// 20 log10(f) + 20 log10(max(1, d) / 1000) + 32.44; distances below 1 m count as 1 m.
+double lossDb(double distanceMeters, double frequencyMHz);
+// 299792458 / (f × 10^6).
+double wavelengthMeters(double frequencyMHz);
+}  // namespace FreeSpacePathLoss
+
+namespace FresnelZone {
+// First Fresnel zone radius at distances d1 and d2 from the two ends; 0 unless
+// d1 + d2 > 0.
+double firstZoneRadiusMeters(double d1, double d2, double frequencyMHz);
+}  // namespace FresnelZone
+
+namespace KnifeEdgeDiffraction {
+// v = h √(2 (d1 + d2) / (λ d1 d2)), or -10 (no loss) unless d1, d2 and λ are positive.
+double diffractionParameter(double obstructionHeightMeters, double d1, double d2, double wavelengthMeters);
+// The single knife-edge approximation J(v) of ITU-R P.526; 0 for v <= -0.78 or NaN.
+double diffractionLossDb(double v);
+}  // namespace KnifeEdgeDiffraction
+
+}  // namespace vantorel

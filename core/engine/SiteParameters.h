@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/engine/PropagationModelType.h"
+#include "core/geodesy/GeoCoordinate.h"
+
+namespace vantorel {
+
+// The complete input of one coverage calculation. No defaults and no validation:
+// the application state supplies the starting values and checks them before a run.
+struct SiteParameters {
+  GeoCoordinate location;                        // the transmitting antenna
+  double antennaHeightAboveGroundMeters = 0.0;   // transmitting antenna, metres AGL
+  double antennaGainDbi = 0.0;                   // transmitting antenna gain, dBi
+  double transmitPowerWatts = 0.0;               // transmitter output, W
+  double frequencyMHz = 0.0;                     // carrier, MHz
+  double maxAnalysisRangeKm = 0.0;               // length of every bearing, km
+  PropagationModelType propagationModel = PropagationModelType::terrainDiffraction;
+  double receiverHeightAboveGroundMeters = 0.0;  // assumed receiving antenna, metres AGL
+  double receiverAntennaGainDbi = 0.0;           // assumed receiving antenna gain, dBi
+
+  SiteParameters() = default;
+  SiteParameters(GeoCoordinate location, double antennaHeightAboveGroundMeters, double antennaGainDbi,
+                 double transmitPowerWatts, double frequencyMHz, double maxAnalysisRangeKm,
+                 PropagationModelType propagationModel, double receiverHeightAboveGroundMeters,
+                 double receiverAntennaGainDbi);
+
+  // Effective isotropic radiated power, dBm: 10 log10(P × 1000) + gain. No feed-line
+  // losses. 0 W gives negative infinity.
+  double eirpDbm() const;
+
+  friend bool operator==(const SiteParameters&, const SiteParameters&) = default;
+};
+
+// JSON object whose nine keys are the field names. Reading requires all nine (exact
+// names, exact model raw value; extra keys ignored) and throws nlohmann::json
+// exceptions otherwise, leaving the target untouched.
+void to_json(nlohmann::json& json, const SiteParameters& parameters);
+void from_json(const nlohmann::json& json, SiteParameters& parameters);
+
+}  // namespace vantorel

@@ -1,0 +1,47 @@
+#include "core/engine/TerrainProfileSampler.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/geodesy/GeoMath.h"
+#include "core/support/Precondition.h"
+#include "platform/tasks/ConcurrentTaskGroup.h"
+
+namespace vantorel {
+
+TerrainProfileSampler::TerrainProfileSampler(std::shared_ptr<ElevationProviding> provider)
+    : elevationProvider(std::move(provider)) {
+  VANTOREL_PRECONDITION(elevationProvider != nullptr, "the terrain sampler needs an elevation provider");
+}
+
+TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
+                                                    double distanceMeters, std::int64_t sampleCount,
+                                                    double transmitterAntennaHeightAGL,
+                                                    double receiverAntennaHeightAGL, double frequencyMHz) const {
+  VANTOREL_PRECONDITION(sampleCount >= 2, "a terrain profile needs at least 2 samples");
+  const auto count = static_cast<std::size_t>(sampleCount);
+  const double spacing = distanceMeters / static_cast<double>(sampleCount - 1);
+
+  std::vector<double> distances(count);
+  std::vector<GeoCoordinate> coordinates(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double d = static_cast<double>(i) * spacing;
+    distances[i] = d;
+    // The site itself is taken unchanged (its longitude is not normalised).
+    coordinates[i] = d == 0.0 ? origin : GeoMath::destination(origin, bearingDegrees, d);
+  }
+
+  std::vector<double> elevations(count, 0.0);
+  ElevationProviding& provider = *elevationProvider;
+  tasks::runConcurrently(
+      count, [&](std::size_t index) { return provider.elevationMeters(coordinates[index]); },
+      [&](std::size_t index, double height) { elevations[index] = height; });
+
+  std::vector<TerrainProfilePoint> points(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    points[i] = TerrainProfilePoint{distances[i], elevations[i]};
+  }
+  return TerrainProfile(std::move(points), transmitterAntennaHeightAGL, receiverAntennaHeightAGL, frequencyMHz);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/engine/ElevationProviding.h"
+#include "core/engine/TerrainProfile.h"
+
+namespace vantorel {
+
+// Samples the ground along one bearing from a site. Keeps no state besides the
+// shared provider, so one sampler serves any number of concurrent samplings.
+struct TerrainProfileSampler {
+  std::shared_ptr<ElevationProviding> elevationProvider;
+
+  explicit TerrainProfileSampler(std::shared_ptr<ElevationProviding> provider);
+
+  // `sampleCount` equally spaced points from the origin (distance 0, the origin
+  // itself) to `distanceMeters` along `bearingDegrees`; every height is asked of the
+  // provider at once, as concurrent child tasks. Blocks until all are in; the first
+  // lookup failure cancels the rest and is rethrown unchanged.
+  // Precondition: sampleCount >= 2.
+  TerrainProfile sampleProfile(const GeoCoordinate& origin, double bearingDegrees, double distanceMeters,
+                               std::int64_t sampleCount, double transmitterAntennaHeightAGL,
+                               double receiverAntennaHeightAGL, double frequencyMHz) const;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vantorel {
+
+// A position in decimal degrees (north and east positive). Holds whatever it is
+// given: typed-in coordinates are validated by the application state, not here.
+// Equality is plain IEEE comparison of both fields (0.0 == -0.0, NaN != NaN).
+struct GeoCoordinate {
+  double latitude = 0.0;
+  double longitude = 0.0;
+
+  GeoCoordinate() = default;
+  GeoCoordinate(double latitudeDegrees, double longitudeDegrees)
+      : latitude(latitudeDegrees), longitude(longitudeDegrees) {}
+
+  friend bool operator==(const GeoCoordinate& a, const GeoCoordinate& b) {
+    return a.latitude == b.latitude && a.longitude == b.longitude;
+  }
+};
+
+// JSON object {"latitude": number, "longitude": number}. Reading requires both keys
+// (exact names; other keys are ignored) and throws nlohmann::json exceptions otherwise.
+void to_json(nlohmann::json& json, const GeoCoordinate& coordinate);
+void from_json(const nlohmann::json& json, GeoCoordinate& coordinate);
+
+}  // namespace vantorel

@@ -1,0 +1,35 @@
+#pragma once
+
+// Closed sets that are shown or stored (models, presets, unit systems) are enum
+// classes whose identity is a string raw value. Each such enum provides
+//   - an overload `std::string_view rawValue(E)`, and
+//   - a specialisation of EnumCases<E> listing its cases in declaration order;
+// construction from text then works the same way for all of them.
+
+#include <optional>
+#include <string_view>
+
+namespace vantorel {
+
+template <class E>
+struct EnumCases;  // specialise with: static constexpr std::array<E, N> all{...};
+
+// All cases of E in declaration order.
+template <class E>
+constexpr const auto& allCases() {
+  return EnumCases<E>::all;
+}
+
+// The case whose raw value equals `raw` exactly (case-sensitive), or no value.
+// There is never a fallback to a default case.
+template <class E>
+std::optional<E> fromRawValue(std::string_view raw) {
+  for (E value : allCases<E>()) {
+    if (rawValue(value) == raw) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantorel
