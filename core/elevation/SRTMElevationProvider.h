@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/engine/ElevationProviding.h"
+#include "core/elevation/HttpClient.h"
+
+namespace vantorel {
+
+// Ground heights from 1° × 1° SRTM tiles: a memory cache of decoded tiles (bounded,
+// least recently used dropped first), a disk cache of decompressed .hgt files, and
+// the tile server, from which tiles are fetched gzip-compressed. Lookups of one
+// missing tile share one download; tiles the server lacks (HTTP 404) read as 0 m.
+// Failures are ElevationError (a cache file that cannot be read throws the file
+// system's error).
+//
+// Thread safety: any number of concurrent elevationMeters() calls. Internal state is
+// guarded by one mutex that is never held while waiting for a download or an HTTP
+// response.
+class SRTMElevationProvider final : public ElevationProviding {
+ public:
+  struct Settings {
+    // Base URL; a tile's address is base + "N34/N34W118.hgt.gz".
+    std::string tileServerURL = defaultTileServerURL();
+    // Decoded tiles kept in memory; a full-resolution tile takes about 26 MB.
+    std::uint64_t memoryCacheLimitBytes = std::uint64_t{2} << 30;
+  };
+
+  // `cacheDirectory` is used as given; without one the cache lives in
+  // defaultCacheDirectory(). The folder is created if missing; failure to create it
+  // is ignored (cache writes then fail quietly and tiles are still returned).
+  SRTMElevationProvider(std::optional<std::filesystem::path> cacheDirectory, std::shared_ptr<HttpClient> session);
+  SRTMElevationProvider(std::optional<std::filesystem::path> cacheDirectory, std::shared_ptr<HttpClient> session,
+                        Settings settings);
+  ~SRTMElevationProvider() override;
+
+  double elevationMeters(const GeoCoordinate& coordinate) override;
+
+  // "N34W118" for (34.2, -117.8): hemisphere letters, |floor(lat)| in two digits,
+  // |floor(lon)| in three.
+  static std::string tileKey(const GeoCoordinate& coordinate);
+
+  // The build's tile server (CMake cache variable VANTOREL_TILE_SERVER_URL).
+  static std::string defaultTileServerURL();
+  // $XDG_CACHE_HOME, else ~/.cache, else the temporary folder; + "Vantorel/ElevationCache".
+  static std::filesystem::path defaultCacheDirectory();
+
+  const std::filesystem::path& cacheDirectory() const;
+  // Keys of the tiles the server answered with 404 during this provider's life,
+  // sorted; those areas were read as sea level.
+  std::vector<std::string> missingTileKeys() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/engine/CoverageResult.h"
+#include "core/engine/SiteParameters.h"
+
+namespace vantorel {
+
+// A saved site: its settings and, when a calculation had been run, the coverage
+// figures per band. Stored as a UTF-8 JSON file (see writeJSON / readJSON).
+struct RepeaterProfile {
+  struct BandMetric {
+    std::string bandLabel;
+    double maxRangeKm = 0.0;      // farthest reach on any bearing
+    double averageRangeKm = 0.0;  // mean reach over the bearings
+  };
+
+  std::string name;  // every profile the program writes is "RepeaterProfile"
+  std::chrono::sys_seconds savedAt{};
+  SiteParameters parameters;
+  std::string unitSystemRawValue;
+  std::optional<std::vector<BandMetric>> bandMetrics;
+
+  // Per-band figures of a result, strongest band first (stable among equal strengths).
+  static std::vector<BandMetric> bandMetricsOf(const CoverageResult& result);
+
+  // Pretty-printed JSON with the keys of every object sorted. Throws
+  // ProfileFormatError when a number cannot be represented in JSON (NaN, infinity).
+  std::string writeJSON() const;
+  // Strict reading: every required key, exact names, extra keys ignored, "savedAt"
+  // an RFC 3339 UTC time with whole seconds. Throws ProfileFormatError with the JSON
+  // library's description on any failure; nothing partial is returned.
+  static RepeaterProfile readJSON(std::span<const char> bytes);
+};
+
+class ProfileFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace vantorel
