@@ -1,0 +1,138 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/engine/BandPreset.h"
+#include "core/engine/PropagationModelType.h"
+#include "core/engine/SiteParameters.h"
+
+namespace vantorel {
+namespace {
+
+SiteParameters defaultSite() {
+  return SiteParameters({36.578581, -118.291995}, 30.48, 6.0, 50.0, 146.52, 40.2336,
+                        PropagationModelType::terrainDiffraction, 1.5, 0.0);
+}
+
+TEST(SiteParameters, EirpDbm) {
+  SiteParameters p = defaultSite();
+  p.transmitPowerWatts = 1;
+  p.antennaGainDbi = 0;
+  EXPECT_EQ(p.eirpDbm(), 30.0);
+  p.transmitPowerWatts = 50;
+  p.antennaGainDbi = 6;
+  EXPECT_EQ(p.eirpDbm(), 52.98970004336019);
+  p.transmitPowerWatts = 0;
+  EXPECT_EQ(p.eirpDbm(), -INFINITY);
+}
+
+TEST(SiteParameters, JSONRoundTripAndKeys) {
+  const SiteParameters original = defaultSite();
+  const nlohmann::json json = original;
+  std::vector<std::string> keys;
+  for (const auto& item : json.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"antennaGainDbi", "antennaHeightAboveGroundMeters", "frequencyMHz",
+                                            "location", "maxAnalysisRangeKm", "propagationModel",
+                                            "receiverAntennaGainDbi", "receiverHeightAboveGroundMeters",
+                                            "transmitPowerWatts"}));
+  EXPECT_EQ(json["propagationModel"], "terrainDiffraction");
+  EXPECT_EQ(nlohmann::json::parse(json.dump()).get<SiteParameters>(), original);
+}
+
+TEST(SiteParameters, ReadingIsStrict) {
+  const nlohmann::json valid = defaultSite();
+  struct Mutation {
+    const char* what;
+    void (*apply)(nlohmann::json&);
+  };
+  const Mutation failing[] = {
+      {"model with a capital T", [](nlohmann::json& j) { j["propagationModel"] = "TerrainDiffraction"; }},
+      {"unknown model", [](nlohmann::json& j) { j["propagationModel"] = "itm"; }},
+      {"model not a string", [](nlohmann::json& j) { j["propagationModel"] = 1; }},
+      {"missing receiver gain", [](nlohmann::json& j) { j.erase("receiverAntennaGainDbi"); }},
+      {"missing location", [](nlohmann::json& j) { j.erase("location"); }},
+      {"location lacks longitude", [](nlohmann::json& j) { j["location"].erase("longitude"); }},
+      {"power as text", [](nlohmann::json& j) { j["transmitPowerWatts"] = "50"; }},
+      {"frequency null", [](nlohmann::json& j) { j["frequencyMHz"] = nullptr; }},
+  };
+  for (const auto& m : failing) {
+    nlohmann::json j = valid;
+    m.apply(j);
+    SiteParameters target = defaultSite();
+    target.frequencyMHz = 1.0;
+    EXPECT_THROW(j.get_to(target), nlohmann::json::exception) << m.what;
+    EXPECT_EQ(target.frequencyMHz, 1.0) << m.what << ": nothing partial is stored";
+  }
+
+  nlohmann::json withExtras = valid;
+  withExtras["comment"] = "ignored";
+  withExtras["propagationModel"] = "simpleLineOfSight";
+  EXPECT_EQ(withExtras.get<SiteParameters>().propagationModel, PropagationModelType::simpleLineOfSight);
+}
+
+TEST(PropagationModelType, RawValuesAndTexts) {
+  ASSERT_EQ(allCases<PropagationModelType>().size(), 2u);
+  EXPECT_EQ(allCases<PropagationModelType>()[0], PropagationModelType::simpleLineOfSight);
+  EXPECT_EQ(fromRawValue<PropagationModelType>("terrainDiffraction"), PropagationModelType::terrainDiffraction);
+  EXPECT_EQ(fromRawValue<PropagationModelType>("TerrainDiffraction"), std::nullopt);
+  EXPECT_EQ(fromRawValue<PropagationModelType>(""), std::nullopt);
+  EXPECT_EQ(displayName(PropagationModelType::terrainDiffraction),
+            "Terrain Diffraction (Longley-Rice\xE2\x80\x93" "based)");
+  EXPECT_EQ(displayName(PropagationModelType::simpleLineOfSight), "Simple Line-of-Sight / Fresnel");
+  EXPECT_EQ(colorRampName(PropagationModelType::simpleLineOfSight), "blue");
+  EXPECT_EQ(colorRampName(PropagationModelType::terrainDiffraction), "greenYellowOrange");
+  EXPECT_NE(summary(PropagationModelType::simpleLineOfSight).find("obstacles \xE2\x80\x94 it tends"),
+            std::string_view::npos);
+}
+
+TEST(PropagationModelType, BandCatalogue) {
+  const auto los = bands(PropagationModelType::simpleLineOfSight);
+  const auto diff = bands(PropagationModelType::terrainDiffraction);
+  ASSERT_EQ(los.size(), 2u);
+  ASSERT_EQ(diff.size(), 3u);
+  EXPECT_EQ(los[0].id, "los.marginal");
+  EXPECT_EQ(los[1].label, "Full Fresnel clearance");
+  EXPECT_EQ(los[1].minimumScore, 60.0);
+  EXPECT_EQ(diff[2].id, "diff.excellent");
+  EXPECT_EQ(diff[2].label, "Excellent (>= -80 dBm)");
+  EXPECT_EQ(diff[0].minimumScore, -110.0);
+  EXPECT_EQ(diff[1].colorRGBA.a, 0.4);
+  for (const auto& list : {los, diff}) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].strength, static_cast<std::int64_t>(i + 1)) << list[i].id;
+      if (i > 0) {
+        EXPECT_GT(list[i].minimumScore, list[i - 1].minimumScore) << list[i].id;
+      }
+    }
+  }
+}
+
+TEST(BandPreset, Catalogue) {
+  const struct {
+    BandPreset preset;
+    const char* label;
+    std::optional<double> frequency;
+  } cases[] = {
+      {BandPreset::vhf2m, "VHF (2 m, ~146 MHz)", 146.52},
+      {BandPreset::uhf70cm, "UHF (70 cm, ~446 MHz)", 446.0},
+      {BandPreset::vhfMarine, "VHF Marine (~156 MHz)", 156.8},
+      {BandPreset::gmrs, "GMRS (462-467 MHz)", 462.675},
+      {BandPreset::customBand, "Custom", std::nullopt},
+  };
+  ASSERT_EQ(allCases<BandPreset>().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(allCases<BandPreset>()[i], c.preset);
+    EXPECT_EQ(rawValue(c.preset), c.label);
+    EXPECT_EQ(fromRawValue<BandPreset>(c.label), c.preset);
+    EXPECT_EQ(defaultFrequencyMHz(c.preset), c.frequency) << c.label;
+    EXPECT_EQ(note(c.preset).has_value(), c.preset == BandPreset::gmrs) << c.label;
+  }
+  EXPECT_EQ(fromRawValue<BandPreset>("custom"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,51 @@
+// Model evaluations run about 72 × 119 times per default run, on every worker
+// thread at once; they must not touch the allocator. This binary replaces the
+// global allocation functions with counting ones to check that.
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/engine/SimpleLOSModel.h"
+#include "core/engine/TerrainDiffractionModel.h"
+
+namespace {
+thread_local long allocationsOnThisThread = 0;
+}
+
+void* operator new(std::size_t size) {
+  ++allocationsOnThisThread;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace vantorel {
+namespace {
+
+TEST(PropagationModels, EvaluationAllocatesNothing) {
+  std::vector<TerrainProfilePoint> points;
+  for (int i = 0; i < 1200; ++i) {
+    points.push_back({i * 40.0, 100.0 + 80.0 * ((i * 37) % 11) - 3.0 * (i % 7)});
+  }
+  const TerrainProfile profile(points, 30, 1.5, 146.52);
+  const SiteParameters parameters({0, 0}, 30, 6, 50, 146.52, 48, PropagationModelType::terrainDiffraction, 1.5, 0);
+  const SimpleLOSModel los;
+  const TerrainDiffractionModel diffraction;
+
+  const long before = allocationsOnThisThread;
+  double sink = 0;
+  const TerrainProfileView whole = profile.view();
+  for (std::int64_t k = 1; k < 1200; k += 7) {
+    const TerrainProfileView prefix = whole.truncated(k);
+    sink += los.evaluate(prefix, parameters) + diffraction.evaluate(prefix, parameters);
+  }
+  EXPECT_EQ(allocationsOnThisThread - before, 0);
+  EXPECT_TRUE(sink == sink);  // keeps the evaluations from being optimised away
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,394 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/PropagationModelFactory.h"
+#include "core/engine/SimpleLOSModel.h"
+#include "core/engine/TerrainDiffractionModel.h"
+#include "core/geodesy/GeoMath.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace vantorel {
+namespace {
+
+using testing::FlatTerrain;
+using testing::HillTerrain;
+using testing::RidgeTerrain;
+using testing::ScriptedTerrain;
+using testing::SyntheticLookupError;
+
+const GeoCoordinate site{36.578581, -118.291995};
+
+SiteParameters siteParameters(PropagationModelType model, double rangeKm = 50.0) {
+  return SiteParameters(site, 30.48, 6.0, 50.0, 146.52, rangeKm, model, 1.5, 0.0);
+}
+
+// ---- Terrain profile sampling --------------------------------------------------
+
+TEST(TerrainProfileSampler, SpacingAndEnds) {
+  const struct {
+    double distance;
+    std::int64_t count;
+    double spacing, last;
+  } cases[] = {
+      {1000, 2, 1000, 1000},
+      {50000, 120, 420.16806722689074, 50000},
+      {16093.44, 120, 16093.44 / 119, 16093.440000000002},
+  };
+  for (const auto& c : cases) {
+    auto terrain = std::make_shared<FlatTerrain>(7);
+    const TerrainProfile profile =
+        TerrainProfileSampler(terrain).sampleProfile(site, 45, c.distance, c.count, 30, 2, 146.52);
+    ASSERT_EQ(profile.points.size(), static_cast<std::size_t>(c.count));
+    EXPECT_EQ(profile.points.front().distanceMeters, 0.0);
+    EXPECT_EQ(profile.points[1].distanceMeters, c.spacing);
+    EXPECT_EQ(profile.points.back().distanceMeters, c.last) << c.distance;
+    EXPECT_EQ(profile.points.back().groundElevationMeters, 7.0);
+    EXPECT_EQ(profile.transmitterAntennaHeightAGL, 30.0);
+    EXPECT_EQ(profile.receiverAntennaHeightAGL, 2.0);
+    EXPECT_EQ(profile.frequencyMHz, 146.52);
+    EXPECT_EQ(terrain->lookups, c.count);
+  }
+}
+
+TEST(TerrainProfileSampler, SiteKeepsItsLongitudeOthersAreNormalised) {
+  std::mutex mutex;
+  std::vector<GeoCoordinate> asked;
+  auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate& c) {
+    std::lock_guard lock(mutex);
+    asked.push_back(c);
+    return 0.0;
+  });
+  TerrainProfileSampler(terrain).sampleProfile({10, 180}, 90, 20000, 5, 10, 1, 146.52);
+  ASSERT_EQ(asked.size(), 5u);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), GeoCoordinate(10, 180)), 1);
+  for (const auto& c : asked) {
+    if (c == GeoCoordinate(10, 180)) continue;
+    EXPECT_GE(c.longitude, -180.0);
+    EXPECT_LT(c.longitude, 180.0);
+  }
+}
+
+TEST(TerrainProfileSampler, ZeroDistanceAsksForTheOriginEveryTime) {
+  std::atomic<int> originLookups{0};
+  auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate& c) {
+    if (c == site) ++originLookups;
+    return 3.0;
+  });
+  const TerrainProfile profile = TerrainProfileSampler(terrain).sampleProfile(site, 0, 0, 6, 1, 1, 146.52);
+  EXPECT_EQ(originLookups, 6);
+  for (const auto& point : profile.points) EXPECT_EQ(point.distanceMeters, 0.0);
+}
+
+TEST(TerrainProfileSampler, OutOfOrderAnswersLandAtTheirIndex) {
+  // The point nearest the site answers last; the heights encode the distance.
+  const GeoCoordinate first = GeoMath::destination(site, 0, 1000);
+  auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate& c) {
+    if (c == first) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return GeoMath::distanceMeters(site, c);
+  });
+  const TerrainProfile profile = TerrainProfileSampler(terrain).sampleProfile(site, 0, 10000, 11, 1, 1, 146.52);
+  for (std::size_t i = 0; i < profile.points.size(); ++i) {
+    EXPECT_NEAR(profile.points[i].groundElevationMeters, 1000.0 * static_cast<double>(i), 1e-6) << i;
+  }
+}
+
+TEST(TerrainProfileSampler, FirstLookupFailureIsRethrownUnchanged) {
+  const GeoCoordinate bad = GeoMath::destination(site, 0, 4000);
+  auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate& c) -> double {
+    if (c == bad) throw SyntheticLookupError("tile unavailable", 42);
+    return 0.0;
+  });
+  try {
+    TerrainProfileSampler(terrain).sampleProfile(site, 0, 10000, 11, 1, 1, 146.52);
+    FAIL() << "sampling should fail";
+  } catch (const SyntheticLookupError& error) {
+    EXPECT_EQ(error.id, 42);
+    EXPECT_STREQ(error.what(), "tile unavailable");
+  }
+}
+
+TEST(TerrainProfileSamplerDeathTest, FewerThanTwoSamplesStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto terrain = std::make_shared<FlatTerrain>();
+  EXPECT_DEATH(TerrainProfileSampler(terrain).sampleProfile(site, 0, 1000, 1, 1, 1, 146.52), "at least 2 samples");
+}
+
+// ---- Coverage calculator -------------------------------------------------------
+
+TEST(CoverageCalculator, DefaultsCastSeventyTwoBearingsInOrder) {
+  auto terrain = std::make_shared<FlatTerrain>(100);
+  const CoverageCalculator calculator(terrain);
+  EXPECT_EQ(calculator.bearingCount, 72);
+  EXPECT_EQ(calculator.samplesPerBearing, 120);
+  const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction);
+  const CoverageResult result = calculator.computeCoverage(parameters);
+  ASSERT_EQ(result.bearingSamples.size(), 72u);
+  for (std::size_t i = 0; i < 72; ++i) {
+    EXPECT_EQ(result.bearingSamples[i].bearingDegrees, 5.0 * static_cast<double>(i));
+    EXPECT_EQ(result.bearingSamples[i].bandBoundaries.size(), 3u);
+  }
+  EXPECT_EQ(result.siteParameters, parameters);
+  EXPECT_EQ(terrain->lookups, 72 * 120);
+}
+
+TEST(CoverageCalculator, LineOfSightReachesTheFirstSampleEverywhere) {
+  // A two-point path has nothing in between, so it scores 100 even behind a ridge.
+  auto terrain = std::make_shared<RidgeTerrain>(site.longitude + 0.05, 2000, 0.02);
+  const CoverageResult result =
+      CoverageCalculator(terrain).computeCoverage(siteParameters(PropagationModelType::simpleLineOfSight));
+  for (const auto& sample : result.bearingSamples) {
+    for (const auto& [id, reach] : sample.bandBoundaries) {
+      EXPECT_GE(reach, 420.16806722689074) << id << " at " << sample.bearingDegrees;
+    }
+  }
+}
+
+TEST(CoverageCalculator, BandsComeBackSortedStably) {
+  const std::vector<CoverageBand> given = {
+      {"c", "C", 3, -200, {}}, {"a1", "A1", 1, -200, {}}, {"b", "B", 2, -200, {}}, {"a2", "A2", 1, -200, {}}};
+  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  calculator.bearingCount = 0;
+  const CoverageResult result = calculator.computeCoverage(siteParameters(PropagationModelType::terrainDiffraction),
+                                                           TerrainDiffractionModel(), given, {}, {});
+  std::vector<std::string> ids;
+  for (const auto& band : result.bands) ids.push_back(band.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a1", "a2", "b", "c"}));
+  EXPECT_TRUE(result.bearingSamples.empty());
+}
+
+// A model whose score depends only on the index of the receiving point, to test the
+// reduction in isolation.
+class IndexScoredModel final : public PropagationModel {
+ public:
+  explicit IndexScoredModel(std::function<double(std::size_t)> score) : score_(std::move(score)) {}
+  double evaluate(const TerrainProfileView& profile, const SiteParameters&) const override {
+    return score_(profile.points.size() - 1);
+  }
+
+ private:
+  std::function<double(std::size_t)> score_;
+};
+
+TEST(CoverageCalculator, FarthestQualifyingPointWinsAcrossAShadow) {
+  const IndexScoredModel model([](std::size_t k) {
+    if (k == 40 || k == 91) return 10.0;
+    if (k < 40) return 10.0;
+    return -10.0;
+  });
+  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  calculator.bearingCount = 4;
+  const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction, 50.0);
+  const std::vector<CoverageBand> bandList = {{"at", "exact", 1, 10.0, {}}, {"above", "higher", 2, 10.5, {}}};
+  const CoverageResult result = calculator.computeCoverage(parameters, model, bandList, {}, {});
+  const double spacing = 50000.0 / 119.0;
+  for (const auto& sample : result.bearingSamples) {
+    // A score exactly at the threshold meets the band.
+    EXPECT_EQ(sample.bandBoundaries.at("at"), 91.0 * spacing);
+    EXPECT_EQ(sample.bandBoundaries.at("above"), 0.0);
+  }
+}
+
+TEST(CoverageCalculator, NaNScoresMeetNoBand) {
+  const IndexScoredModel model([](std::size_t) { return std::nan(""); });
+  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  calculator.bearingCount = 3;
+  const CoverageResult result = calculator.computeCoverage(
+      siteParameters(PropagationModelType::terrainDiffraction), model,
+      {{"any", "any", 1, -INFINITY, {}}}, {}, {});
+  for (const auto& sample : result.bearingSamples) EXPECT_EQ(sample.bandBoundaries.at("any"), 0.0);
+}
+
+TEST(CoverageCalculator, ZeroWattsReachesNothingUnderDiffraction) {
+  SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction);
+  parameters.transmitPowerWatts = 0;
+  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  calculator.bearingCount = 8;
+  for (const auto& sample : calculator.computeCoverage(parameters).bearingSamples) {
+    for (const auto& [id, reach] : sample.bandBoundaries) EXPECT_EQ(reach, 0.0) << id;
+  }
+}
+
+TEST(CoverageCalculator, WeakerBandsReachAtLeastAsFarAsStronger) {
+  auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 120, 15000), 200, 900, 6000);
+  for (const auto model : allCases<PropagationModelType>()) {
+    const CoverageResult result = CoverageCalculator(terrain).computeCoverage(siteParameters(model));
+    for (const auto& sample : result.bearingSamples) {
+      for (std::size_t b = 1; b < result.bands.size(); ++b) {
+        EXPECT_GE(sample.bandBoundaries.at(result.bands[b - 1].id), sample.bandBoundaries.at(result.bands[b].id));
+      }
+    }
+  }
+}
+
+TEST(CoverageCalculator, ProgressIsReportedOncePerBearingRising) {
+  std::vector<double> reports;
+  std::atomic<int> concurrentCalls{0};
+  bool overlapped = false;
+  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  calculator.computeCoverage(siteParameters(PropagationModelType::terrainDiffraction), [&](double fraction) {
+    if (++concurrentCalls > 1) overlapped = true;
+    reports.push_back(fraction);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    --concurrentCalls;
+  });
+  ASSERT_EQ(reports.size(), 72u);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i], static_cast<double>(i + 1) / 72.0);
+  }
+  EXPECT_EQ(reports.back(), 1.0);
+  EXPECT_FALSE(overlapped);
+}
+
+TEST(CoverageCalculator, NoBearingsMeansNoLookupsAndNoProgress) {
+  auto terrain = std::make_shared<FlatTerrain>();
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 0;
+  int calls = 0;
+  const CoverageResult result =
+      calculator.computeCoverage(siteParameters(PropagationModelType::terrainDiffraction), [&](double) { ++calls; });
+  EXPECT_TRUE(result.bearingSamples.empty());
+  EXPECT_EQ(result.bands.size(), 3u);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(terrain->lookups, 0);
+}
+
+TEST(CoverageCalculator, ZeroRangeLeavesEveryBoundaryAtZero) {
+  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  calculator.bearingCount = 6;
+  const CoverageResult result =
+      calculator.computeCoverage(siteParameters(PropagationModelType::simpleLineOfSight, 0.0));
+  for (const auto& sample : result.bearingSamples) {
+    for (const auto& [id, reach] : sample.bandBoundaries) EXPECT_EQ(reach, 0.0) << id;
+  }
+}
+
+// Records every diffraction score the calculator asks for, by bearing and point.
+class RecordingModel final : public PropagationModel {
+ public:
+  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override {
+    const double score = inner.evaluate(profile, parameters);
+    std::lock_guard lock(mutex);
+    scores.push_back({parameters.antennaGainDbi, profile.points.size(), score});
+    return score;
+  }
+  struct Entry {
+    double gain;
+    std::size_t points;
+    double score;
+  };
+  TerrainDiffractionModel inner;
+  mutable std::mutex mutex;
+  mutable std::vector<Entry> scores;
+};
+
+TEST(CoverageCalculator, GainOffsetRaisesTheDiffractionScoreOnItsBearingOnly) {
+  auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 90, 12000), 100, 500, 5000);
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 4;  // 0, 90, 180, 270
+  const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction);
+  const auto offset = [](double bearing) { return bearing == 90.0 ? 3.0 : 0.0; };
+
+  RecordingModel plain, shaped;
+  calculator.computeCoverage(parameters, plain, bands(parameters.propagationModel), {}, {});
+  const CoverageResult result =
+      calculator.computeCoverage(parameters, shaped, bands(parameters.propagationModel), offset, {});
+  EXPECT_EQ(result.siteParameters.antennaGainDbi, 6.0);
+
+  const auto scoresWithGain = [](const RecordingModel& m, double gain) {
+    std::vector<std::pair<std::size_t, double>> out;
+    for (const auto& e : m.scores)
+      if (e.gain == gain) out.emplace_back(e.points, e.score);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto raised = scoresWithGain(shaped, 9.0);
+  const auto base = scoresWithGain(plain, 6.0);
+  ASSERT_EQ(raised.size(), 119u);
+  // The other three bearings in `base` interleave; compare against bearing 90's own
+  // scores by recomputing them at 6 dBi.
+  const TerrainProfile profile = calculator.sampler.sampleProfile(site, 90, 50000, 120, 30.48, 1.5, 146.52);
+  for (std::size_t k = 1; k < profile.points.size(); ++k) {
+    const double unshaped = TerrainDiffractionModel().evaluate(profile.truncated(static_cast<std::int64_t>(k)),
+                                                               parameters);
+    EXPECT_NEAR(raised[k - 1].second - unshaped, 3.0, 1e-9) << k;
+  }
+  EXPECT_EQ(base.size(), 4u * 119u);
+
+  // Line of sight ignores the gain, so the offset changes nothing there.
+  const SiteParameters los = siteParameters(PropagationModelType::simpleLineOfSight);
+  const auto a = calculator.computeCoverage(los, SimpleLOSModel(), bands(los.propagationModel), offset, {});
+  const auto b = calculator.computeCoverage(los, SimpleLOSModel(), bands(los.propagationModel), {}, {});
+  for (std::size_t i = 0; i < a.bearingSamples.size(); ++i) {
+    EXPECT_EQ(a.bearingSamples[i].bandBoundaries, b.bearingSamples[i].bandBoundaries);
+  }
+}
+
+TEST(CoverageCalculator, ConcurrentRunEqualsSerialComputationBitForBit) {
+  auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 200, 9000), 300, 700, 4000);
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 36;
+  calculator.samplesPerBearing = 80;
+  for (const auto type : allCases<PropagationModelType>()) {
+    const SiteParameters parameters = siteParameters(type, 25.0);
+    const CoverageResult result = calculator.computeCoverage(parameters);
+    const auto model = PropagationModelFactory::make(type);
+    for (std::size_t i = 0; i < 36; ++i) {
+      const double bearing = static_cast<double>(i) * 10.0;
+      const TerrainProfile profile = calculator.sampler.sampleProfile(site, bearing, 25000, 80, 30.48, 1.5, 146.52);
+      for (const auto& band : result.bands) {
+        double expected = 0;
+        for (std::size_t k = 1; k < profile.points.size(); ++k) {
+          if (model->evaluate(profile.truncated(static_cast<std::int64_t>(k)), parameters) >= band.minimumScore) {
+            expected = profile.points[k].distanceMeters;
+          }
+        }
+        EXPECT_EQ(result.bearingSamples[i].bandBoundaries.at(band.id), expected) << band.id << " @ " << bearing;
+      }
+    }
+  }
+}
+
+TEST(CoverageCalculator, OneFailingLookupFailsTheRunWithThatError) {
+  std::atomic<long> calls{0};
+  auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate&) -> double {
+    if (calls++ == 0) throw SyntheticLookupError("network down", 7);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return 10.0;
+  });
+  std::vector<double> reports;
+  try {
+    CoverageCalculator(terrain).computeCoverage(siteParameters(PropagationModelType::terrainDiffraction),
+                                                [&](double f) { reports.push_back(f); });
+    FAIL() << "the run should fail";
+  } catch (const SyntheticLookupError& error) {
+    EXPECT_EQ(error.id, 7);
+    EXPECT_STREQ(error.what(), "network down");
+  }
+  EXPECT_LT(reports.size(), 72u);
+  // Cancellation skips the lookups that had not started.
+  EXPECT_LT(terrain->lookups.load(), 72 * 120 / 2);
+}
+
+TEST(CoverageCalculatorDeathTest, CallerMisuseStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CoverageCalculator negative(std::make_shared<FlatTerrain>());
+  negative.bearingCount = -1;
+  EXPECT_DEATH(negative.computeCoverage(siteParameters(PropagationModelType::terrainDiffraction)),
+               "bearing count must not be negative");
+  CoverageCalculator oneSample(std::make_shared<FlatTerrain>());
+  oneSample.samplesPerBearing = 1;
+  EXPECT_DEATH(oneSample.computeCoverage(siteParameters(PropagationModelType::terrainDiffraction)),
+               "at least 2 samples");
+}
+
+}  // namespace
+}  // namespace vantorel

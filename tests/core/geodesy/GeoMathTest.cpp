@@ -1,0 +1,111 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/geodesy/GeoCoordinate.h"
+#include "core/geodesy/GeoMath.h"
+
+namespace vantorel {
+namespace {
+
+TEST(GeoMath, ConstantsAreTheRefractionValues) {
+  EXPECT_EQ(GeoMath::earthRadiusMeters * 4.0 / 3.0, GeoMath::effectiveEarthRadiusMeters);
+  EXPECT_EQ(2.0 * GeoMath::effectiveEarthRadiusMeters, GeoMath::earthBulgeDivisorMeters);
+}
+
+struct DistanceCase {
+  GeoCoordinate from, to;
+  double expectedMeters;
+};
+
+TEST(GeoMath, DistanceMatchesReferenceValuesExactly) {
+  const DistanceCase cases[] = {
+      {{0, 0}, {0, 1}, 111194.92664455874},  // one degree of the 6371 km great circle
+      {{0, 0}, {0, 0}, 0.0},
+      {{36.578581, -118.291995}, {36.578581, -118.291995}, 0.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GeoMath::distanceMeters(c.from, c.to), c.expectedMeters)
+        << c.from.latitude << "," << c.from.longitude << " -> " << c.to.latitude << "," << c.to.longitude;
+  }
+}
+
+TEST(GeoMath, InitialBearingLiesInZeroTo360) {
+  const struct {
+    GeoCoordinate to;
+    double expected;
+  } cases[] = {{{1, 0}, 0.0}, {{0, 1}, 90.0}, {{0, -1}, 270.0}, {{0, 0}, 0.0}, {{-1, 0}, 180.0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GeoMath::initialBearingDegrees({0, 0}, c.to), c.expected) << c.to.latitude << "," << c.to.longitude;
+  }
+}
+
+TEST(GeoMath, DestinationOneDegreeEast) {
+  const GeoCoordinate reached = GeoMath::destination({0, 0}, 90, 111194.92664455873);
+  EXPECT_NEAR(reached.latitude, 0.0, 1e-15);
+  EXPECT_EQ(reached.longitude, 1.0);
+}
+
+TEST(GeoMath, DestinationAtZeroDistanceNormalisesOnlyTheLongitude) {
+  const GeoCoordinate reached = GeoMath::destination({12.5, 180.0}, 45, 0);
+  EXPECT_EQ(reached.latitude, 12.5);
+  EXPECT_EQ(reached.longitude, -180.0);
+}
+
+TEST(GeoMath, DestinationAndDistanceAgreeOnARoundTrip) {
+  const GeoCoordinate site{36.578581, -118.291995};
+  for (double bearing = 0; bearing < 360; bearing += 30) {
+    const GeoCoordinate reached = GeoMath::destination(site, bearing, 40233.6);
+    EXPECT_NEAR(GeoMath::distanceMeters(site, reached), 40233.6, 1e-6) << bearing;
+    EXPECT_NEAR(GeoMath::initialBearingDegrees(site, reached), bearing, 1e-9) << bearing;
+  }
+}
+
+TEST(GeoMath, EarthBulge) {
+  EXPECT_EQ(GeoMath::earthBulgeMeters(10000, 10000), 5.88604614660179);
+  EXPECT_EQ(GeoMath::earthBulgeMeters(20000, 30000), 35.31627687961074);
+  EXPECT_EQ(GeoMath::earthBulgeMeters(0, 30000), 0.0);
+  EXPECT_EQ(GeoMath::earthBulgeMeters(20000, 0), 0.0);
+}
+
+TEST(GeoMath, NonFiniteInputsFollowTheFormula) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(std::isnan(GeoMath::distanceMeters({nan, 0}, {0, 0})));
+  EXPECT_TRUE(std::isnan(GeoMath::destination({0, 0}, nan, 1000).latitude));
+}
+
+TEST(GeoCoordinate, EqualityIsIEEEComparison) {
+  EXPECT_EQ(GeoCoordinate(1, 2), GeoCoordinate(1, 2));
+  EXPECT_EQ(GeoCoordinate(0.0, 5), GeoCoordinate(-0.0, 5));
+  const GeoCoordinate withNaN(std::numeric_limits<double>::quiet_NaN(), 0);
+  EXPECT_FALSE(withNaN == withNaN);
+}
+
+TEST(GeoCoordinate, ReadsItsObjectStrictly) {
+  const auto read = nlohmann::json::parse(R"({"latitude": 36.5, "longitude": -118.2, "elevation": 3})")
+                        .get<GeoCoordinate>();
+  EXPECT_EQ(read, GeoCoordinate(36.5, -118.2));
+
+  const char* failing[] = {
+      R"({"latitude": 36.5})",
+      R"({"Latitude": 36.5, "longitude": 1})",
+      R"({"latitude": "36.5", "longitude": 1})",
+      R"({"latitude": true, "longitude": 1})",
+      R"({"latitude": null, "longitude": 1})",
+  };
+  for (const char* text : failing) {
+    EXPECT_THROW(nlohmann::json::parse(text).get<GeoCoordinate>(), nlohmann::json::exception) << text;
+  }
+}
+
+TEST(GeoCoordinate, WritesBothKeysAndReadsBack) {
+  const GeoCoordinate original(36.578581, -118.291995);
+  const nlohmann::json json = original;
+  EXPECT_EQ(json.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(json.dump()).get<GeoCoordinate>(), original);
+}
+
+}  // namespace
+}  // namespace vantorel
