@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/ElevationProviding.h"
@@ -44,6 +45,12 @@ class SRTMElevationProvider final : public ElevationProviding {
   // "N34W118" for (34.2, -117.8): hemisphere letters, |floor(lat)| in two digits,
   // |floor(lon)| in three.
   static std::string tileKey(const GeoCoordinate& coordinate);
+  // The south-west corner (latitude, longitude) in whole degrees of a key of
+  // tileKey()'s shape: (34, -118) for "N34W118". A number field that does not parse
+  // counts as 0.
+  static std::pair<std::int64_t, std::int64_t> swCorner(const std::string& tileKey);
+  // The tile's address: the tile server URL + "N34/N34W118.hgt.gz".
+  std::string remoteURL(const std::string& tileKey) const;
 
   // The build's tile server (CMake cache variable VANTOREL_TILE_SERVER_URL).
   static std::string defaultTileServerURL();

@@ -1,0 +1,77 @@
+#include "core/elevation/ElevationTile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vantorel {
+
+ElevationTile::ElevationTile(std::int64_t swLatitude, std::int64_t swLongitude, std::int64_t sideLength,
+                             std::shared_ptr<const std::int16_t[]> samples)
+    : swLatitude_(swLatitude), swLongitude_(swLongitude), sideLength_(sideLength), samples_(std::move(samples)) {}
+
+std::optional<ElevationTile> ElevationTile::fromRawBigEndianData(std::int64_t swLatitude, std::int64_t swLongitude,
+                                                                 std::span<const std::uint8_t> rawBigEndianData) {
+  const std::size_t byteCount = rawBigEndianData.size();
+  if (byteCount % 2 != 0) {
+    return std::nullopt;
+  }
+  const std::size_t count = byteCount / 2;
+  const auto side = static_cast<std::int64_t>(std::round(std::sqrt(static_cast<double>(count))));
+  if (side < 2 || static_cast<std::size_t>(side) * static_cast<std::size_t>(side) != count) {
+    return std::nullopt;
+  }
+
+  // Allocated without zero-filling: the one pass below writes every element, so the
+  // build runs at the speed of a single sweep over the bytes.
+  std::shared_ptr<std::int16_t[]> samples(new std::int16_t[count]);
+  const std::uint8_t* bytes = rawBigEndianData.data();
+  std::int16_t* out = samples.get();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto high = static_cast<std::uint16_t>(bytes[2 * i]);
+    const auto low = static_cast<std::uint16_t>(bytes[2 * i + 1]);
+    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((high << 8) | low));
+  }
+  return ElevationTile(swLatitude, swLongitude, side, std::move(samples));
+}
+
+namespace {
+
+// Voids (−32768) and heights below sea level count as sea level.
+inline double metres(std::int16_t sample) { return sample <= 0 ? 0.0 : static_cast<double>(sample); }
+
+}  // namespace
+
+double ElevationTile::interpolatedElevation(double latitude, double longitude) const {
+  const auto lastIndex = sideLength_ - 1;
+  const double m = static_cast<double>(lastIndex);
+  // The order of operations is fixed so that results match to the last bit: corner
+  // minus latitude, plus one, times m.
+  const double rowPosition = ((static_cast<double>(swLatitude_) - latitude) + 1.0) * m;
+  const double columnPosition = (longitude - static_cast<double>(swLongitude_)) * m;
+
+  // Truncated and held to the grid in floating point, where every finite value is
+  // safe, before the conversion to an index.
+  const double row0 = std::max(std::min(std::trunc(rowPosition), m), 0.0);
+  const double column0 = std::max(std::min(std::trunc(columnPosition), m), 0.0);
+  const auto r0 = static_cast<std::int64_t>(row0);
+  const auto c0 = static_cast<std::int64_t>(column0);
+  const std::int64_t r1 = std::min(r0 + 1, lastIndex);
+  const std::int64_t c1 = std::min(c0 + 1, lastIndex);
+
+  // The fractions are taken against the held indices and are not themselves held.
+  const double fy = rowPosition - row0;
+  const double fx = columnPosition - column0;
+
+  const std::int16_t* grid = samples_.get();
+  const double hNW = metres(grid[r0 * sideLength_ + c0]);
+  const double hNE = metres(grid[r0 * sideLength_ + c1]);
+  const double hSW = metres(grid[r1 * sideLength_ + c0]);
+  const double hSE = metres(grid[r1 * sideLength_ + c1]);
+
+  const double north = (1.0 - fx) * hNW + fx * hNE;
+  const double south = (1.0 - fx) * hSW + fx * hSE;
+  return (1.0 - fy) * north + fy * south;
+}
+
+}  // namespace vantorel

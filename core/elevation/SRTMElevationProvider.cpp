@@ -1,0 +1,287 @@
+#include "core/elevation/SRTMElevationProvider.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <future>
+#include <list>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "core/elevation/ElevationError.h"
+#include "core/elevation/ElevationTile.h"
+#include "core/elevation/GzipDecoder.h"
+#include "core/support/Precondition.h"
+#include "platform/files/CacheFiles.h"
+
+#ifndef VANTOREL_DEFAULT_TILE_SERVER_URL
+#error "VANTOREL_DEFAULT_TILE_SERVER_URL must be defined by the build"
+#endif
+
+namespace vantorel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 3601 × 3601 samples of 2 bytes: the first decode buffer fits a full-resolution
+// tile.
+constexpr std::int64_t fullResolutionTileBytes = std::int64_t{3601} * 3601 * 2;
+
+// A key's number field: the whole text must be a decimal integer, else it counts as 0.
+std::int64_t parseKeyNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return 0;
+  }
+  return value;
+}
+
+std::string formatKey(std::int64_t latitudeDegrees, std::int64_t longitudeDegrees) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%02lld%s%03lld", latitudeDegrees < 0 ? "S" : "N",
+                static_cast<long long>(std::llabs(latitudeDegrees)), longitudeDegrees < 0 ? "W" : "E",
+                static_cast<long long>(std::llabs(longitudeDegrees)));
+  return text;
+}
+
+std::string makeRemoteURL(const std::string& baseURL, const std::string& tileKey);
+
+}  // namespace
+
+struct SRTMElevationProvider::State {
+  struct CachedTile {
+    ElevationTile tile;
+    std::list<std::string>::iterator recency;
+  };
+  // One download; waiters hold copies of `outcome`, the table holds the record so
+  // that a finished entry can be told apart from a newer one under the same key.
+  struct Download {
+    std::shared_future<ElevationTile> outcome;
+  };
+
+  fs::path cacheDirectory;
+  std::shared_ptr<HttpClient> session;
+  Settings settings;
+
+  // Guards everything below. Held between waits only: never while waiting for a
+  // download or for an HTTP response.
+  mutable std::mutex mutex;
+  std::unordered_map<std::string, CachedTile> memoryCache;
+  std::list<std::string> recencyOrder;  // most recently used first
+  std::uint64_t memoryCacheBytes = 0;
+  std::set<std::string> knownMissingTiles;
+  std::unordered_map<std::string, std::shared_ptr<Download>> inFlightDownloads;
+
+  fs::path cacheFile(const std::string& key) const { return cacheDirectory / (key + ".hgt"); }
+
+  // Caller holds `mutex`.
+  const ElevationTile* cachedTile(const std::string& key) {
+    const auto found = memoryCache.find(key);
+    if (found == memoryCache.end()) {
+      return nullptr;
+    }
+    recencyOrder.splice(recencyOrder.begin(), recencyOrder, found->second.recency);
+    return &found->second.tile;
+  }
+
+  // Caller holds `mutex`. Keeps the tiles within the memory limit by dropping the
+  // least recently used ones (the disk cache gives them back), but never the tile
+  // being stored, so a limit below one tile still serves the current tile.
+  void storeTile(const std::string& key, const ElevationTile& tile) {
+    if (cachedTile(key) != nullptr) {
+      return;
+    }
+    recencyOrder.push_front(key);
+    memoryCache.emplace(key, CachedTile{tile, recencyOrder.begin()});
+    memoryCacheBytes += tile.sampleBytes();
+    while (memoryCacheBytes > settings.memoryCacheLimitBytes && recencyOrder.size() > 1) {
+      const auto oldest = memoryCache.find(recencyOrder.back());
+      memoryCacheBytes -= oldest->second.tile.sampleBytes();
+      memoryCache.erase(oldest);
+      recencyOrder.pop_back();
+    }
+  }
+
+  // Caller holds `mutex` through `lock`; it is released while the request is out.
+  ElevationTile downloadTile(const std::string& key, std::unique_lock<std::mutex>& lock) {
+    const std::string url = remoteURL(key);
+    const std::shared_ptr<HttpClient> client = session;
+    HttpResponse response;
+    lock.unlock();
+    try {
+      response = client->get(url);
+    } catch (const HttpTransportError& error) {
+      lock.lock();
+      throw ElevationError::network(error.what());
+    } catch (...) {
+      lock.lock();
+      throw;
+    }
+    lock.lock();
+
+    if (!response.statusCode) {
+      throw ElevationError::network("bad server response");
+    }
+    if (*response.statusCode != 200) {
+      throw ElevationError::badServerResponse(*response.statusCode);
+    }
+    std::vector<std::uint8_t> bytes = GzipDecoder::decompress(response.body, fullResolutionTileBytes);
+    response.body = {};
+    const auto [swLatitude, swLongitude] = swCorner(key);
+    std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(swLatitude, swLongitude, bytes);
+    if (!tile) {
+      throw ElevationError::unexpectedTileSize(static_cast<std::int64_t>(bytes.size()));
+    }
+    try {
+      files::writeFileAtomically(cacheFile(key), bytes);
+    } catch (const std::exception&) {
+      // A cache that cannot be written only costs a download next time.
+    }
+    return *tile;
+  }
+
+  std::string remoteURL(const std::string& key) const { return makeRemoteURL(settings.tileServerURL, key); }
+};
+
+SRTMElevationProvider::SRTMElevationProvider(std::optional<fs::path> cacheDirectory,
+                                             std::shared_ptr<HttpClient> session)
+    : SRTMElevationProvider(std::move(cacheDirectory), std::move(session), Settings{}) {}
+
+SRTMElevationProvider::SRTMElevationProvider(std::optional<fs::path> cacheDirectory,
+                                             std::shared_ptr<HttpClient> session, Settings settings)
+    : state_(std::make_unique<State>()) {
+  VANTOREL_PRECONDITION(session != nullptr, "the elevation provider needs an HTTP client");
+  state_->cacheDirectory = cacheDirectory ? std::move(*cacheDirectory) : defaultCacheDirectory();
+  state_->session = std::move(session);
+  state_->settings = std::move(settings);
+  // Failure is ignored: later cache writes then fail quietly and tiles still arrive.
+  files::createDirectories(state_->cacheDirectory);
+}
+
+SRTMElevationProvider::~SRTMElevationProvider() = default;
+
+double SRTMElevationProvider::elevationMeters(const GeoCoordinate& coordinate) {
+  const std::string key = tileKey(coordinate);
+  State& state = *state_;
+  std::unique_lock lock(state.mutex);
+
+  if (const ElevationTile* tile = state.cachedTile(key)) {
+    return tile->interpolatedElevation(coordinate.latitude, coordinate.longitude);
+  }
+  if (state.knownMissingTiles.contains(key)) {
+    return 0.0;
+  }
+  const fs::path cacheFile = state.cacheFile(key);
+  if (files::fileExists(cacheFile)) {
+    // A read failure reaches the caller as the file system's own error.
+    const std::vector<std::uint8_t> bytes = files::readWholeFile(cacheFile);
+    const auto [swLatitude, swLongitude] = swCorner(key);
+    std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(swLatitude, swLongitude, bytes);
+    if (!tile) {
+      throw ElevationError::unexpectedTileSize(static_cast<std::int64_t>(bytes.size()));
+    }
+    state.storeTile(key, *tile);
+    return tile->interpolatedElevation(coordinate.latitude, coordinate.longitude);
+  }
+
+  std::shared_ptr<State::Download> download;
+  if (const auto found = state.inFlightDownloads.find(key); found != state.inFlightDownloads.end()) {
+    download = found->second;
+    const std::shared_future<ElevationTile> outcome = download->outcome;
+    lock.unlock();
+    outcome.wait();
+    lock.lock();
+  } else {
+    // The lookup that finds no download runs it on its own thread. It waits for
+    // nothing but the HTTP response, so it cannot be starved by the lookups that
+    // block on its outcome, whatever the worker pool's size.
+    std::promise<ElevationTile> promise;
+    download = std::make_shared<State::Download>(State::Download{promise.get_future().share()});
+    state.inFlightDownloads.emplace(key, download);
+    try {
+      promise.set_value(state.downloadTile(key, lock));
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+    }
+  }
+
+  // Every waiter, the downloader included, settles the same outcome. The entry is
+  // removed once settled: on success the memory cache (or, after it dropped the
+  // tile, the disk cache) answers from now on, and a kept entry would hold the tile
+  // in memory past the cache's limit.
+  const auto entry = state.inFlightDownloads.find(key);
+  if (entry != state.inFlightDownloads.end() && entry->second == download) {
+    state.inFlightDownloads.erase(entry);
+  }
+  try {
+    const ElevationTile tile = download->outcome.get();
+    state.storeTile(key, tile);
+    return tile.interpolatedElevation(coordinate.latitude, coordinate.longitude);
+  } catch (const ElevationError& error) {
+    if (error.kind() == ElevationError::Kind::badServerResponse && error.code() == 404) {
+      state.knownMissingTiles.insert(key);
+      return 0.0;
+    }
+    throw;
+  }
+}
+
+std::string SRTMElevationProvider::tileKey(const GeoCoordinate& coordinate) {
+  VANTOREL_PRECONDITION(std::isfinite(coordinate.latitude) && std::isfinite(coordinate.longitude),
+                        "an elevation lookup needs a finite coordinate");
+  // Floor, not truncation: latitude −0.5 lies in tile S01.
+  return formatKey(static_cast<std::int64_t>(std::floor(coordinate.latitude)),
+                   static_cast<std::int64_t>(std::floor(coordinate.longitude)));
+}
+
+std::pair<std::int64_t, std::int64_t> SRTMElevationProvider::swCorner(const std::string& tileKey) {
+  const std::string_view key(tileKey);
+  const std::int64_t latitudeSign = key.starts_with('S') ? -1 : 1;
+  const std::int64_t latitude = parseKeyNumber(key.substr(std::min<std::size_t>(1, key.size()), 2));
+  const std::int64_t longitudeSign = key.size() > 3 && key[3] == 'W' ? -1 : 1;
+  const std::int64_t longitude = parseKeyNumber(key.size() > 4 ? key.substr(4) : std::string_view());
+  return {latitude * latitudeSign, longitude * longitudeSign};
+}
+
+std::string SRTMElevationProvider::remoteURL(const std::string& tileKey) const {
+  return state_->remoteURL(tileKey);
+}
+
+namespace {
+
+std::string makeRemoteURL(const std::string& baseURL, const std::string& tileKey) {
+  const auto [latitude, longitude] = SRTMElevationProvider::swCorner(tileKey);
+  const char* latitudeLetter = latitude < 0 ? "S" : "N";
+  const char* longitudeLetter = longitude < 0 ? "W" : "E";
+  char folder[32];
+  std::snprintf(folder, sizeof folder, "%s%02lld", latitudeLetter, static_cast<long long>(std::llabs(latitude)));
+  char file[64];
+  std::snprintf(file, sizeof file, "%s%02lld%s%03lld.hgt.gz", latitudeLetter,
+                static_cast<long long>(std::llabs(latitude)), longitudeLetter,
+                static_cast<long long>(std::llabs(longitude)));
+  return baseURL + folder + "/" + file;
+}
+
+}  // namespace
+
+std::string SRTMElevationProvider::defaultTileServerURL() { return VANTOREL_DEFAULT_TILE_SERVER_URL; }
+
+fs::path SRTMElevationProvider::defaultCacheDirectory() {
+  const fs::path base = files::userCacheDirectory().value_or(files::temporaryDirectory());
+  return base / "Vantorel" / "ElevationCache";
+}
+
+const fs::path& SRTMElevationProvider::cacheDirectory() const { return state_->cacheDirectory; }
+
+std::vector<std::string> SRTMElevationProvider::missingTileKeys() const {
+  std::lock_guard lock(state_->mutex);
+  return {state_->knownMissingTiles.begin(), state_->knownMissingTiles.end()};
+}
+
+}  // namespace vantorel
