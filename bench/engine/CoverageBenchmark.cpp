@@ -1,0 +1,73 @@
+// Coverage runs over in-memory synthetic terrain, so the figures are the engine's
+// own: sampling geometry, scheduling and model evaluation, without I/O.
+//
+//   build/release/bench/engine/coverage_benchmark --benchmark_counters_tabular=true
+//
+// Compare HighResolution/threads:all with HighResolution/threads:1 in the same run
+// for the parallel speed-up.
+
+#include <memory>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/SimpleLOSModel.h"
+#include "core/engine/TerrainDiffractionModel.h"
+#include "core/geodesy/GeoMath.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace {
+
+using namespace vantorel;
+
+const GeoCoordinate site{36.578581, -118.291995};
+
+std::shared_ptr<ElevationProviding> terrain() {
+  static const auto hills =
+      std::make_shared<testing::RidgeTerrain>(site.longitude + 0.12, 900.0, 0.03);
+  return hills;
+}
+
+SiteParameters parametersFor(PropagationModelType model) {
+  return SiteParameters(site, 30.48, 6.0, 50.0, 146.52, 40.2336, model, 1.5, 0.0);
+}
+
+void runCoverage(benchmark::State& state, PropagationModelType model, std::int64_t bearings, std::int64_t samples,
+                 int threads) {
+  std::unique_ptr<tbb::global_control> limit;
+  if (threads > 0) {
+    limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+  }
+  CoverageCalculator calculator(terrain());
+  calculator.bearingCount = bearings;
+  calculator.samplesPerBearing = samples;
+  const SiteParameters parameters = parametersFor(model);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(calculator.computeCoverage(parameters));
+  }
+  state.counters["evaluations/s"] = benchmark::Counter(
+      static_cast<double>(bearings * (samples - 1)), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["threads"] = threads > 0 ? threads : static_cast<double>(std::thread::hardware_concurrency());
+}
+
+void DefaultRunLineOfSight(benchmark::State& state) {
+  runCoverage(state, PropagationModelType::simpleLineOfSight, 72, 120, 0);
+}
+void DefaultRunDiffraction(benchmark::State& state) {
+  runCoverage(state, PropagationModelType::terrainDiffraction, 72, 120, 0);
+}
+void HighResolutionDiffraction(benchmark::State& state) {
+  runCoverage(state, PropagationModelType::terrainDiffraction, 720, 1200, static_cast<int>(state.range(0)));
+}
+
+BENCHMARK(DefaultRunLineOfSight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultRunDiffraction)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: worker threads (0 = all hardware threads, 1 = a single worker).
+BENCHMARK(HighResolutionDiffraction)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
