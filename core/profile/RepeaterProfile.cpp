@@ -1,0 +1,213 @@
+#include "core/profile/RepeaterProfile.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace vantorel {
+
+namespace {
+
+using nlohmann::json;
+
+// "2025-06-01T14:03:07Z": the instant in UTC, whole seconds. Integers only, so the
+// process locale plays no part.
+std::string formatInternetDateTime(std::chrono::sys_seconds instant) {
+  const auto day = std::chrono::floor<std::chrono::days>(instant);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss time{instant - day};
+  std::array<char, 48> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text.data();
+}
+
+// Reads exactly `width` decimal digits at `position`.
+std::optional<int> digitsAt(std::string_view text, std::size_t position, std::size_t width) {
+  if (position + width > text.size()) {
+    return std::nullopt;
+  }
+  int value = 0;
+  for (std::size_t i = position; i < position + width; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// An RFC 3339 internet date-time without a fraction of a second:
+// YYYY-MM-DDTHH:MM:SS followed by "Z" or a numeric offset ±HH:MM.
+std::optional<std::chrono::sys_seconds> parseInternetDateTime(std::string_view text) {
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto year = digitsAt(text, 0, 4);
+  const auto month = digitsAt(text, 5, 2);
+  const auto dayOfMonth = digitsAt(text, 8, 2);
+  const auto hour = digitsAt(text, 11, 2);
+  const auto minute = digitsAt(text, 14, 2);
+  const auto second = digitsAt(text, 17, 2);
+  if (!year || !month || !dayOfMonth || !hour || !minute || !second) {
+    return std::nullopt;
+  }
+  const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
+                                         std::chrono::day{static_cast<unsigned>(*dayOfMonth)}};
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) {
+    return std::nullopt;
+  }
+
+  std::chrono::minutes offset{0};
+  const std::string_view zone = text.substr(19);
+  if (zone == "Z") {
+    // UTC as written by this program.
+  } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+    const auto offsetHours = digitsAt(zone, 1, 2);
+    const auto offsetMinutes = digitsAt(zone, 4, 2);
+    if (!offsetHours || !offsetMinutes || *offsetHours > 23 || *offsetMinutes > 59) {
+      return std::nullopt;
+    }
+    offset = std::chrono::hours{*offsetHours} + std::chrono::minutes{*offsetMinutes};
+    if (zone[0] == '-') {
+      offset = -offset;
+    }
+  } else {
+    return std::nullopt;  // a fraction of a second, a missing zone, or trailing text
+  }
+
+  const std::chrono::sys_seconds local = std::chrono::sys_days{date} + std::chrono::hours{*hour} +
+                                         std::chrono::minutes{*minute} + std::chrono::seconds{*second};
+  return local - offset;
+}
+
+// JSON has no spelling for NaN or infinity (the library would write null, which
+// reads back as a type error), so such a value must stop the writing instead.
+void requireFiniteNumbers(const json& value, const std::string& path) {
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) {
+      throw ProfileFormatError("The value of \"" + path + "\" (" + (std::isnan(number) ? "nan" : (number > 0 ? "inf" : "-inf")) +
+                               ") is not a finite number and cannot be written as JSON.");
+    }
+  } else if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      requireFiniteNumbers(member, path.empty() ? key : path + "." + key);
+    }
+  } else if (value.is_array()) {
+    std::size_t index = 0;
+    for (const auto& element : value) {
+      requireFiniteNumbers(element, path + "[" + std::to_string(index++) + "]");
+    }
+  }
+}
+
+json bandMetricJSON(const RepeaterProfile::BandMetric& metric) {
+  json object = json::object();
+  object["bandLabel"] = metric.bandLabel;
+  object["maxRangeKm"] = metric.maxRangeKm;
+  object["averageRangeKm"] = metric.averageRangeKm;
+  return object;
+}
+
+RepeaterProfile::BandMetric bandMetricFromJSON(const json& object) {
+  RepeaterProfile::BandMetric metric;
+  metric.bandLabel = object.at("bandLabel").get<std::string>();
+  metric.maxRangeKm = object.at("maxRangeKm").get<double>();
+  metric.averageRangeKm = object.at("averageRangeKm").get<double>();
+  return metric;
+}
+
+}  // namespace
+
+std::vector<RepeaterProfile::BandMetric> RepeaterProfile::bandMetricsOf(const CoverageResult& result) {
+  std::vector<CoverageBand> bands = result.bands;
+  std::stable_sort(bands.begin(), bands.end(),
+                   [](const CoverageBand& a, const CoverageBand& b) { return a.strength > b.strength; });
+
+  std::vector<BandMetric> metrics;
+  metrics.reserve(bands.size());
+  for (const CoverageBand& band : bands) {
+    double largestMeters = 0.0;
+    double sumMeters = 0.0;
+    std::size_t count = 0;
+    for (const BearingSample& sample : result.bearingSamples) {
+      const auto entry = sample.bandBoundaries.find(band.id);
+      if (entry == sample.bandBoundaries.end()) {
+        continue;
+      }
+      largestMeters = count == 0 ? entry->second : std::max(largestMeters, entry->second);
+      sumMeters += entry->second;
+      ++count;
+    }
+    BandMetric metric;
+    metric.bandLabel = band.label;
+    if (count > 0) {
+      metric.maxRangeKm = largestMeters / 1000.0;
+      metric.averageRangeKm = sumMeters / static_cast<double>(count) / 1000.0;
+    }
+    metrics.push_back(std::move(metric));
+  }
+  return metrics;
+}
+
+std::string RepeaterProfile::writeJSON() const {
+  // nlohmann::json keeps object members in a std::map, so every level is written
+  // with its keys in ascending order.
+  json document = json::object();
+  document["name"] = name;
+  document["savedAt"] = formatInternetDateTime(savedAt);
+  document["parameters"] = parameters;
+  document["unitSystemRawValue"] = unitSystemRawValue;
+  if (bandMetrics) {
+    json metrics = json::array();
+    for (const BandMetric& metric : *bandMetrics) {
+      metrics.push_back(bandMetricJSON(metric));
+    }
+    document["bandMetrics"] = std::move(metrics);
+  }
+  requireFiniteNumbers(document, "");
+  try {
+    return document.dump(2, ' ', false, json::error_handler_t::strict);
+  } catch (const json::exception& error) {
+    throw ProfileFormatError(error.what());  // text that is not valid UTF-8
+  }
+}
+
+RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
+  try {
+    const json document = json::parse(bytes.begin(), bytes.end());
+    RepeaterProfile profile;
+    profile.name = document.at("name").get<std::string>();
+    const auto savedAtText = document.at("savedAt").get<std::string>();
+    const auto savedAt = parseInternetDateTime(savedAtText);
+    if (!savedAt) {
+      throw ProfileFormatError("The value of \"savedAt\" (\"" + savedAtText +
+                               "\") is not an internet date-time in whole seconds such as 2025-06-01T14:03:07Z.");
+    }
+    profile.savedAt = *savedAt;
+    profile.parameters = document.at("parameters").get<SiteParameters>();
+    profile.unitSystemRawValue = document.at("unitSystemRawValue").get<std::string>();
+    if (const auto metrics = document.find("bandMetrics"); metrics != document.end() && !metrics->is_null()) {
+      std::vector<BandMetric> read;
+      for (const json& element : metrics->get<std::vector<json>>()) {
+        read.push_back(bandMetricFromJSON(element));
+      }
+      profile.bandMetrics = std::move(read);
+    }
+    return profile;
+  } catch (const json::exception& error) {
+    throw ProfileFormatError(error.what());
+  }
+}
+
+}  // namespace vantorel

@@ -1,0 +1,286 @@
+#include "core/profile/RepeaterProfile.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::chrono::sys_seconds instant(int year, unsigned month, unsigned day, int hour, int minute, int second) {
+  return std::chrono::sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}} +
+         std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second};
+}
+
+// The settings a new window starts with.
+SiteParameters initialParameters() {
+  return SiteParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
+                        PropagationModelType::terrainDiffraction, 1.5, 0.0);
+}
+
+RepeaterProfile initialProfile() {
+  RepeaterProfile profile;
+  profile.name = "RepeaterProfile";
+  profile.savedAt = instant(2025, 6, 1, 14, 3, 7);
+  profile.parameters = initialParameters();
+  profile.unitSystemRawValue = "Imperial (ft, mi)";
+  return profile;
+}
+
+RepeaterProfile readText(std::string_view text) { return RepeaterProfile::readJSON(std::span(text.data(), text.size())); }
+
+// A file as this program writes it, for the reading tests to alter.
+constexpr std::string_view kValidFile = R"json({
+  "name": "RepeaterProfile",
+  "parameters": {
+    "antennaGainDbi": 6.0,
+    "antennaHeightAboveGroundMeters": 30.48,
+    "frequencyMHz": 146.52,
+    "location": {
+      "latitude": 36.578581,
+      "longitude": -118.291995
+    },
+    "maxAnalysisRangeKm": 40.2336,
+    "propagationModel": "terrainDiffraction",
+    "receiverAntennaGainDbi": 0.0,
+    "receiverHeightAboveGroundMeters": 1.5,
+    "transmitPowerWatts": 50.0
+  },
+  "savedAt": "2025-06-01T14:03:07Z",
+  "unitSystemRawValue": "Imperial (ft, mi)"
+})json";
+
+std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result(text);
+  const auto position = result.find(from);
+  EXPECT_NE(position, std::string::npos) << "test fixture lacks " << from;
+  if (position != std::string::npos) {
+    result.replace(position, from.size(), to);
+  }
+  return result;
+}
+
+TEST(RepeaterProfileWriting, InitialSettingsGiveTheExactFileWithSortedKeysAndNoBandMetrics) {
+  EXPECT_EQ(initialProfile().writeJSON(), kValidFile);
+}
+
+TEST(RepeaterProfileWriting, BandMetricsAreWrittenFirstWithTheirKeysSorted) {
+  RepeaterProfile profile = initialProfile();
+  profile.bandMetrics = std::vector<RepeaterProfile::BandMetric>{{"Good (-95 to -80 dBm)", 12.5, 3.25}};
+  const std::string text = profile.writeJSON();
+  const std::string_view expectedStart =
+      "{\n  \"bandMetrics\": [\n    {\n      \"averageRangeKm\": 3.25,\n      \"bandLabel\": \"Good (-95 to -80 "
+      "dBm)\",\n      \"maxRangeKm\": 12.5\n    }\n  ],\n  \"name\": \"RepeaterProfile\",\n";
+  EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+}
+
+TEST(RepeaterProfileWriting, TheSaveInstantIsWrittenInUTCWithWholeSeconds) {
+  const struct {
+    std::chrono::sys_seconds savedAt;
+    const char* expected;
+  } cases[] = {
+      {instant(2025, 6, 1, 14, 3, 7), "\"savedAt\": \"2025-06-01T14:03:07Z\""},
+      {instant(1970, 1, 1, 0, 0, 0), "\"savedAt\": \"1970-01-01T00:00:00Z\""},
+      {instant(2024, 2, 29, 23, 59, 59), "\"savedAt\": \"2024-02-29T23:59:59Z\""},
+      {instant(1969, 12, 31, 23, 59, 58), "\"savedAt\": \"1969-12-31T23:59:58Z\""},
+  };
+  for (const auto& c : cases) {
+    RepeaterProfile profile = initialProfile();
+    profile.savedAt = c.savedAt;
+    EXPECT_NE(profile.writeJSON().find(c.expected), std::string::npos) << c.expected;
+  }
+}
+
+TEST(RepeaterProfileWriting, ANonFiniteNumberMakesWritingFailInsteadOfWritingNull) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    void (*spoil)(RepeaterProfile&, double);
+    double value;
+    const char* path;
+  } cases[] = {
+      {[](RepeaterProfile& p, double v) { p.parameters.transmitPowerWatts = v; }, nan, "parameters.transmitPowerWatts"},
+      {[](RepeaterProfile& p, double v) { p.parameters.frequencyMHz = v; }, inf, "parameters.frequencyMHz"},
+      {[](RepeaterProfile& p, double v) { p.parameters.location.latitude = v; }, -inf, "parameters.location.latitude"},
+      {[](RepeaterProfile& p, double v) {
+         p.bandMetrics = std::vector<RepeaterProfile::BandMetric>{{"a", 1.0, 1.0}, {"b", v, 1.0}};
+       },
+       nan, "bandMetrics[1].maxRangeKm"},
+  };
+  for (const auto& c : cases) {
+    RepeaterProfile profile = initialProfile();
+    c.spoil(profile, c.value);
+    try {
+      (void)profile.writeJSON();
+      ADD_FAILURE() << c.path << ": writing succeeded";
+    } catch (const ProfileFormatError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(RepeaterProfileReading, WhatIsWrittenReadsBackToTheSameValues) {
+  RepeaterProfile profile = initialProfile();
+  profile.parameters.antennaGainDbi = 0.1 + 0.2;  // needs all 17 digits
+  profile.parameters.receiverAntennaGainDbi = -0.0;
+  profile.parameters.frequencyMHz = 5e-324;
+  profile.parameters.propagationModel = PropagationModelType::simpleLineOfSight;
+  profile.name = "Ridge \u2014 K6ABC \"north\"";
+  profile.bandMetrics = std::vector<RepeaterProfile::BandMetric>{{"Full Fresnel clearance", 10.0, 10.0 / 72.0},
+                                                                 {"Partial Fresnel clearance", 0.0, 0.0}};
+  const std::string text = profile.writeJSON();
+  const RepeaterProfile read = readText(text);
+  EXPECT_EQ(read.name, profile.name);
+  EXPECT_EQ(read.savedAt, profile.savedAt);
+  EXPECT_EQ(read.parameters, profile.parameters);
+  EXPECT_TRUE(std::signbit(read.parameters.receiverAntennaGainDbi));
+  EXPECT_EQ(read.unitSystemRawValue, profile.unitSystemRawValue);
+  ASSERT_TRUE(read.bandMetrics.has_value());
+  ASSERT_EQ(read.bandMetrics->size(), 2u);
+  EXPECT_EQ((*read.bandMetrics)[0].bandLabel, "Full Fresnel clearance");
+  EXPECT_EQ((*read.bandMetrics)[0].averageRangeKm, 10.0 / 72.0);
+  EXPECT_EQ((*read.bandMetrics)[1].maxRangeKm, 0.0);
+}
+
+TEST(RepeaterProfileReading, AcceptsWhatTheFormatAllows) {
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"as written", std::string(kValidFile)},
+      {"bandMetrics null", replaced(kValidFile, "{\n  \"name\"", "{\n  \"bandMetrics\": null,\n  \"name\"")},
+      {"extra top-level key", replaced(kValidFile, "{\n  \"name\"", "{\"comment\": [1, {\"x\": 2}], \"name\"")},
+      {"extra key in parameters", replaced(kValidFile, "\"antennaGainDbi\"", "\"Comment\": \"x\", \"antennaGainDbi\"")},
+      {"extra key in location", replaced(kValidFile, "\"latitude\"", "\"altitude\": 5, \"latitude\"")},
+      {"unknown unit system", replaced(kValidFile, "Imperial (ft, mi)", "Furlongs")},
+      {"integer numbers", replaced(kValidFile, "50.0", "50")},
+      {"savedAt with an offset", replaced(kValidFile, "2025-06-01T14:03:07Z", "2025-06-01T16:03:07+02:00")},
+      {"savedAt with a negative offset", replaced(kValidFile, "2025-06-01T14:03:07Z", "2025-06-01T06:33:07-07:30")},
+  };
+  for (const auto& c : cases) {
+    try {
+      const RepeaterProfile read = readText(c.text);
+      EXPECT_EQ(read.parameters.transmitPowerWatts, 50.0) << c.what;
+      EXPECT_EQ(read.savedAt, instant(2025, 6, 1, 14, 3, 7)) << c.what;
+      EXPECT_FALSE(read.bandMetrics.has_value()) << c.what;
+    } catch (const ProfileFormatError& error) {
+      ADD_FAILURE() << c.what << ": " << error.what();
+    }
+  }
+  EXPECT_EQ(readText(replaced(kValidFile, "Imperial (ft, mi)", "Furlongs")).unitSystemRawValue, "Furlongs");
+}
+
+TEST(RepeaterProfileReading, RefusesAnythingElseWithADescription) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* descriptionPart;
+  } cases[] = {
+      {"empty file", "", "[json.exception.parse_error"},
+      {"not JSON", "RepeaterProfile", "[json.exception.parse_error"},
+      {"trailing text", std::string(kValidFile) + "x", "[json.exception.parse_error"},
+      {"top level is an array", "[1, 2]", "[json.exception."},
+      {"missing savedAt", replaced(kValidFile, "\"savedAt\"", "\"savedAtX\""), "savedAt"},
+      {"missing name", replaced(kValidFile, "\"name\"", "\"Name\""), "name"},
+      {"missing frequencyMHz", replaced(kValidFile, "\"frequencyMHz\"", "\"frequencyMhz\""), "frequencyMHz"},
+      {"missing longitude", replaced(kValidFile, "\"longitude\"", "\"lon\""), "longitude"},
+      {"missing unit system", replaced(kValidFile, "\"unitSystemRawValue\"", "\"unitSystem\""), "unitSystemRawValue"},
+      {"name is a number", replaced(kValidFile, "\"RepeaterProfile\"", "7"), "[json.exception.type_error"},
+      {"power is a string", replaced(kValidFile, "50.0", "\"50\""), "[json.exception.type_error"},
+      {"power is a boolean", replaced(kValidFile, "50.0", "true"), "[json.exception.type_error"},
+      {"power is null", replaced(kValidFile, "50.0", "null"), "[json.exception.type_error"},
+      {"unknown model", replaced(kValidFile, "terrainDiffraction", "longleyRice"), ""},
+      {"model in other case", replaced(kValidFile, "terrainDiffraction", "TerrainDiffraction"), ""},
+      {"fractional seconds", replaced(kValidFile, "14:03:07Z", "14:03:07.250Z"), "savedAt"},
+      {"no zone", replaced(kValidFile, "14:03:07Z", "14:03:07"), "savedAt"},
+      {"date only", replaced(kValidFile, "2025-06-01T14:03:07Z", "2025-06-01"), "savedAt"},
+      {"space for T", replaced(kValidFile, "01T14", "01 14"), "savedAt"},
+      {"no such day", replaced(kValidFile, "2025-06-01", "2025-02-29"), "savedAt"},
+      {"hour 24", replaced(kValidFile, "T14:", "T24:"), "savedAt"},
+      {"savedAt is a number", replaced(kValidFile, "\"2025-06-01T14:03:07Z\"", "1748786587"), "[json.exception.type_error"},
+      {"bandMetrics is an object",
+       replaced(kValidFile, "{\n  \"name\"", "{\n  \"bandMetrics\": {\"bandLabel\": \"x\"},\n  \"name\""),
+       "[json.exception.type_error"},
+      {"band metric without maxRangeKm",
+       replaced(kValidFile, "{\n  \"name\"",
+                "{\n  \"bandMetrics\": [{\"averageRangeKm\": 1.0, \"bandLabel\": \"x\"}],\n  \"name\""),
+       "maxRangeKm"},
+      {"ill-formed UTF-8", replaced(kValidFile, "RepeaterProfile", "Repeater\xff"), "[json.exception.parse_error"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)readText(c.text);
+      ADD_FAILURE() << c.what << ": read succeeded";
+    } catch (const ProfileFormatError& error) {
+      const std::string description = error.what();
+      EXPECT_FALSE(description.empty()) << c.what;
+      EXPECT_NE(description.find(c.descriptionPart), std::string::npos) << c.what << ": " << description;
+    }
+  }
+}
+
+// Reach of every band on every bearing, in metres, in bearing order.
+CoverageResult resultWith(std::vector<CoverageBand> bands, const std::vector<std::map<std::string, double>>& reaches) {
+  CoverageResult result;
+  result.siteParameters = initialParameters();
+  result.bands = std::move(bands);
+  for (std::size_t i = 0; i < reaches.size(); ++i) {
+    result.bearingSamples.push_back({static_cast<double>(i) * 360.0 / static_cast<double>(reaches.size()), reaches[i]});
+  }
+  return result;
+}
+
+TEST(RepeaterProfileBandMetrics, StrongestBandComesFirstWhateverOrderTheResultHolds) {
+  auto bandsInResult = bands(PropagationModelType::terrainDiffraction);
+  std::swap(bandsInResult[0], bandsInResult[1]);  // good, marginal, excellent
+  const auto metrics = RepeaterProfile::bandMetricsOf(resultWith(
+      bandsInResult, {{{"diff.marginal", 3000.0}, {"diff.good", 2000.0}, {"diff.excellent", 1000.0}}}));
+  ASSERT_EQ(metrics.size(), 3u);
+  EXPECT_EQ(metrics[0].bandLabel, "Excellent (>= -80 dBm)");
+  EXPECT_EQ(metrics[1].bandLabel, "Good (-95 to -80 dBm)");
+  EXPECT_EQ(metrics[2].bandLabel, "Marginal (-110 to -95 dBm)");
+  EXPECT_EQ(metrics[0].maxRangeKm, 1.0);
+  EXPECT_EQ(metrics[2].averageRangeKm, 3.0);
+}
+
+TEST(RepeaterProfileBandMetrics, BandsOfEqualStrengthKeepTheirOrder) {
+  const std::vector<CoverageBand> equal{{"b.one", "One", 1, 0.0, {}}, {"b.two", "Two", 1, 0.0, {}},
+                                        {"b.top", "Top", 2, 0.0, {}}, {"b.three", "Three", 1, 0.0, {}}};
+  const auto metrics = RepeaterProfile::bandMetricsOf(resultWith(equal, {}));
+  ASSERT_EQ(metrics.size(), 4u);
+  EXPECT_EQ(metrics[0].bandLabel, "Top");
+  EXPECT_EQ(metrics[1].bandLabel, "One");
+  EXPECT_EQ(metrics[2].bandLabel, "Two");
+  EXPECT_EQ(metrics[3].bandLabel, "Three");
+}
+
+TEST(RepeaterProfileBandMetrics, ZeroReachBearingsCountAndBearingsWithoutAnEntryDoNot) {
+  std::vector<std::map<std::string, double>> reaches(72, {{"los.clear", 0.0}, {"los.marginal", 0.0}});
+  reaches[17]["los.clear"] = 10000.0;
+  reaches[3].erase("los.marginal");
+  reaches[5]["los.marginal"] = 600.0;
+  const auto metrics = RepeaterProfile::bandMetricsOf(resultWith(bands(PropagationModelType::simpleLineOfSight), reaches));
+  ASSERT_EQ(metrics.size(), 2u);
+  EXPECT_EQ(metrics[0].bandLabel, "Full Fresnel clearance");
+  EXPECT_EQ(metrics[0].maxRangeKm, 10.0);
+  EXPECT_EQ(metrics[0].averageRangeKm, 10000.0 / 72.0 / 1000.0);
+  EXPECT_EQ(metrics[1].maxRangeKm, 0.6);
+  EXPECT_EQ(metrics[1].averageRangeKm, 600.0 / 71.0 / 1000.0);
+}
+
+TEST(RepeaterProfileBandMetrics, ABandNoBearingMentionsHasZeroFigures) {
+  const auto metrics =
+      RepeaterProfile::bandMetricsOf(resultWith(bands(PropagationModelType::simpleLineOfSight), {{}, {}}));
+  ASSERT_EQ(metrics.size(), 2u);
+  EXPECT_EQ(metrics[0].maxRangeKm, 0.0);
+  EXPECT_EQ(metrics[0].averageRangeKm, 0.0);
+}
+
+}  // namespace
+}  // namespace vantorel
