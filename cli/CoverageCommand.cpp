@@ -1,0 +1,568 @@
+#include "cli/CoverageCommand.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include <clocale>
+#include <locale.h>
+
+#include "cli/AtomicOutputFile.h"
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/SiteParameters.h"
+#include "core/support/RawValueEnum.h"
+
+namespace vantorel::cli {
+
+namespace {
+
+constexpr std::string_view programName = "vantorel-cli";
+
+// The desktop program's starting values, which the tool shares so that a run from
+// the command line matches one from a fresh window.
+constexpr double defaultAntennaHeightMeters = 30.48;
+constexpr double defaultAntennaGainDbi = 6.0;
+constexpr double defaultTransmitPowerWatts = 50.0;
+constexpr double defaultFrequencyMHz = 146.52;
+constexpr double defaultMaxAnalysisRangeKm = 40.2336;
+constexpr double defaultReceiverHeightMeters = 1.5;
+constexpr double defaultReceiverAntennaGainDbi = 0.0;
+constexpr PropagationModelType defaultPropagationModel = PropagationModelType::terrainDiffraction;
+
+constexpr double metersPerFoot = 0.3048;
+constexpr double kilometersPerMile = 1.609344;
+
+const std::string invalidLocationMessage = "Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first.";
+const std::string nonPositiveNumbersMessage = "Power, frequency, and analysis range must be positive numbers.";
+
+// The whole text must be one C-locale strtod literal: no surrounding whitespace, "."
+// as the decimal separator whatever the user's locale.
+std::optional<double> readNumber(const std::string& text) {
+  if (text.empty() || std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  static const locale_t cLocale = ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  char* end = nullptr;
+  const double value = ::strtod_l(text.c_str(), &end, cLocale);
+  if (end != text.c_str() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::int64_t> readWholeNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+UsageError usageError(const std::string& message) { return UsageError(message); }
+
+// A flag's identity, so the parser can tell the metre and foot forms of one input
+// apart from a flag given twice.
+enum class Flag {
+  lat,
+  lon,
+  antennaHeightM,
+  antennaHeightFt,
+  antennaGain,
+  power,
+  frequency,
+  radiusKm,
+  radiusMi,
+  model,
+  rxHeightM,
+  rxHeightFt,
+  rxGain,
+  bearings,
+  samples,
+  tileServer,
+  cacheDir,
+  format,
+  output,
+  profile,
+  quiet,
+  help,
+};
+
+struct FlagInfo {
+  Flag flag;
+  bool takesValue;
+};
+
+const std::map<std::string, FlagInfo, std::less<>>& flagTable() {
+  static const std::map<std::string, FlagInfo, std::less<>> table = {
+      {"--lat", {Flag::lat, true}},
+      {"--lon", {Flag::lon, true}},
+      {"--antenna-height-m", {Flag::antennaHeightM, true}},
+      {"--antenna-height-ft", {Flag::antennaHeightFt, true}},
+      {"--antenna-gain-dbi", {Flag::antennaGain, true}},
+      {"--power-w", {Flag::power, true}},
+      {"--frequency-mhz", {Flag::frequency, true}},
+      {"--radius-km", {Flag::radiusKm, true}},
+      {"--radius-mi", {Flag::radiusMi, true}},
+      {"--model", {Flag::model, true}},
+      {"--rx-height-m", {Flag::rxHeightM, true}},
+      {"--rx-height-ft", {Flag::rxHeightFt, true}},
+      {"--rx-gain-dbi", {Flag::rxGain, true}},
+      {"--bearings", {Flag::bearings, true}},
+      {"--samples", {Flag::samples, true}},
+      {"--tile-server", {Flag::tileServer, true}},
+      {"--cache-dir", {Flag::cacheDir, true}},
+      {"--format", {Flag::format, true}},
+      {"--output", {Flag::output, true}},
+      {"-o", {Flag::output, true}},
+      {"--profile", {Flag::profile, true}},
+      {"--quiet", {Flag::quiet, false}},
+      {"-q", {Flag::quiet, false}},
+      {"--help", {Flag::help, false}},
+      {"-h", {Flag::help, false}},
+  };
+  return table;
+}
+
+std::string modelChoices() {
+  std::string text;
+  for (PropagationModelType type : allCases<PropagationModelType>()) {
+    text += (text.empty() ? "" : " or ") + std::string(rawValue(type));
+  }
+  return text;
+}
+
+std::string formatChoices() {
+  std::string text;
+  const auto& cases = allCases<CoverageFormat>();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    text += (i == 0 ? "" : (i + 1 == cases.size() ? " or " : ", ")) + std::string(rawValue(cases[i]));
+  }
+  return text;
+}
+
+// A finite check for the inputs the desktop program does not range-check: an
+// infinite gain would end up in the written result as a value JSON cannot hold.
+void requireFinite(const std::optional<double>& value, std::string_view flagName) {
+  if (value && !std::isfinite(*value)) {
+    throw usageError("option " + std::string(flagName) + " must be a finite number");
+  }
+}
+
+// Prints a bar like "Calculating coverage [##########          ]  50%" on one
+// terminal line, redrawn only when the whole percentage changes.
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::ostream& err) : err_(err) {}
+
+  void show(double fraction) {
+    const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
+    if (percent == lastPercent_) {
+      return;
+    }
+    lastPercent_ = percent;
+    constexpr int width = 30;
+    const int filled = percent * width / 100;
+    char figure[8];
+    std::snprintf(figure, sizeof figure, "%3d%%", percent);
+    err_ << "\rCalculating coverage [" << std::string(static_cast<std::size_t>(filled), '#')
+         << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << figure << std::flush;
+  }
+
+  // Ends the bar's line so that whatever follows starts on a fresh one.
+  void finish() {
+    if (lastPercent_ >= 0) {
+      err_ << '\n' << std::flush;
+      lastPercent_ = -1;
+    }
+  }
+
+ private:
+  std::ostream& err_;
+  int lastPercent_ = -1;
+};
+
+std::string withTrailingSlash(std::string url) {
+  if (!url.empty() && url.back() != '/') {
+    url += '/';
+  }
+  return url;
+}
+
+void printLine(std::ostream& err, const std::string& message) { err << programName << ": " << message << '\n'; }
+
+int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                const CommandEnvironment& environment) {
+  CoverageOptions options;
+  try {
+    options = parseCoverageArguments(arguments);
+  } catch (const UsageError& error) {
+    printLine(err, error.what());
+    return exitUsage;
+  }
+  if (options.help) {
+    out << usageText(environment.defaultTileServerURL);
+    return out.flush() ? exitSuccess : exitFailure;
+  }
+
+  SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
+                            defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,
+                            defaultPropagationModel, defaultReceiverHeightMeters, defaultReceiverAntennaGainDbi);
+  if (options.latitude) parameters.location.latitude = *options.latitude;
+  if (options.longitude) parameters.location.longitude = *options.longitude;
+  if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
+  if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
+  if (options.transmitPowerWatts) parameters.transmitPowerWatts = *options.transmitPowerWatts;
+  if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
+  if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
+  if (options.propagationModel) parameters.propagationModel = *options.propagationModel;
+  if (options.receiverHeightMeters) parameters.receiverHeightAboveGroundMeters = *options.receiverHeightMeters;
+  if (options.receiverAntennaGainDbi) parameters.receiverAntennaGainDbi = *options.receiverAntennaGainDbi;
+
+  // The refusals of the desktop program's run, with its messages. Non-finite values
+  // (the number reading accepts "inf" and "nan") fail every range check.
+  const GeoCoordinate& site = parameters.location;
+  if (!(std::fabs(site.latitude) <= 90.0) || !(std::fabs(site.longitude) <= 180.0)) {
+    printLine(err, invalidLocationMessage);
+    return exitUsage;
+  }
+  const auto positiveFinite = [](double value) { return value > 0.0 && std::isfinite(value); };
+  if (!positiveFinite(parameters.transmitPowerWatts) ||
+      !(parameters.antennaHeightAboveGroundMeters >= 0.0 && std::isfinite(parameters.antennaHeightAboveGroundMeters)) ||
+      !positiveFinite(parameters.frequencyMHz) || !positiveFinite(parameters.maxAnalysisRangeKm)) {
+    printLine(err, nonPositiveNumbersMessage);
+    return exitUsage;
+  }
+
+  ElevationSourceOptions sourceOptions;
+  sourceOptions.tileServerURL = withTrailingSlash(options.tileServerURL.value_or(environment.defaultTileServerURL));
+  sourceOptions.cacheDirectory = options.cacheDirectory;
+
+  // Opened before the run so that an output that cannot be written is reported at
+  // once, not after minutes of work.
+  std::optional<AtomicOutputFile> outputFile;
+  if (options.outputPath && *options.outputPath != "-") {
+    try {
+      outputFile.emplace(*options.outputPath);
+    } catch (const OutputFileError& error) {
+      printLine(err, error.what());
+      return exitFailure;
+    }
+  }
+
+  ProgressBar progressBar(err);
+  const bool showProgress = environment.standardErrorIsTerminal && !options.quiet;
+  CoverageResult result;
+  ElevationSource source;
+  try {
+    source = environment.makeElevationSource(sourceOptions);
+    CoverageCalculator calculator(source.provider);
+    calculator.bearingCount = options.bearingCount;
+    calculator.samplesPerBearing = options.samplesPerBearing;
+    CoverageCalculator::ProgressCallback progress;
+    if (showProgress) {
+      progressBar.show(0.0);
+      progress = [&progressBar](double fraction) { progressBar.show(fraction); };
+    }
+    result = calculator.computeCoverage(parameters, progress);
+  } catch (const std::exception& error) {
+    progressBar.finish();
+    printLine(err, std::string("Coverage calculation failed: ") + error.what());
+    return exitFailure;
+  }
+  progressBar.finish();
+
+  if (source.missingTileKeys) {
+    const std::vector<std::string> missing = source.missingTileKeys();
+    if (!missing.empty()) {
+      std::string keys;
+      for (const std::string& key : missing) {
+        keys += (keys.empty() ? "" : ", ") + key;
+      }
+      printLine(err, "note: the tile server has no elevation data for " + keys +
+                         "; those areas were read as sea level (0 m).");
+    }
+  }
+
+  std::ostringstream rendered;
+  writeCoverage(rendered, options.format, result);
+  if (outputFile) {
+    try {
+      outputFile->commit(rendered.view());
+    } catch (const OutputFileError& error) {
+      printLine(err, error.what());
+      return exitFailure;
+    }
+  } else {
+    out << rendered.view() << std::flush;
+    if (!out) {
+      printLine(err, "Couldn't write the result to standard output.");
+      return exitFailure;
+    }
+  }
+  return exitSuccess;
+}
+
+}  // namespace
+
+CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
+  CoverageOptions options;
+  std::map<Flag, std::string> given;  // flag → the spelling the user typed
+
+  const auto exclusive = [&](Flag flag, Flag other, const std::string& spelling) {
+    if (const auto found = given.find(other); found != given.end()) {
+      throw usageError("options " + found->second + " and " + spelling + " can't be used together");
+    }
+    given[flag] = spelling;
+  };
+
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    std::string name = argument;
+    std::optional<std::string> value;
+    if (argument.rfind("--", 0) == 0) {
+      if (const auto equals = argument.find('='); equals != std::string::npos) {
+        name = argument.substr(0, equals);
+        value = argument.substr(equals + 1);
+      }
+    }
+    const auto found = flagTable().find(name);
+    if (found == flagTable().end()) {
+      if (argument.empty() || argument.front() != '-') {
+        throw usageError("unexpected argument " + inQuotes(argument));
+      }
+      throw usageError("unknown option " + name);
+    }
+    const FlagInfo info = found->second;
+    if (!info.takesValue) {
+      if (value) {
+        throw usageError("option " + name + " takes no value");
+      }
+      if (info.flag == Flag::help) {
+        options.help = true;
+        return options;
+      }
+      options.quiet = true;
+      continue;
+    }
+    if (!value) {
+      // The next argument is the value even when it starts with "-": longitudes west
+      // of Greenwich are negative.
+      if (index + 1 >= arguments.size()) {
+        throw usageError("option " + name + " needs a value");
+      }
+      value = arguments[++index];
+    }
+
+    const auto number = [&]() -> double {
+      const std::optional<double> read = readNumber(*value);
+      if (!read) {
+        throw usageError("option " + name + ": " + inQuotes(*value) + " is not a number");
+      }
+      return *read;
+    };
+    const auto wholeNumber = [&]() -> std::int64_t {
+      const std::optional<std::int64_t> read = readWholeNumber(*value);
+      if (!read) {
+        throw usageError("option " + name + ": " + inQuotes(*value) + " is not a whole number");
+      }
+      return *read;
+    };
+
+    switch (info.flag) {
+      case Flag::lat:
+        options.latitude = number();
+        break;
+      case Flag::lon:
+        options.longitude = number();
+        break;
+      case Flag::antennaHeightM:
+        exclusive(Flag::antennaHeightM, Flag::antennaHeightFt, name);
+        options.antennaHeightMeters = number();
+        break;
+      case Flag::antennaHeightFt:
+        exclusive(Flag::antennaHeightFt, Flag::antennaHeightM, name);
+        options.antennaHeightMeters = number() * metersPerFoot;
+        break;
+      case Flag::antennaGain:
+        options.antennaGainDbi = number();
+        break;
+      case Flag::power:
+        options.transmitPowerWatts = number();
+        break;
+      case Flag::frequency:
+        options.frequencyMHz = number();
+        break;
+      case Flag::radiusKm:
+        exclusive(Flag::radiusKm, Flag::radiusMi, name);
+        options.maxAnalysisRangeKm = number();
+        break;
+      case Flag::radiusMi:
+        exclusive(Flag::radiusMi, Flag::radiusKm, name);
+        options.maxAnalysisRangeKm = number() * kilometersPerMile;
+        break;
+      case Flag::model: {
+        const auto model = fromRawValue<PropagationModelType>(*value);
+        if (!model) {
+          throw usageError("option --model: " + inQuotes(*value) + " is not " + modelChoices());
+        }
+        options.propagationModel = *model;
+        break;
+      }
+      case Flag::rxHeightM:
+        exclusive(Flag::rxHeightM, Flag::rxHeightFt, name);
+        options.receiverHeightMeters = number();
+        break;
+      case Flag::rxHeightFt:
+        exclusive(Flag::rxHeightFt, Flag::rxHeightM, name);
+        options.receiverHeightMeters = number() * metersPerFoot;
+        break;
+      case Flag::rxGain:
+        options.receiverAntennaGainDbi = number();
+        break;
+      case Flag::bearings:
+        options.bearingCount = wholeNumber();
+        if (options.bearingCount < 0) {
+          throw usageError("option --bearings must not be negative");
+        }
+        break;
+      case Flag::samples:
+        options.samplesPerBearing = wholeNumber();
+        if (options.samplesPerBearing < 2) {
+          throw usageError("option --samples must be at least 2");
+        }
+        break;
+      case Flag::tileServer:
+        if (value->empty()) {
+          throw usageError("option --tile-server needs a URL");
+        }
+        options.tileServerURL = *value;
+        break;
+      case Flag::cacheDir:
+        if (value->empty()) {
+          throw usageError("option --cache-dir needs a folder");
+        }
+        options.cacheDirectory = std::filesystem::path(*value);
+        break;
+      case Flag::format: {
+        const auto format = fromRawValue<CoverageFormat>(*value);
+        if (!format) {
+          throw usageError("option --format: " + inQuotes(*value) + " is not " + formatChoices());
+        }
+        options.format = *format;
+        break;
+      }
+      case Flag::output:
+        if (value->empty()) {
+          throw usageError("option " + name + " needs a file name");
+        }
+        options.outputPath = std::filesystem::path(*value);
+        break;
+      case Flag::profile:
+        if (value->empty()) {
+          throw usageError("option --profile needs a file name");
+        }
+        options.profilePath = std::filesystem::path(*value);
+        break;
+      case Flag::quiet:
+      case Flag::help:
+        break;
+    }
+  }
+
+  if (!options.profilePath) {
+    if (!options.latitude) {
+      throw usageError("option --lat is required (or --profile FILE)");
+    }
+    if (!options.longitude) {
+      throw usageError("option --lon is required (or --profile FILE)");
+    }
+  }
+  requireFinite(options.antennaGainDbi, "--antenna-gain-dbi");
+  requireFinite(options.receiverAntennaGainDbi, "--rx-gain-dbi");
+  requireFinite(options.receiverHeightMeters, given.count(Flag::rxHeightFt) ? "--rx-height-ft" : "--rx-height-m");
+  return options;
+}
+
+std::string usageText(std::string_view defaultTileServerURL) {
+  std::string text = R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
+       vantorel-cli coverage --profile FILE [options]
+
+Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
+bearing around the site, how far each signal band reaches.
+
+Site and station:
+  --lat DEG                 site latitude, -90 to 90
+  --lon DEG                 site longitude, -180 to 180
+  --profile FILE            take the inputs from a saved profile; options given
+                            beside it override the profile's values
+  --antenna-height-m M      antenna height above ground (default 30.48)
+  --antenna-height-ft FT    the same in feet (default 100)
+  --antenna-gain-dbi DBI    antenna gain (default 6)
+  --power-w W               transmitter power (default 50)
+  --frequency-mhz MHZ       frequency (default 146.52)
+  --rx-height-m M           receiving antenna height above ground (default 1.5)
+  --rx-height-ft FT         the same in feet
+  --rx-gain-dbi DBI         receiving antenna gain (default 0)
+
+Analysis:
+  --radius-km KM            analysis radius (default 40.2336)
+  --radius-mi MI            the same in miles (default 25)
+  --model MODEL             simpleLineOfSight or terrainDiffraction
+                            (default terrainDiffraction)
+  --bearings N              bearings around the site (default 72, one every 5 degrees)
+  --samples N               terrain points per bearing, site included, at least 2
+                            (default 120)
+
+Terrain data:
+  --tile-server URL         elevation tile server (default )";
+  text += std::string(defaultTileServerURL);
+  text += R"()
+  --cache-dir DIR           folder of .hgt tiles; tiles already there are used
+                            without the network (default: the per-user cache,
+                            Vantorel/ElevationCache)
+
+Output:
+  --format FORMAT           json, geojson, kml or csv (default json)
+  --output FILE, -o FILE    write to FILE, replaced only when complete
+                            (default: standard output)
+  --quiet, -q               no progress bar
+  --help, -h                show this text
+
+Numbers use "." as the decimal separator. Exit status: 0 done, 1 the run or the
+output failed, 2 the command line or its values were refused.
+)";
+  return text;
+}
+
+int runCommandLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                   const CommandEnvironment& environment) {
+  if (arguments.empty()) {
+    err << usageText(environment.defaultTileServerURL);
+    return exitUsage;
+  }
+  const std::string& command = arguments.front();
+  if (command == "--help" || command == "-h" || command == "help") {
+    out << usageText(environment.defaultTileServerURL);
+    return out.flush() ? exitSuccess : exitFailure;
+  }
+  if (command == "coverage") {
+    return runCoverage(arguments.subspan(1), out, err, environment);
+  }
+  printLine(err, "unknown command " + inQuotes(command) + " (try vantorel-cli --help)");
+  return exitUsage;
+}
+
+}  // namespace vantorel::cli

@@ -1,0 +1,107 @@
+#pragma once
+
+// The command-line tool: `vantorel-cli coverage --lat DEG --lon DEG [options]` runs
+// one coverage calculation and writes it in one of the formats of CoverageWriters.h.
+// runCommandLine() is the whole program minus the process: the thin main() hands it
+// the arguments, the standard streams and the real elevation source; the tests hand
+// it a fake or a local tile server.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CoverageWriters.h"
+#include "core/engine/ElevationProviding.h"
+#include "core/engine/PropagationModelType.h"
+
+namespace vantorel::cli {
+
+// Exit codes of the tool.
+inline constexpr int exitSuccess = 0;
+// The run failed: elevation data could not be had, a profile did not read, the
+// output could not be written.
+inline constexpr int exitFailure = 1;
+// The command line was wrong, or its values are ones the desktop program refuses.
+inline constexpr int exitUsage = 2;
+
+// Where the terrain heights come from, as the command line chose it.
+struct ElevationSourceOptions {
+  std::string tileServerURL;                            // base URL, ends with "/"
+  std::optional<std::filesystem::path> cacheDirectory;  // none: the provider's default
+};
+
+// An elevation source for one run, and a way to ask it afterwards which tiles the
+// server did not have (they were read as sea level). `missingTileKeys` may be empty.
+struct ElevationSource {
+  std::shared_ptr<ElevationProviding> provider;
+  std::function<std::vector<std::string>()> missingTileKeys;
+};
+
+using ElevationSourceFactory = std::function<ElevationSource(const ElevationSourceOptions&)>;
+
+// What the process around the command supplies.
+struct CommandEnvironment {
+  // Builds the elevation source once the options are known.
+  ElevationSourceFactory makeElevationSource;
+  // The progress bar is drawn only on a terminal (main() asks isatty).
+  bool standardErrorIsTerminal = false;
+  // The tile server used when --tile-server is not given.
+  std::string defaultTileServerURL;
+};
+
+// One line on the command line that cannot be acted on; what() names the flag.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The options of `coverage` as given. Values left empty fall back to the profile
+// (--profile) and then to the desktop program's starting values. Lengths are stored
+// in metres and kilometres, converted from feet and miles when those flags were used.
+struct CoverageOptions {
+  std::optional<std::filesystem::path> profilePath;
+  std::optional<double> latitude;
+  std::optional<double> longitude;
+  std::optional<double> antennaHeightMeters;
+  std::optional<double> antennaGainDbi;
+  std::optional<double> transmitPowerWatts;
+  std::optional<double> frequencyMHz;
+  std::optional<double> maxAnalysisRangeKm;
+  std::optional<PropagationModelType> propagationModel;
+  std::optional<double> receiverHeightMeters;
+  std::optional<double> receiverAntennaGainDbi;
+  std::int64_t bearingCount = 72;
+  std::int64_t samplesPerBearing = 120;
+  std::optional<std::string> tileServerURL;
+  std::optional<std::filesystem::path> cacheDirectory;
+  CoverageFormat format = CoverageFormat::json;
+  std::optional<std::filesystem::path> outputPath;  // none or "-": standard output
+  bool quiet = false;
+  bool help = false;
+};
+
+// Reads the arguments that follow "coverage". Throws UsageError naming the flag for
+// an unknown flag, a missing value, a value that is not a number (or not a whole
+// number for --bearings and --samples), both the metre and the foot (or km and mile)
+// form of one input, a bad --model or --format, a negative --bearings, --samples
+// below 2, and a missing --lat or --lon when no --profile is given.
+CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
+
+// The usage text printed by --help, naming the build's default tile server.
+std::string usageText(std::string_view defaultTileServerURL);
+
+// The whole tool. `arguments` are those after the program name. Writes the result
+// to `out` (or the --output file, replaced only once it is complete), messages and
+// the progress bar to `err`, and returns the exit code.
+int runCommandLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                   const CommandEnvironment& environment);
+
+}  // namespace vantorel::cli

@@ -1,0 +1,318 @@
+#include "cli/CoverageWriters.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/engine/PropagationModelType.h"
+#include "core/engine/SiteParameters.h"
+#include "core/sectors/SectorPolygonBuilder.h"
+
+namespace vantorel::cli {
+
+namespace {
+
+// One colour component as a byte. NaN counts as 0 so that a broken colour still
+// gives valid hex instead of undefined behaviour in the cast.
+int colorByte(double component) {
+  if (!(component > 0.0)) {
+    return 0;
+  }
+  return static_cast<int>(std::lround(std::min(component, 1.0) * 255.0));
+}
+
+std::string hexBytes(std::initializer_list<int> bytes) {
+  std::string text;
+  char buffer[3];
+  for (int byte : bytes) {
+    std::snprintf(buffer, sizeof buffer, "%02x", byte);
+    text += buffer;
+  }
+  return text;
+}
+
+const CoverageBand* findBand(const CoverageResult& result, const std::string& bandId) {
+  for (const CoverageBand& band : result.bands) {
+    if (band.id == bandId) {
+      return &band;
+    }
+  }
+  return nullptr;
+}
+
+// The sector's vertices as a closed ring whose exterior runs counter-clockwise on a
+// map with east to the right and north up (the right-hand rule of GeoJSON; KML asks
+// for the same). The builder emits the edge in the order of its interpolated
+// bearings, which is clockwise when the wedge's bearings rise and counter-clockwise
+// when they fall (the closing wedge of a fan given in descending order), so the
+// orientation is measured rather than assumed. Longitudes are taken relative to the
+// site for the measurement, so a wedge that crosses the antimeridian is not
+// mistaken for one spanning the globe.
+std::vector<GeoCoordinate> counterClockwiseRing(const CoverageSector& sector) {
+  std::vector<GeoCoordinate> ring = sector.coordinates;
+  if (ring.empty()) {
+    return ring;
+  }
+  const double originLongitude = ring.front().longitude;
+  auto x = [&](const GeoCoordinate& c) { return std::remainder(c.longitude - originLongitude, 360.0); };
+  double twiceSignedArea = 0.0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const GeoCoordinate& a = ring[i];
+    const GeoCoordinate& b = ring[(i + 1) % ring.size()];
+    twiceSignedArea += x(a) * b.latitude - x(b) * a.latitude;
+  }
+  if (twiceSignedArea < 0.0) {
+    // Keep the site first: reverse only the edge points.
+    std::reverse(ring.begin() + 1, ring.end());
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+std::string kmlCoordinate(const GeoCoordinate& c) {
+  return formatRoundTrip(c.longitude) + "," + formatRoundTrip(c.latitude) + ",0";
+}
+
+// A style id that is a valid XML name whatever the band id holds.
+std::string kmlStyleId(const std::string& bandId) {
+  std::string id = "band-";
+  for (char ch : bandId) {
+    const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                       ch == '.' || ch == '-' || ch == '_';
+    id += plain ? ch : '_';
+  }
+  return id;
+}
+
+std::string siteDescription(const SiteParameters& p) {
+  return std::string(displayName(p.propagationModel)) + ", " + formatRoundTrip(p.frequencyMHz) + " MHz, " +
+         formatRoundTrip(p.transmitPowerWatts) + " W, antenna " + formatRoundTrip(p.antennaHeightAboveGroundMeters) +
+         " m AGL, " + formatRoundTrip(p.antennaGainDbi) + " dBi, radius " + formatRoundTrip(p.maxAnalysisRangeKm) +
+         " km";
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"') {
+      quoted += '"';
+    }
+    quoted += ch;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+std::string_view rawValue(CoverageFormat format) {
+  switch (format) {
+    case CoverageFormat::json:
+      return "json";
+    case CoverageFormat::geojson:
+      return "geojson";
+    case CoverageFormat::kml:
+      return "kml";
+    case CoverageFormat::csv:
+      return "csv";
+  }
+  return "json";
+}
+
+std::string_view fileExtension(CoverageFormat format) { return rawValue(format); }
+
+std::string hexColorRGB(const ColorRGBA& color) {
+  return "#" + hexBytes({colorByte(color.r), colorByte(color.g), colorByte(color.b)});
+}
+
+std::string kmlColor(const ColorRGBA& color) {
+  return hexBytes({colorByte(color.a), colorByte(color.b), colorByte(color.g), colorByte(color.r)});
+}
+
+std::string escapeXML(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        // XML 1.0 has no way to hold these, not even as character references.
+        if (byte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+          break;
+        }
+        escaped += ch;
+    }
+  }
+  return escaped;
+}
+
+std::string formatRoundTrip(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc{}) {
+    return "nan";
+  }
+  return std::string(buffer, end);
+}
+
+void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
+  nlohmann::json bands = nlohmann::json::array();
+  for (const CoverageBand& band : result.bands) {
+    bands.push_back({
+        {"id", band.id},
+        {"label", band.label},
+        {"strength", band.strength},
+        {"minimumScore", band.minimumScore},
+        {"colorRGBA", {{"r", band.colorRGBA.r}, {"g", band.colorRGBA.g}, {"b", band.colorRGBA.b}, {"a", band.colorRGBA.a}}},
+    });
+  }
+  nlohmann::json samples = nlohmann::json::array();
+  for (const BearingSample& sample : result.bearingSamples) {
+    nlohmann::json boundaries = nlohmann::json::object();
+    for (const auto& [bandId, meters] : sample.bandBoundaries) {
+      boundaries[bandId] = meters;
+    }
+    samples.push_back({{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}});
+  }
+  nlohmann::json document = {
+      {"siteParameters", result.siteParameters},
+      {"bands", std::move(bands)},
+      {"bearingSamples", std::move(samples)},
+  };
+  out << document.dump(2) << '\n';
+}
+
+void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
+  using Json = nlohmann::ordered_json;
+  Json features = Json::array();
+  for (const CoverageSector& sector : SectorPolygonBuilder::buildSectors(result)) {
+    const CoverageBand* band = findBand(result, sector.bandId);
+    Json ring = Json::array();
+    for (const GeoCoordinate& c : counterClockwiseRing(sector)) {
+      ring.push_back({c.longitude, c.latitude});
+    }
+    Json properties = {
+        {"bandId", sector.bandId},
+        {"label", band ? band->label : sector.bandId},
+        {"strength", sector.strength},
+        {"fill", hexColorRGB(sector.colorRGBA)},
+        {"fill-opacity", sector.colorRGBA.a},
+        {"stroke-width", 0},
+    };
+    features.push_back({
+        {"type", "Feature"},
+        {"id", sector.id},
+        {"geometry", {{"type", "Polygon"}, {"coordinates", Json::array({std::move(ring)})}}},
+        {"properties", std::move(properties)},
+    });
+  }
+  const GeoCoordinate site = result.siteParameters.location;
+  features.push_back({
+      {"type", "Feature"},
+      {"id", "site"},
+      {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
+      {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters)}}},
+  });
+  const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  out << collection.dump(2) << '\n';
+}
+
+void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
+  const std::vector<CoverageSector> sectors = SectorPolygonBuilder::buildSectors(result);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+      << "  <Document>\n"
+      << "    <name>Vantorel coverage</name>\n";
+  for (const CoverageBand& band : result.bands) {
+    out << "    <Style id=\"" << escapeXML(kmlStyleId(band.id)) << "\">\n"
+        << "      <LineStyle><width>0</width></LineStyle>\n"
+        << "      <PolyStyle><color>" << kmlColor(band.colorRGBA)
+        << "</color><fill>1</fill><outline>0</outline></PolyStyle>\n"
+        << "    </Style>\n";
+  }
+  // One folder per band, weakest first, so Google Earth draws stronger bands on top
+  // and lets the user switch a band on and off as a whole.
+  for (const CoverageBand& band : result.bands) {
+    out << "    <Folder>\n"
+        << "      <name>" << escapeXML(band.label) << "</name>\n";
+    for (const CoverageSector& sector : sectors) {
+      if (sector.bandId != band.id) {
+        continue;
+      }
+      out << "      <Placemark>\n"
+          << "        <name>" << escapeXML(sector.id) << "</name>\n"
+          << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n"
+          << "        <Polygon><tessellate>1</tessellate><outerBoundaryIs><LinearRing><coordinates>";
+      bool first = true;
+      for (const GeoCoordinate& c : counterClockwiseRing(sector)) {
+        out << (first ? "" : " ") << kmlCoordinate(c);
+        first = false;
+      }
+      out << "</coordinates></LinearRing></outerBoundaryIs></Polygon>\n"
+          << "      </Placemark>\n";
+    }
+    out << "    </Folder>\n";
+  }
+  out << "    <Placemark>\n"
+      << "      <name>" << escapeXML(siteLabel) << "</name>\n"
+      << "      <description>" << escapeXML(siteDescription(result.siteParameters)) << "</description>\n"
+      << "      <Point><coordinates>" << kmlCoordinate(result.siteParameters.location)
+      << "</coordinates></Point>\n"
+      << "    </Placemark>\n"
+      << "  </Document>\n"
+      << "</kml>\n";
+}
+
+void writeCoverageCSV(std::ostream& out, const CoverageResult& result) {
+  out << "bearingDegrees,bandId,reachMeters\n";
+  for (const BearingSample& sample : result.bearingSamples) {
+    const std::string bearing = formatRoundTrip(sample.bearingDegrees);
+    for (const CoverageBand& band : result.bands) {
+      const auto found = sample.bandBoundaries.find(band.id);
+      const double reachMeters = found == sample.bandBoundaries.end() ? 0.0 : found->second;
+      out << bearing << ',' << csvField(band.id) << ',' << formatRoundTrip(reachMeters) << '\n';
+    }
+  }
+}
+
+void writeCoverage(std::ostream& out, CoverageFormat format, const CoverageResult& result) {
+  switch (format) {
+    case CoverageFormat::json:
+      writeCoverageJSON(out, result);
+      return;
+    case CoverageFormat::geojson:
+      writeCoverageGeoJSON(out, result);
+      return;
+    case CoverageFormat::kml:
+      writeCoverageKML(out, result);
+      return;
+    case CoverageFormat::csv:
+      writeCoverageCSV(out, result);
+      return;
+  }
+}
+
+}  // namespace vantorel::cli

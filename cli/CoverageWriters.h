@@ -1,0 +1,82 @@
+#pragma once
+
+// Writers that turn a CoverageResult into files other tools read: a JSON dump of the
+// whole result, GeoJSON and KML of the drawn wedges, and a flat CSV of the reaches.
+// They depend on the engine only (no Qt), so the command-line tool and the desktop
+// program's export share them.
+//
+// Thread safety: every function is pure apart from writing to the given stream.
+
+#include <array>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "core/engine/CoverageBand.h"
+#include "core/engine/CoverageResult.h"
+#include "core/support/RawValueEnum.h"
+
+namespace vantorel::cli {
+
+// The output formats; the raw value is the name given on the command line.
+enum class CoverageFormat {
+  json,
+  geojson,
+  kml,
+  csv,
+};
+
+std::string_view rawValue(CoverageFormat format);
+// The usual file name extension, without the dot.
+std::string_view fileExtension(CoverageFormat format);
+
+// Label of the site point in GeoJSON and KML, the same one the map shows.
+inline constexpr std::string_view siteLabel = "Repeater";
+
+// {"siteParameters": {...nine keys...}, "bands": [{"id", "label", "strength",
+// "minimumScore", "colorRGBA": {"r","g","b","a"}}], "bearingSamples":
+// [{"bearingDegrees", "bandBoundaries": {band id: metres}}]}, pretty-printed, keys
+// sorted. Every number is written so that it reads back to the same double.
+// Non-finite numbers, which JSON cannot hold, would come out as null, so callers
+// refuse them before a run.
+void writeCoverageJSON(std::ostream& out, const CoverageResult& result);
+
+// A FeatureCollection: one Polygon per sector of SectorPolygonBuilder::buildSectors
+// (in its drawing order, weakest band first), then the site as a Point. Rings are
+// closed, [longitude, latitude], exterior counter-clockwise (RFC 7946). Sector
+// properties: bandId, label, strength and the simplestyle fill, fill-opacity and
+// stroke-width 0.
+void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result);
+
+// A KML 2.2 document: one Style per band (colour aabbggrr), one Placemark per sector
+// and one for the site. All text is XML-escaped.
+void writeCoverageKML(std::ostream& out, const CoverageResult& result);
+
+// "bearingDegrees,bandId,reachMeters", then one row per bearing and band (bearing
+// order, then band order of the result). Numbers in shortest round-trip form.
+void writeCoverageCSV(std::ostream& out, const CoverageResult& result);
+
+// Dispatches on `format`.
+void writeCoverage(std::ostream& out, CoverageFormat format, const CoverageResult& result);
+
+// Helpers the writers share, exposed for reuse and tests.
+// "#rrggbb" of the colour's red, green and blue, each component clamped to 0…1.
+std::string hexColorRGB(const ColorRGBA& color);
+// KML's "aabbggrr" (alpha first, then blue, green, red), lowercase hex.
+std::string kmlColor(const ColorRGBA& color);
+// Text safe inside XML element content and attribute values: & < > " ' escaped,
+// control characters XML 1.0 cannot hold dropped.
+std::string escapeXML(std::string_view text);
+// The shortest text that reads back to exactly `value` (std::to_chars).
+std::string formatRoundTrip(double value);
+
+}  // namespace vantorel::cli
+
+namespace vantorel {
+template <>
+struct EnumCases<cli::CoverageFormat> {
+  static constexpr std::array all{cli::CoverageFormat::json, cli::CoverageFormat::geojson,
+                                  cli::CoverageFormat::kml, cli::CoverageFormat::csv};
+};
+}  // namespace vantorel

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cli/CoverageCommand.h"
+
+namespace vantorel::cli {
+
+// The real terrain source: an SRTMElevationProvider on the process's shared libcurl
+// client, with the chosen tile server and cache folder (none: the provider's
+// default per-user cache). Its missing-tile list is the provider's.
+ElevationSource makeSRTMElevationSource(const ElevationSourceOptions& options);
+
+// What main() runs with: the SRTM source, the build's tile server, and a progress
+// bar when standard error is a terminal.
+CommandEnvironment processCommandEnvironment();
+
+}  // namespace vantorel::cli

@@ -1,0 +1,112 @@
+#pragma once
+
+// Helpers shared by the command-line tests: a run of runCommandLine() captured into
+// strings, an elevation source factory that records what it was asked for, and a
+// temporary folder that cleans up after itself.
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CoverageCommand.h"
+#include "core/engine/ElevationProviding.h"
+
+namespace vantorel::testing {
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+inline CliRun runCli(const std::vector<std::string>& arguments, const cli::CommandEnvironment& environment) {
+  std::ostringstream out;
+  std::ostringstream err;
+  CliRun run;
+  run.exitCode = cli::runCommandLine(arguments, out, err, environment);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// Hands out one fixed elevation source and remembers every request for one.
+class RecordingSourceFactory {
+ public:
+  explicit RecordingSourceFactory(std::shared_ptr<ElevationProviding> provider,
+                                  std::vector<std::string> missingTiles = {})
+      : provider_(std::move(provider)), missingTiles_(std::move(missingTiles)) {}
+
+  cli::CommandEnvironment environment(bool terminal = false) {
+    cli::CommandEnvironment environment;
+    environment.defaultTileServerURL = "https://tiles.invalid/skadi/";
+    environment.standardErrorIsTerminal = terminal;
+    environment.makeElevationSource = [this](const cli::ElevationSourceOptions& options) {
+      requests.push_back(options);
+      cli::ElevationSource source;
+      source.provider = provider_;
+      const auto missing = missingTiles_;
+      source.missingTileKeys = [missing] { return missing; };
+      return source;
+    };
+    return environment;
+  }
+
+  std::vector<cli::ElevationSourceOptions> requests;
+
+ private:
+  std::shared_ptr<ElevationProviding> provider_;
+  std::vector<std::string> missingTiles_;
+};
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("vantorel-cli-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  // Names of the entries directly inside, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeWholeFile(const std::filesystem::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+}  // namespace vantorel::testing

@@ -1,0 +1,141 @@
+// A run of `vantorel-cli coverage` over an in-memory terrain: failures and their
+// message, the progress bar, the missing-tile notice, and an output file that is
+// replaced only by a complete result.
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace vantorel::testing {
+namespace {
+
+std::vector<std::string> smallRun(std::vector<std::string> tail = {}) {
+  std::vector<std::string> arguments = {"coverage", "--lat", "34.5", "--lon", "-117.5", "--radius-km", "5",
+                                        "--bearings", "6", "--samples", "4"};
+  arguments.insert(arguments.end(), tail.begin(), tail.end());
+  return arguments;
+}
+
+std::shared_ptr<ElevationProviding> failingTerrain() {
+  return std::make_shared<ScriptedTerrain>([](const GeoCoordinate& c) -> double {
+    if (c.latitude > 34.52) throw std::runtime_error("Elevation server returned HTTP 503");
+    return 10.0;
+  });
+}
+
+TEST(CoverageRun, FailedLookupEndsTheRunWithTheErrorsDescription) {
+  RecordingSourceFactory factory(failingTerrain());
+  const CliRun run = runCli(smallRun(), factory.environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Coverage calculation failed: Elevation server returned HTTP 503\n");
+  EXPECT_EQ(run.out, "") << "no partial result on standard output";
+}
+
+TEST(CoverageRun, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
+
+  const CliRun terminal = runCli(smallRun(), factory.environment(/*terminal=*/true));
+  ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
+  EXPECT_EQ(terminal.err.rfind("\rCalculating coverage [", 0), 0u) << terminal.err;
+  EXPECT_NE(terminal.err.find("] 100%\n"), std::string::npos) << "ends complete, on its own line";
+  EXPECT_EQ(nlohmann::json::parse(terminal.out).at("bearingSamples").size(), 6u) << "stdout holds only the result";
+
+  const CliRun quiet = runCli(smallRun({"--quiet"}), factory.environment(/*terminal=*/true));
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "");
+
+  const CliRun piped = runCli(smallRun(), factory.environment(/*terminal=*/false));
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
+TEST(CoverageRun, FailureAfterProgressStartsItsMessageOnAFreshLine) {
+  RecordingSourceFactory factory(failingTerrain());
+  const CliRun run = runCli(smallRun(), factory.environment(/*terminal=*/true));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("\nvantorel-cli: Coverage calculation failed: Elevation server returned HTTP 503\n"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(CoverageRun, TilesReadAsSeaLevelAreNamed) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(0.0), {"N34W118", "N35W118"});
+  const CliRun run = runCli(smallRun({"--quiet"}), factory.environment());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "vantorel-cli: note: the tile server has no elevation data for N34W118, N35W118; those areas were read "
+            "as sea level (0 m).\n");
+}
+
+class CoverageOutputFile : public ::testing::Test {
+ protected:
+  TemporaryFolder folder;
+  std::string target() const { return (folder / "coverage.json").string(); }
+};
+
+TEST_F(CoverageOutputFile, HoldsTheCompleteResultAndNothingElseIsLeftBeside) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
+  const CliRun run = runCli(smallRun({"--output", target()}), factory.environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(nlohmann::json::parse(readWholeFile(target())).at("bearingSamples").size(), 6u);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"coverage.json"});
+}
+
+TEST_F(CoverageOutputFile, FailedRunLeavesAnExistingFileUntouchedAndNoTemporaryFile) {
+  writeWholeFile(target(), "previous result");
+  RecordingSourceFactory factory(failingTerrain());
+  const CliRun run = runCli(smallRun({"--output", target()}), factory.environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(readWholeFile(target()), "previous result");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"coverage.json"});
+}
+
+TEST_F(CoverageOutputFile, FailedRunCreatesNoFile) {
+  RecordingSourceFactory factory(failingTerrain());
+  EXPECT_EQ(runCli(smallRun({"--output", target()}), factory.environment()).exitCode, 1);
+  EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST_F(CoverageOutputFile, ReplacedFileKeepsItsPermissionsAndANewOneGetsTheUmasksDefault) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
+  const mode_t previousMask = ::umask(022);
+  ASSERT_EQ(runCli(smallRun({"--output", target()}), factory.environment()).exitCode, 0);
+  struct stat created {};
+  ASSERT_EQ(::stat(target().c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 0777, 0644u) << "not the owner-only mode of a temporary file";
+
+  ASSERT_EQ(::chmod(target().c_str(), 0640), 0);
+  ASSERT_EQ(runCli(smallRun({"--output", target()}), factory.environment()).exitCode, 0);
+  struct stat replaced {};
+  ASSERT_EQ(::stat(target().c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 0777, 0640u);
+  ::umask(previousMask);
+}
+
+TEST_F(CoverageOutputFile, UnwritableDestinationIsReportedBeforeAnyWork) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
+  const std::string missingFolder = (folder / "no-such-folder" / "coverage.json").string();
+  const CliRun run = runCli(smallRun({"--output", missingFolder}), factory.environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Couldn't write " + missingFolder + ": No such file or directory\n");
+  EXPECT_TRUE(factory.requests.empty()) << "no terrain was fetched for a result that could not be kept";
+}
+
+TEST_F(CoverageOutputFile, DashMeansStandardOutput) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
+  const CliRun run = runCli(smallRun({"--output", "-", "--format", "csv"}), factory.environment());
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("bearingDegrees,bandId,reachMeters\n", 0), 0u);
+  EXPECT_TRUE(folder.entries().empty());
+}
+
+}  // namespace
+}  // namespace vantorel::testing

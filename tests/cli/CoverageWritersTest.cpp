@@ -1,0 +1,337 @@
+// The output writers, each read back: JSON and GeoJSON with nlohmann-json, KML with
+// a small well-formedness check plus structure assertions, CSV by splitting.
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/CoverageWriters.h"
+#include "core/engine/PropagationModelType.h"
+#include "core/sectors/SectorPolygonBuilder.h"
+
+namespace vantorel::testing {
+namespace {
+
+using cli::CoverageFormat;
+
+// Four bearings with reaches chosen to exercise the writers: values that print with
+// many digits, a band at 0 on some bearings, and one bearing no band reaches.
+CoverageResult sampleResult(bool descendingBearings = false) {
+  CoverageResult result;
+  result.siteParameters = SiteParameters(GeoCoordinate(34.123456789012345, -117.98765432101234), 30.48, 6.0, 50.0,
+                                         146.52, 40.2336, PropagationModelType::terrainDiffraction, 1.5, 0.1 + 0.2);
+  result.bands = bands(PropagationModelType::terrainDiffraction);
+  const std::vector<double> bearings = descendingBearings ? std::vector<double>{270, 180, 90, 0}
+                                                          : std::vector<double>{0, 90, 180, 270};
+  const std::vector<std::map<std::string, double>> reaches = {
+      {{"diff.marginal", 12345.678901234567}, {"diff.good", 8000.125}, {"diff.excellent", 1e-7 + 3000.0}},
+      {{"diff.marginal", 20000.0}, {"diff.good", 0.0}, {"diff.excellent", 0.0}},
+      {{"diff.marginal", 0.0}, {"diff.good", 0.0}, {"diff.excellent", 0.0}},
+      {{"diff.marginal", 15000.333333333334}, {"diff.good", 4200.0}, {"diff.excellent", 420.16806722689074}},
+  };
+  for (std::size_t i = 0; i < bearings.size(); ++i) {
+    result.bearingSamples.push_back(BearingSample{bearings[i], reaches[i]});
+  }
+  return result;
+}
+
+std::string render(CoverageFormat format, const CoverageResult& result) {
+  std::ostringstream out;
+  cli::writeCoverage(out, format, result);
+  return out.str();
+}
+
+TEST(CoverageJSON, ReadsBackToTheSameResult) {
+  const CoverageResult result = sampleResult();
+  const nlohmann::json document = nlohmann::json::parse(render(CoverageFormat::json, result));
+
+  EXPECT_EQ(document.at("siteParameters").get<SiteParameters>(), result.siteParameters);
+  EXPECT_EQ(document.at("siteParameters").size(), 9u);
+
+  ASSERT_EQ(document.at("bands").size(), result.bands.size());
+  for (std::size_t i = 0; i < result.bands.size(); ++i) {
+    const nlohmann::json& band = document.at("bands").at(i);
+    const CoverageBand& expected = result.bands[i];
+    EXPECT_EQ(band.at("id"), expected.id);
+    EXPECT_EQ(band.at("label"), expected.label);
+    EXPECT_EQ(band.at("strength").get<std::int64_t>(), expected.strength);
+    EXPECT_TRUE(band.at("strength").is_number_integer());
+    EXPECT_EQ(band.at("minimumScore").get<double>(), expected.minimumScore);
+    EXPECT_EQ(band.at("colorRGBA").at("r").get<double>(), expected.colorRGBA.r);
+    EXPECT_EQ(band.at("colorRGBA").at("g").get<double>(), expected.colorRGBA.g);
+    EXPECT_EQ(band.at("colorRGBA").at("b").get<double>(), expected.colorRGBA.b);
+    EXPECT_EQ(band.at("colorRGBA").at("a").get<double>(), expected.colorRGBA.a);
+  }
+
+  ASSERT_EQ(document.at("bearingSamples").size(), result.bearingSamples.size());
+  for (std::size_t i = 0; i < result.bearingSamples.size(); ++i) {
+    const nlohmann::json& sample = document.at("bearingSamples").at(i);
+    EXPECT_EQ(sample.at("bearingDegrees").get<double>(), result.bearingSamples[i].bearingDegrees);
+    using Boundaries = std::map<std::string, double>;
+    EXPECT_EQ(sample.at("bandBoundaries").get<Boundaries>(), result.bearingSamples[i].bandBoundaries)
+        << "every reach reads back to the same double";
+  }
+}
+
+// Twice the signed area in the lon/lat plane; positive for counter-clockwise.
+double twiceSignedArea(const nlohmann::json& ring) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    sum += ring[i][0].get<double>() * ring[i + 1][1].get<double>() -
+           ring[i + 1][0].get<double>() * ring[i][1].get<double>();
+  }
+  return sum;
+}
+
+class CoverageGeoJSON : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CoverageGeoJSON, HoldsEverySectorAsAClosedCounterClockwiseRingAndTheSite) {
+  const CoverageResult result = sampleResult(/*descendingBearings=*/GetParam());
+  const std::vector<CoverageSector> sectors = SectorPolygonBuilder::buildSectors(result);
+  ASSERT_FALSE(sectors.empty());
+  const nlohmann::json collection = nlohmann::json::parse(render(CoverageFormat::geojson, result));
+
+  EXPECT_EQ(collection.at("type"), "FeatureCollection");
+  const nlohmann::json& features = collection.at("features");
+  ASSERT_EQ(features.size(), sectors.size() + 1);
+  for (std::size_t i = 0; i < sectors.size(); ++i) {
+    SCOPED_TRACE(sectors[i].id);
+    const nlohmann::json& feature = features.at(i);
+    EXPECT_EQ(feature.at("type"), "Feature");
+    EXPECT_EQ(feature.at("geometry").at("type"), "Polygon");
+    const nlohmann::json& rings = feature.at("geometry").at("coordinates");
+    ASSERT_EQ(rings.size(), 1u);
+    const nlohmann::json& ring = rings.at(0);
+    ASSERT_EQ(ring.size(), sectors[i].coordinates.size() + 1);
+    EXPECT_EQ(ring.front(), ring.back()) << "closed";
+    // [longitude, latitude], starting at the site.
+    EXPECT_EQ(ring.front()[0].get<double>(), result.siteParameters.location.longitude);
+    EXPECT_EQ(ring.front()[1].get<double>(), result.siteParameters.location.latitude);
+    EXPECT_GT(twiceSignedArea(ring), 0.0) << "exterior ring counter-clockwise";
+
+    const nlohmann::json& properties = feature.at("properties");
+    EXPECT_EQ(properties.at("bandId"), sectors[i].bandId);
+    EXPECT_EQ(properties.at("strength").get<std::int64_t>(), sectors[i].strength);
+    EXPECT_EQ(properties.at("fill-opacity").get<double>(), sectors[i].colorRGBA.a);
+    EXPECT_EQ(properties.at("stroke-width"), 0);
+  }
+  // Drawing order is kept: weakest band first.
+  EXPECT_EQ(features.front().at("properties").at("bandId"), "diff.marginal");
+  EXPECT_EQ(features.at(sectors.size() - 1).at("properties").at("bandId"), "diff.excellent");
+
+  const nlohmann::json& site = features.back();
+  EXPECT_EQ(site.at("geometry").at("type"), "Point");
+  EXPECT_EQ(site.at("geometry").at("coordinates"),
+            nlohmann::json({result.siteParameters.location.longitude, result.siteParameters.location.latitude}));
+  EXPECT_EQ(site.at("properties").at("name"), "Repeater");
+}
+
+INSTANTIATE_TEST_SUITE_P(BearingOrder, CoverageGeoJSON, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Descending" : "Ascending"; });
+
+TEST(CoverageGeoJSON, BandPropertiesAndSimplestyleFill) {
+  const nlohmann::json features =
+      nlohmann::json::parse(render(CoverageFormat::geojson, sampleResult())).at("features");
+  std::map<std::string, nlohmann::json> firstByBand;
+  for (const nlohmann::json& feature : features) {
+    if (feature.at("properties").contains("bandId")) firstByBand.emplace(feature["properties"]["bandId"], feature);
+  }
+  ASSERT_EQ(firstByBand.size(), 3u);
+  // 0.95, 0.85, 0.1 → 242, 217, 26.
+  EXPECT_EQ(firstByBand["diff.good"]["properties"]["fill"], "#f2d91a");
+  EXPECT_EQ(firstByBand["diff.good"]["properties"]["label"], "Good (-95 to -80 dBm)");
+  EXPECT_EQ(firstByBand["diff.excellent"]["properties"]["fill"], "#26bf40");
+  EXPECT_EQ(firstByBand["diff.marginal"]["properties"]["fill-opacity"], 0.35);
+}
+
+// A small checker of XML well-formedness for the subset the KML writer produces:
+// declaration, elements with quoted attributes, text, and the five predefined
+// entities. Returns an empty string when well-formed, else what is wrong.
+std::string xmlProblem(const std::string& xml, std::map<std::string, int>* elementCounts = nullptr) {
+  std::vector<std::string> open;
+  std::size_t i = 0;
+  bool sawRoot = false;
+  const auto checkText = [](const std::string& text) -> std::string {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text[k] == '<' || text[k] == '>') return "raw angle bracket in text";
+      if (text[k] == '&') {
+        const std::size_t semicolon = text.find(';', k);
+        if (semicolon == std::string::npos) return "unterminated entity";
+        const std::string entity = text.substr(k + 1, semicolon - k - 1);
+        if (entity != "amp" && entity != "lt" && entity != "gt" && entity != "quot" && entity != "apos")
+          return "unknown entity &" + entity + ";";
+      }
+      if (static_cast<unsigned char>(text[k]) < 0x20 && text[k] != '\n' && text[k] != '\t' && text[k] != '\r')
+        return "control character";
+    }
+    return "";
+  };
+  if (xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0) != 0) return "no XML declaration";
+  i = xml.find("?>") + 2;
+  while (i < xml.size()) {
+    const std::size_t lt = xml.find('<', i);
+    const std::string text = xml.substr(i, lt == std::string::npos ? std::string::npos : lt - i);
+    if (const std::string problem = checkText(text); !problem.empty()) return problem;
+    if (open.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos) return "text outside the root";
+    if (lt == std::string::npos) break;
+    const std::size_t gt = xml.find('>', lt);
+    if (gt == std::string::npos) return "unterminated tag";
+    std::string tag = xml.substr(lt + 1, gt - lt - 1);
+    i = gt + 1;
+    if (tag.front() == '/') {
+      if (open.empty() || open.back() != tag.substr(1)) return "mismatched </" + tag.substr(1) + ">";
+      open.pop_back();
+      continue;
+    }
+    const bool selfClosing = tag.back() == '/';
+    if (selfClosing) tag.pop_back();
+    const std::size_t nameEnd = tag.find_first_of(" \t\n");
+    const std::string name = tag.substr(0, nameEnd);
+    if (name.empty()) return "empty tag name";
+    // Attributes: name="value" pairs whose values are escaped text.
+    std::string attributes = nameEnd == std::string::npos ? "" : tag.substr(nameEnd);
+    std::size_t a = 0;
+    while ((a = attributes.find('=', a)) != std::string::npos) {
+      if (a + 1 >= attributes.size() || attributes[a + 1] != '"') return "unquoted attribute in <" + name + ">";
+      const std::size_t close = attributes.find('"', a + 2);
+      if (close == std::string::npos) return "unterminated attribute";
+      if (const std::string problem = checkText(attributes.substr(a + 2, close - a - 2)); !problem.empty())
+        return problem;
+      a = close + 1;
+    }
+    if (open.empty() && sawRoot) return "second root element";
+    sawRoot = true;
+    if (elementCounts) ++(*elementCounts)[name];
+    if (!selfClosing) open.push_back(name);
+  }
+  if (!open.empty()) return "unclosed <" + open.back() + ">";
+  return sawRoot ? "" : "no root element";
+}
+
+TEST(XMLChecker, FindsTheFaultsItLooksFor) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  EXPECT_EQ(xmlProblem(head + "<a><b x=\"1\">t &amp; u</b></a>"), "");
+  EXPECT_NE(xmlProblem(head + "<a><b></a></b>"), "");
+  EXPECT_NE(xmlProblem(head + "<a>x >= y</a>"), "");
+  EXPECT_NE(xmlProblem(head + "<a>R&D</a>"), "");
+  EXPECT_NE(xmlProblem(head + "<a x=1></a>"), "");
+  EXPECT_NE(xmlProblem(head + "<a></a><b></b>"), "");
+  EXPECT_NE(xmlProblem(head + "<a>"), "");
+}
+
+TEST(CoverageKML, IsWellFormedKML22WithAStylePerBandAndAPlacemarkPerSector) {
+  const CoverageResult result = sampleResult();
+  const std::string kml = render(CoverageFormat::kml, result);
+  std::map<std::string, int> counts;
+  EXPECT_EQ(xmlProblem(kml, &counts), "") << kml;
+  EXPECT_NE(kml.find("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), std::string::npos);
+  EXPECT_EQ(counts["kml"], 1);
+  EXPECT_EQ(counts["Document"], 1);
+  EXPECT_EQ(counts["Style"], 3);
+  const int sectorCount = static_cast<int>(SectorPolygonBuilder::buildSectors(result).size());
+  EXPECT_EQ(counts["Placemark"], sectorCount + 1);
+  EXPECT_EQ(counts["Polygon"], sectorCount);
+  EXPECT_EQ(counts["Point"], 1);
+  // aabbggrr of diff.good (0.95, 0.85, 0.1, 0.4): 66 1a d9 f2.
+  EXPECT_NE(kml.find("<Style id=\"band-diff.good\">"), std::string::npos);
+  EXPECT_NE(kml.find("<color>661ad9f2</color>"), std::string::npos);
+  EXPECT_NE(kml.find("<styleUrl>#band-diff.good</styleUrl>"), std::string::npos);
+  // The label's ">=" is escaped; the model name's en dash is kept as UTF-8.
+  EXPECT_NE(kml.find("<name>Excellent (&gt;= -80 dBm)</name>"), std::string::npos);
+  EXPECT_NE(kml.find("Longley-Rice\u2013based"), std::string::npos);
+  EXPECT_NE(kml.find("<name>Repeater</name>"), std::string::npos);
+}
+
+TEST(CoverageKML, RingsAreClosedLonLatTriples) {
+  const CoverageResult result = sampleResult();
+  const std::string kml = render(CoverageFormat::kml, result);
+  const std::string open = "<LinearRing><coordinates>";
+  const std::size_t start = kml.find(open) + open.size();
+  const std::string coordinates = kml.substr(start, kml.find("</coordinates>", start) - start);
+  std::istringstream tuples(coordinates);
+  std::vector<std::string> points;
+  for (std::string tuple; tuples >> tuple;) points.push_back(tuple);
+  ASSERT_GE(points.size(), 4u);
+  EXPECT_EQ(points.front(), points.back());
+  const std::string site = cli::formatRoundTrip(result.siteParameters.location.longitude) + "," +
+                           cli::formatRoundTrip(result.siteParameters.location.latitude) + ",0";
+  EXPECT_EQ(points.front(), site);
+}
+
+TEST(CoverageKML, HostileLabelsStayWellFormed) {
+  CoverageResult result = sampleResult();
+  result.bands[0].label = "<b>R&D \"north\" 'lobe'</b>\x01";
+  result.bands[1].id = "odd id/with \"quotes\"";
+  for (BearingSample& sample : result.bearingSamples) sample.bandBoundaries[result.bands[1].id] = 1000.0;
+  const std::string kml = render(CoverageFormat::kml, result);
+  EXPECT_EQ(xmlProblem(kml), "") << kml;
+  EXPECT_NE(kml.find("&lt;b&gt;R&amp;D &quot;north&quot; &apos;lobe&apos;&lt;/b&gt;"), std::string::npos);
+}
+
+struct EscapeCase {
+  std::string text;
+  std::string escaped;
+};
+
+TEST(EscapeXML, ReplacesTheFiveSpecialCharactersAndDropsControlCharacters) {
+  const EscapeCase cases[] = {
+      {"plain", "plain"},
+      {"a & b", "a &amp; b"},
+      {"<tag>", "&lt;tag&gt;"},
+      {"\"q\" 'a'", "&quot;q&quot; &apos;a&apos;"},
+      {"&amp;", "&amp;amp;"},
+      {"tab\tnew\nline", "tab\tnew\nline"},
+      {std::string("nul\0bell\x07", 9), "nulbell"},
+      {"\u2013 \u00b0", "\u2013 \u00b0"},
+  };
+  for (const EscapeCase& c : cases) EXPECT_EQ(cli::escapeXML(c.text), c.escaped) << c.text;
+}
+
+TEST(Colors, ComponentsBecomeClampedBytes) {
+  EXPECT_EQ(cli::hexColorRGB({0.0, 0.5, 1.0, 1.0}), "#0080ff");
+  EXPECT_EQ(cli::hexColorRGB({-0.2, 1.7, std::nan(""), 0.0}), "#00ff00");
+  EXPECT_EQ(cli::kmlColor({1.0, 0.0, 0.0, 0.5}), "800000ff");
+  EXPECT_EQ(cli::kmlColor({0.1, 0.3, 0.9, 0.45}), "73e64d1a");
+}
+
+TEST(CoverageCSV, OneRowPerBearingAndBandThatReadsBackExactly) {
+  const CoverageResult result = sampleResult();
+  std::istringstream csv(render(CoverageFormat::csv, result));
+  std::string line;
+  ASSERT_TRUE(std::getline(csv, line));
+  EXPECT_EQ(line, "bearingDegrees,bandId,reachMeters");
+  for (const BearingSample& sample : result.bearingSamples) {
+    for (const CoverageBand& band : result.bands) {
+      ASSERT_TRUE(std::getline(csv, line));
+      const std::size_t first = line.find(',');
+      const std::size_t second = line.find(',', first + 1);
+      ASSERT_NE(second, std::string::npos) << line;
+      EXPECT_EQ(std::strtod(line.substr(0, first).c_str(), nullptr), sample.bearingDegrees);
+      EXPECT_EQ(line.substr(first + 1, second - first - 1), band.id);
+      EXPECT_EQ(std::strtod(line.substr(second + 1).c_str(), nullptr), sample.bandBoundaries.at(band.id)) << line;
+    }
+  }
+  EXPECT_FALSE(std::getline(csv, line)) << "no extra rows";
+}
+
+TEST(CoverageCSV, QuotesABandIdThatHoldsACommaOrQuote) {
+  CoverageResult result = sampleResult();
+  result.bands = {CoverageBand{"a,\"b\"", "odd", 1, 0.0, {}}};
+  result.bearingSamples = {BearingSample{0.0, {{"a,\"b\"", 5.0}}}};
+  EXPECT_EQ(render(CoverageFormat::csv, result), "bearingDegrees,bandId,reachMeters\n0,\"a,\"\"b\"\"\",5\n");
+}
+
+TEST(CoverageFormat, NamesReadBackAsTheirCase) {
+  for (CoverageFormat format : allCases<CoverageFormat>()) {
+    EXPECT_EQ(fromRawValue<CoverageFormat>(rawValue(format)), format);
+  }
+  EXPECT_FALSE(fromRawValue<CoverageFormat>("JSON").has_value());
+}
+
+}  // namespace
+}  // namespace vantorel::testing
