@@ -1,0 +1,55 @@
+#include "core/elevation/ElevationError.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+struct DescriptionCase {
+  const char* name;
+  ElevationError error;
+  ElevationError::Kind kind;
+  std::int64_t code;
+  std::string description;
+};
+
+class ElevationErrorText : public ::testing::TestWithParam<DescriptionCase> {};
+
+TEST_P(ElevationErrorText, ReadsAsTabled) {
+  const DescriptionCase& c = GetParam();
+  EXPECT_EQ(c.error.kind(), c.kind);
+  EXPECT_EQ(c.error.code(), c.code);
+  EXPECT_EQ(c.error.errorDescription(), c.description);
+  EXPECT_EQ(std::string(c.error.what()), c.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ElevationErrorText,
+    ::testing::Values(
+        DescriptionCase{"http500", ElevationError::badServerResponse(500), ElevationError::Kind::badServerResponse,
+                        500, "Elevation server returned HTTP 500"},
+        DescriptionCase{"http403", ElevationError::badServerResponse(403), ElevationError::Kind::badServerResponse,
+                        403, "Elevation server returned HTTP 403"},
+        DescriptionCase{"size1000", ElevationError::unexpectedTileSize(1000),
+                        ElevationError::Kind::unexpectedTileSize, 1000,
+                        "Elevation tile had an unexpected size (1000 bytes)"},
+        // Never digit-grouped.
+        DescriptionCase{"sizeUngrouped", ElevationError::unexpectedTileSize(25934400),
+                        ElevationError::Kind::unexpectedTileSize, 25934400,
+                        "Elevation tile had an unexpected size (25934400 bytes)"},
+        DescriptionCase{"decompression", ElevationError::decompressionFailed(),
+                        ElevationError::Kind::decompressionFailed, 0, "Could not decompress elevation tile"},
+        DescriptionCase{"network", ElevationError::network("Could not resolve host: example.invalid"),
+                        ElevationError::Kind::network, 0,
+                        "Network error fetching elevation tile: Could not resolve host: example.invalid"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ElevationError, NetworkCarriesTheTransportText) {
+  const ElevationError error = ElevationError::network("Operation timed out after 60000 milliseconds");
+  EXPECT_EQ(error.transportErrorDescription(), "Operation timed out after 60000 milliseconds");
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,114 @@
+#include "core/elevation/ElevationTile.h"
+
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/support/TileData.h"
+
+namespace vantorel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct SizeCase {
+  const char* name;
+  std::size_t byteCount;
+  std::optional<std::int64_t> sideLength;  // none: no tile
+};
+
+class ElevationTileSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ElevationTileSize, AcceptsSquareGridsOfAtLeastTwoByTwo) {
+  const Bytes bytes(GetParam().byteCount, 0x01);
+  const std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(34, -118, bytes);
+  ASSERT_EQ(tile.has_value(), GetParam().sideLength.has_value());
+  if (tile) {
+    EXPECT_EQ(tile->sideLength(), *GetParam().sideLength);
+    EXPECT_EQ(tile->samples().size(), GetParam().byteCount / 2);
+    EXPECT_EQ(tile->swLatitude(), 34);
+    EXPECT_EQ(tile->swLongitude(), -118);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ElevationTileSize,
+                         ::testing::Values(SizeCase{"empty", 0, std::nullopt}, SizeCase{"oneByte", 1, std::nullopt},
+                                           SizeCase{"oneByOne", 2, std::nullopt},
+                                           SizeCase{"threeSamples", 6, std::nullopt},
+                                           SizeCase{"twoByTwo", 8, 2}, SizeCase{"oddCount", 9, std::nullopt},
+                                           SizeCase{"threeArcSecond", 2884802, 1201},
+                                           SizeCase{"oneArcSecond", 25934402, 3601},
+                                           SizeCase{"oneArcSecondLessOneSample", 25934400, std::nullopt}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ElevationTile, SamplesAreBigEndianAndKeptAsRead) {
+  const Bytes bytes = {0x80, 0x00, 0x01, 0x2C, 0xFF, 0xFB, 0x7F, 0xFF};
+  const std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(0, 0, bytes);
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(std::vector<std::int16_t>(tile->samples().begin(), tile->samples().end()),
+            (std::vector<std::int16_t>{-32768, 300, -5, 32767}));
+}
+
+TEST(ElevationTile, CopiesShareTheSamples) {
+  const std::optional<ElevationTile> tile =
+      ElevationTile::fromRawBigEndianData(0, 0, testing::makeUniformHgtBytes(1201, 5));
+  ASSERT_TRUE(tile);
+  const ElevationTile copy = *tile;
+  EXPECT_EQ(copy.samples().data(), tile->samples().data());
+}
+
+// 2 × 2 grid (north-west, north-east, south-west, south-east) on the tile N34W118.
+ElevationTile twoByTwo(std::int16_t nw, std::int16_t ne, std::int16_t sw, std::int16_t se) {
+  const std::int16_t values[2][2] = {{nw, ne}, {sw, se}};
+  return *ElevationTile::fromRawBigEndianData(
+      34, -118, testing::makeHgtBytes(2, [&](int row, int column) { return values[row][column]; }));
+}
+
+struct PointCase {
+  const char* name;
+  std::int16_t northEast;
+  double latitude;
+  double longitude;
+  double expected;
+};
+
+class ElevationTileInterpolation : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(ElevationTileInterpolation, IsBilinearWithVoidsAsSeaLevel) {
+  const PointCase& c = GetParam();
+  EXPECT_EQ(twoByTwo(100, c.northEast, 300, 400).interpolatedElevation(c.latitude, c.longitude), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ElevationTileInterpolation,
+    ::testing::Values(PointCase{"centre", 200, 34.5, -117.5, 250.0}, PointCase{"northWestCorner", 200, 35.0, -118.0, 100.0},
+                      PointCase{"northEastCorner", 200, 35.0, -117.0, 200.0},
+                      PointCase{"southWestCorner", 200, 34.0, -118.0, 300.0},
+                      PointCase{"southEastCorner", 200, 34.0, -117.0, 400.0},
+                      // Void and below-sea-level samples weigh in as 0 m.
+                      PointCase{"voidNeighbour", -32768, 34.5, -117.5, 200.0},
+                      PointCase{"belowSeaLevelNeighbour", -5, 34.5, -117.5, 200.0},
+                      // Southern edge: row m only, half-way between 300 and 400.
+                      PointCase{"southernEdge", 200, 34.0, -117.5, 350.0},
+                      // Eastern edge: column m only, half-way between 200 and 400.
+                      PointCase{"easternEdge", 200, 34.5, -117.0, 300.0},
+                      // North of the tile the fraction goes negative: 1.25 × 100 − 0.25 × 300.
+                      PointCase{"northOfTileExtrapolates", 200, 35.25, -118.0, 50.0},
+                      // East of the tile both columns are the last one: the edge value.
+                      PointCase{"eastOfTileHoldsTheEdge", 200, 35.0, -116.5, 200.0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ElevationTile, FindsTheSampleOfAFullResolutionGrid) {
+  // Height = column index + 1 on a 3601 grid: a point on a sample column reads that
+  // column's height whatever its row.
+  const std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(
+      -1, 0, testing::makeHgtBytes(3601, [](int, int column) { return static_cast<std::int16_t>(column + 1); }));
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->interpolatedElevation(-0.25, 0.5), 1801.0);
+  EXPECT_EQ(tile->interpolatedElevation(-1.0, 0.0), 1.0);
+  EXPECT_EQ(tile->interpolatedElevation(0.0, 1.0), 3601.0);
+}
+
+}  // namespace
+}  // namespace vantorel

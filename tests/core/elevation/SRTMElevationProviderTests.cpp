@@ -1,0 +1,501 @@
+#include "core/elevation/SRTMElevationProvider.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "core/elevation/ElevationError.h"
+#include "platform/files/CacheFiles.h"
+#include "platform/http/CurlHttpClient.h"
+#include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/TileData.h"
+
+namespace vantorel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LocalHttpServer;
+using testing::ScriptedResponse;
+using testing::TemporaryDirectory;
+
+// ---------------------------------------------------------------- names and addresses
+
+struct KeyCase {
+  const char* name;
+  GeoCoordinate coordinate;
+  const char* key;
+};
+
+class TileKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(TileKey, NamesTheSouthWestCorner) {
+  EXPECT_EQ(SRTMElevationProvider::tileKey(GetParam().coordinate), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Coordinates, TileKey,
+                         ::testing::Values(KeyCase{"losAngeles", {34.2, -117.8}, "N34W118"},
+                                           // Floor, not truncation.
+                                           KeyCase{"justSouthOfTheEquator", {-0.5, 0.5}, "S01E000"},
+                                           KeyCase{"origin", {0.0, 0.0}, "N00E000"},
+                                           KeyCase{"negativeZero", {-0.0, -0.0}, "N00E000"},
+                                           KeyCase{"antimeridian", {10.5, -180.0}, "N10W180"},
+                                           KeyCase{"northPole", {90.0, 0.0}, "N90E000"},
+                                           KeyCase{"singleDigits", {5.5, 6.2}, "N05E006"},
+                                           KeyCase{"southWest", {-33.9, -70.6}, "S34W071"}),
+                         [](const auto& info) { return info.param.name; });
+
+struct CornerCase {
+  const char* name;
+  const char* key;
+  std::int64_t latitude;
+  std::int64_t longitude;
+};
+
+class SwCorner : public ::testing::TestWithParam<CornerCase> {};
+
+TEST_P(SwCorner, InvertsTheKey) {
+  EXPECT_EQ(SRTMElevationProvider::swCorner(GetParam().key),
+            std::make_pair(GetParam().latitude, GetParam().longitude));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SwCorner,
+                         ::testing::Values(CornerCase{"losAngeles", "N34W118", 34, -118},
+                                           CornerCase{"southOfEquator", "S01E000", -1, 0},
+                                           CornerCase{"southWestExtreme", "S90W180", -90, -180},
+                                           CornerCase{"unparsableLatitude", "NxxW118", 0, -118},
+                                           CornerCase{"tooShort", "S", 0, 0}, CornerCase{"empty", "", 0, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+// Records URLs and answers 404, for tests that need no server.
+class RecordingClient : public HttpClient {
+ public:
+  HttpResponse get(const std::string& url) override {
+    std::lock_guard lock(mutex);
+    urls.push_back(url);
+    return HttpResponse{404, {}};
+  }
+  std::mutex mutex;
+  std::vector<std::string> urls;
+};
+
+TEST(SRTMElevationProviderURL, DefaultsToTheBuildsTileServer) {
+  TemporaryDirectory cache;
+  SRTMElevationProvider provider(cache.path(), std::make_shared<RecordingClient>());
+  const std::string base = SRTMElevationProvider::defaultTileServerURL();
+  ASSERT_GE(base.size(), std::string("/elevation-tiles-prod/skadi/").size());
+  EXPECT_TRUE(base.ends_with("/elevation-tiles-prod/skadi/")) << base;
+  EXPECT_TRUE(base.starts_with("https://")) << base;
+  EXPECT_EQ(provider.remoteURL("N34W118"), base + "N34/N34W118.hgt.gz");
+  EXPECT_EQ(provider.remoteURL("S01E000"), base + "S01/S01E000.hgt.gz");
+}
+
+TEST(SRTMElevationProviderURL, AsksTheConfiguredServerForTheTileOfTheCoordinate) {
+  TemporaryDirectory cache;
+  auto client = std::make_shared<RecordingClient>();
+  SRTMElevationProvider provider(cache.path(), client, {.tileServerURL = "https://tiles.test/skadi/"});
+  EXPECT_EQ(provider.elevationMeters({-0.5, 0.5}), 0.0);
+  EXPECT_EQ(client->urls, std::vector<std::string>{"https://tiles.test/skadi/S01/S01E000.hgt.gz"});
+}
+
+// ---------------------------------------------------------------- cache folder
+
+class EnvironmentOverride {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvironmentOverride() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SRTMElevationProviderCacheFolder, DefaultsToTheUsersCachesAndCreatesIt) {
+  TemporaryDirectory xdg;
+  EnvironmentOverride environment;
+  environment.set("XDG_CACHE_HOME", xdg.path().c_str());
+  SRTMElevationProvider provider(std::nullopt, std::make_shared<RecordingClient>());
+  EXPECT_EQ(provider.cacheDirectory(), xdg.path() / "Vantorel" / "ElevationCache");
+  EXPECT_TRUE(fs::is_directory(xdg.path() / "Vantorel" / "ElevationCache"));
+}
+
+TEST(SRTMElevationProviderCacheFolder, FallsBackToHomeThenTheTemporaryFolder) {
+  EnvironmentOverride environment;
+  environment.set("XDG_CACHE_HOME", nullptr);
+  environment.set("HOME", "/home/ann");
+  EXPECT_EQ(SRTMElevationProvider::defaultCacheDirectory(), fs::path("/home/ann/.cache/Vantorel/ElevationCache"));
+  environment.set("HOME", nullptr);
+  EXPECT_EQ(SRTMElevationProvider::defaultCacheDirectory(),
+            files::temporaryDirectory() / "Vantorel" / "ElevationCache");
+}
+
+TEST(SRTMElevationProviderCacheFolder, UsesAGivenFolderAsIs) {
+  TemporaryDirectory cache;
+  const fs::path folder = cache.path() / "tiles";
+  SRTMElevationProvider provider(folder, std::make_shared<RecordingClient>());
+  EXPECT_EQ(provider.cacheDirectory(), folder);
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// ---------------------------------------------------------------- against a tile server
+
+constexpr int tileSide = 31;  // small, fast tiles; the provider accepts any square grid
+const std::string losAngelesPath = "/N34/N34W118.hgt.gz";
+const GeoCoordinate losAngeles{34.2, -117.8};
+
+std::string gzipTile(std::int16_t height, int side = tileSide) {
+  return testing::asString(testing::gzipCompress(testing::makeUniformHgtBytes(side, height)));
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SRTMElevationProviderServer : public ::testing::Test {
+ protected:
+  TemporaryDirectory cache;
+  LocalHttpServer server;
+
+  static CurlHttpClient::Options clientOptions() {
+    CurlHttpClient::Options options;
+    options.connectTimeout = std::chrono::seconds(5);
+    options.idleTimeout = std::chrono::seconds(1);
+    return options;
+  }
+
+  std::unique_ptr<SRTMElevationProvider> makeProvider(std::uint64_t memoryLimitBytes = std::uint64_t{2} << 30) {
+    return std::make_unique<SRTMElevationProvider>(
+        cache.path(), std::make_shared<CurlHttpClient>(clientOptions()),
+        SRTMElevationProvider::Settings{.tileServerURL = server.baseURL(), .memoryCacheLimitBytes = memoryLimitBytes});
+  }
+
+  fs::path cacheFile(const std::string& key) const { return cache.path() / (key + ".hgt"); }
+
+  static ElevationError failureOf(SRTMElevationProvider& provider, const GeoCoordinate& coordinate) {
+    try {
+      provider.elevationMeters(coordinate);
+    } catch (const ElevationError& error) {
+      return error;
+    }
+    ADD_FAILURE() << "the lookup did not fail";
+    return ElevationError::decompressionFailed();
+  }
+};
+
+TEST_F(SRTMElevationProviderServer, DownloadsDecodesCachesAndThenAnswersFromMemory) {
+  server.respond(losAngelesPath, {200, gzipTile(432)});
+  auto provider = makeProvider();
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 432.0);
+  EXPECT_EQ(provider->elevationMeters({34.9, -117.1}), 432.0);
+  EXPECT_EQ(server.requestCount(losAngelesPath), 1);
+  EXPECT_EQ(files::readWholeFile(cacheFile("N34W118")), testing::makeUniformHgtBytes(tileSide, 432));
+  EXPECT_EQ(namesIn(cache.path()), std::vector<std::string>{"N34W118.hgt"});
+  EXPECT_TRUE(provider->missingTileKeys().empty());
+}
+
+TEST_F(SRTMElevationProviderServer, AMissingTileIsSeaLevelAndAskedForOnce) {
+  auto provider = makeProvider();  // unscripted paths answer 404
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 0.0);
+  EXPECT_EQ(provider->elevationMeters({34.7, -117.3}), 0.0);
+  EXPECT_EQ(server.requestCount(losAngelesPath), 1);
+  EXPECT_EQ(provider->missingTileKeys(), std::vector<std::string>{"N34W118"});
+  EXPECT_TRUE(namesIn(cache.path()).empty());
+}
+
+struct FailureCase {
+  const char* name;
+  ScriptedResponse response;
+  ElevationError::Kind kind;
+  std::int64_t code;
+  std::string description;  // empty: only the prefix is fixed (the transport's own text follows)
+};
+
+class SRTMElevationProviderFailure : public SRTMElevationProviderServer,
+                                     public ::testing::WithParamInterface<FailureCase> {};
+
+// No failure is remembered or cached: the next lookup asks the server again.
+TEST_P(SRTMElevationProviderFailure, FailsAndAsksAgainNextTime) {
+  const FailureCase& c = GetParam();
+  server.respond(losAngelesPath, c.response);
+  auto provider = makeProvider();
+  const ElevationError error = failureOf(*provider, losAngeles);
+  EXPECT_EQ(error.kind(), c.kind);
+  EXPECT_EQ(error.code(), c.code);
+  if (c.description.empty()) {
+    EXPECT_TRUE(error.errorDescription().starts_with("Network error fetching elevation tile: ")) << error.what();
+    EXPECT_GT(error.errorDescription().size(), std::string("Network error fetching elevation tile: ").size());
+    EXPECT_EQ(error.errorDescription(), "Network error fetching elevation tile: " + error.transportErrorDescription());
+  } else {
+    EXPECT_EQ(error.errorDescription(), c.description);
+  }
+  EXPECT_TRUE(namesIn(cache.path()).empty());
+
+  failureOf(*provider, losAngeles);
+  EXPECT_EQ(server.requestCount(losAngelesPath), 2);
+  EXPECT_TRUE(provider->missingTileKeys().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SRTMElevationProviderFailure,
+    ::testing::Values(
+        FailureCase{"http500", {500, "oops"}, ElevationError::Kind::badServerResponse, 500,
+                    "Elevation server returned HTTP 500"},
+        FailureCase{"http403", {403, "denied"}, ElevationError::Kind::badServerResponse, 403,
+                    "Elevation server returned HTTP 403"},
+        // Only exactly 200 carries a tile.
+        FailureCase{"http206", {206, gzipTile(5)}, ElevationError::Kind::badServerResponse, 206,
+                    "Elevation server returned HTTP 206"},
+        FailureCase{"plainTextBody", {200, "<html>Service temporarily unavailable</html>"},
+                    ElevationError::Kind::decompressionFailed, 0, "Could not decompress elevation tile"},
+        FailureCase{"thousandBytePayload",
+                    {200, testing::asString(testing::gzipCompress(std::vector<std::uint8_t>(1000, 1)))},
+                    ElevationError::Kind::unexpectedTileSize, 1000,
+                    "Elevation tile had an unexpected size (1000 bytes)"},
+        FailureCase{"stalledAnswer", {200, "", ScriptedResponse::Behaviour::stall}, ElevationError::Kind::network, 0,
+                    ""},
+        FailureCase{"closedMidBody", {200, gzipTile(9), ScriptedResponse::Behaviour::closeMidBody},
+                    ElevationError::Kind::network, 0, ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SRTMElevationProviderServer, AStalledServerReportsLibcurlsOwnText) {
+  server.respond(losAngelesPath, {200, "", ScriptedResponse::Behaviour::stall});
+  auto provider = makeProvider();
+  const ElevationError error = failureOf(*provider, losAngeles);
+  EXPECT_NE(error.transportErrorDescription().find("too slow"), std::string::npos) << error.what();
+}
+
+TEST_F(SRTMElevationProviderServer, TwentyConcurrentLookupsShareOneDownload) {
+  server.respond(losAngelesPath, {200, gzipTile(777)});
+  server.holdAnswers();
+  auto provider = makeProvider();
+  std::vector<std::future<double>> lookups;
+  for (int i = 0; i < 20; ++i) {
+    lookups.push_back(std::async(std::launch::async, [&provider, i] {
+      return provider->elevationMeters({34.0 + 0.04 * i, -117.9 + 0.04 * i});
+    }));
+  }
+  // Give the lookups time to queue up behind the held download; the outcome must
+  // not depend on how many made it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.releaseAnswers();
+  for (auto& lookup : lookups) {
+    EXPECT_EQ(lookup.get(), 777.0);
+  }
+  EXPECT_EQ(server.requestCount(losAngelesPath), 1);
+}
+
+TEST_F(SRTMElevationProviderServer, EveryWaiterSeesTheSameFailure) {
+  server.respond(losAngelesPath, {500, "busy"});
+  server.holdAnswers();
+  auto provider = makeProvider();
+  std::vector<std::future<std::int64_t>> lookups;
+  for (int i = 0; i < 20; ++i) {
+    lookups.push_back(std::async(std::launch::async, [&provider] {
+      try {
+        provider->elevationMeters(losAngeles);
+      } catch (const ElevationError& error) {
+        return error.code();
+      }
+      return std::int64_t{0};
+    }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int requestsWhileHeld = server.requestCount(losAngelesPath);
+  server.releaseAnswers();
+  for (auto& lookup : lookups) {
+    EXPECT_EQ(lookup.get(), 500);
+  }
+  EXPECT_EQ(requestsWhileHeld, 1);
+}
+
+TEST_F(SRTMElevationProviderServer, DifferentTilesDownloadSideBySide) {
+  server.respond(losAngelesPath, {200, gzipTile(100)});
+  server.respond("/S01/S01E000.hgt.gz", {200, gzipTile(200)});
+  server.holdAnswers();
+  auto provider = makeProvider();
+  auto first = std::async(std::launch::async, [&] { return provider->elevationMeters(losAngeles); });
+  auto second = std::async(std::launch::async, [&] { return provider->elevationMeters({-0.5, 0.5}); });
+  // Both requests reach the server while the provider waits for the first: the
+  // lock is not held across a download.
+  for (int i = 0; i < 500 && server.totalRequestCount() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(server.totalRequestCount(), 2);
+  server.releaseAnswers();
+  EXPECT_EQ(first.get(), 100.0);
+  EXPECT_EQ(second.get(), 200.0);
+}
+
+// ---------------------------------------------------------------- disk cache
+
+TEST_F(SRTMElevationProviderServer, AValidCacheFileIsUsedWithoutARequestAndReadOnce) {
+  files::writeFileAtomically(cacheFile("N34W118"), testing::makeUniformHgtBytes(tileSide, 555));
+  auto provider = makeProvider();
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 555.0);
+  fs::remove(cacheFile("N34W118"));
+  EXPECT_EQ(provider->elevationMeters({34.6, -117.4}), 555.0);
+  EXPECT_EQ(server.totalRequestCount(), 0);
+}
+
+TEST_F(SRTMElevationProviderServer, ACacheFileOfAWrongSizeFailsUntilRemoved) {
+  server.respond(losAngelesPath, {200, gzipTile(42)});
+  files::writeFileAtomically(cacheFile("N34W118"), std::vector<std::uint8_t>(100, 0));
+  auto provider = makeProvider();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const ElevationError error = failureOf(*provider, losAngeles);
+    EXPECT_EQ(error.kind(), ElevationError::Kind::unexpectedTileSize);
+    EXPECT_EQ(error.code(), 100);
+  }
+  EXPECT_EQ(server.totalRequestCount(), 0);
+  EXPECT_TRUE(fs::exists(cacheFile("N34W118")));
+  fs::remove(cacheFile("N34W118"));
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 42.0);
+  EXPECT_EQ(server.requestCount(losAngelesPath), 1);
+}
+
+TEST_F(SRTMElevationProviderServer, AnUnreadableCacheFileThrowsTheFileSystemsError) {
+  fs::create_directory(cacheFile("N34W118"));  // exists, but cannot be read as a file
+  auto provider = makeProvider();
+  EXPECT_THROW(provider->elevationMeters(losAngeles), fs::filesystem_error);
+  EXPECT_EQ(server.totalRequestCount(), 0);
+}
+
+// Simulates a disk that fills up part-way through the cache write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(SRTMElevationProviderServer, AnInterruptedCacheWriteLeavesNoFileAndStillReturnsTheTile) {
+  server.respond(losAngelesPath, {200, gzipTile(321, 1201)});
+  {
+    FileSizeLimit limit(1024 * 1024);  // the 1201 × 1201 tile takes 2.9 MB
+    auto provider = makeProvider();
+    EXPECT_EQ(provider->elevationMeters(losAngeles), 321.0);
+  }
+  EXPECT_TRUE(namesIn(cache.path()).empty());
+  // No truncated file fails the next provider: it downloads again.
+  auto provider = makeProvider();
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 321.0);
+  EXPECT_EQ(server.requestCount(losAngelesPath), 2);
+  EXPECT_EQ(fs::file_size(cacheFile("N34W118")), 2884802u);
+}
+
+TEST_F(SRTMElevationProviderServer, AnUnusableCacheFolderStillReturnsTiles) {
+  server.respond(losAngelesPath, {200, gzipTile(64)});
+  std::ofstream(cache.path() / "plain-file") << "not a folder";
+  SRTMElevationProvider provider(cache.path() / "plain-file" / "cache", std::make_shared<CurlHttpClient>(clientOptions()),
+                                 {.tileServerURL = server.baseURL()});
+  EXPECT_EQ(provider.elevationMeters(losAngeles), 64.0);
+  EXPECT_EQ(provider.elevationMeters(losAngeles), 64.0);
+  EXPECT_EQ(server.requestCount(losAngelesPath), 1);
+}
+
+// ---------------------------------------------------------------- memory bound
+
+TEST_F(SRTMElevationProviderServer, TheMemoryBoundDropsTheLeastRecentlyUsedTileAndTheDiskGivesItBack) {
+  server.respond(losAngelesPath, {200, gzipTile(100)});
+  server.respond("/N35/N35W118.hgt.gz", {200, gzipTile(200)});
+  // Room for less than one tile: only the tile just stored stays.
+  auto provider = makeProvider(1);
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 100.0);
+  // Changing the file shows whether a later lookup comes from memory or from disk.
+  files::writeFileAtomically(cacheFile("N34W118"), testing::makeUniformHgtBytes(tileSide, 111));
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 100.0);  // still in memory
+
+  EXPECT_EQ(provider->elevationMeters({35.5, -117.5}), 200.0);  // drops N34W118
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 111.0);      // read back from disk
+  EXPECT_EQ(server.totalRequestCount(), 2);
+}
+
+TEST_F(SRTMElevationProviderServer, TheMemoryBoundKeepsRecentlyUsedTiles) {
+  const std::uint64_t tileBytes = tileSide * tileSide * 2;
+  for (const char* path : {"/N34/N34W118.hgt.gz", "/N35/N35W118.hgt.gz", "/N36/N36W118.hgt.gz"}) {
+    server.respond(path, {200, gzipTile(10)});
+  }
+  auto provider = makeProvider(2 * tileBytes);
+  provider->elevationMeters({34.5, -117.5});
+  provider->elevationMeters({35.5, -117.5});
+  provider->elevationMeters({34.5, -117.5});  // N34 is now the most recent
+  provider->elevationMeters({36.5, -117.5});  // drops N35
+  fs::remove(cacheFile("N34W118"));
+  fs::remove(cacheFile("N35W118"));
+  EXPECT_EQ(provider->elevationMeters({34.5, -117.5}), 10.0);  // from memory, no request
+  EXPECT_EQ(server.totalRequestCount(), 3);
+  provider->elevationMeters({35.5, -117.5});  // gone from memory and disk: downloaded
+  EXPECT_EQ(server.requestCount("/N35/N35W118.hgt.gz"), 2);
+}
+
+// ---------------------------------------------------------------- HTTPS
+
+class SRTMElevationProviderTls : public ::testing::Test {
+ protected:
+  TemporaryDirectory folder;
+  TemporaryDirectory cache;
+  testing::TestCertificates certificates = testing::TestCertificates::create(folder.path());
+  LocalHttpServer server{certificates.serverCertificate, certificates.serverKey};
+
+  SRTMElevationProvider providerTrusting(const fs::path& caFile) {
+    CurlHttpClient::Options options;
+    options.connectTimeout = std::chrono::seconds(5);
+    options.idleTimeout = std::chrono::seconds(1);
+    options.caFile = caFile;
+    return SRTMElevationProvider(cache.path(), std::make_shared<CurlHttpClient>(options),
+                                 {.tileServerURL = server.baseURL()});
+  }
+};
+
+TEST_F(SRTMElevationProviderTls, DownloadsFromATrustedServer) {
+  server.respond(losAngelesPath, {200, gzipTile(900)});
+  SRTMElevationProvider provider = providerTrusting(certificates.caCertificate);
+  EXPECT_EQ(provider.elevationMeters(losAngeles), 900.0);
+}
+
+TEST_F(SRTMElevationProviderTls, AnUntrustedCertificateIsANetworkError) {
+  server.respond(losAngelesPath, {200, gzipTile(900)});
+  SRTMElevationProvider provider = providerTrusting(certificates.otherCaCertificate);
+  try {
+    provider.elevationMeters(losAngeles);
+    FAIL() << "the lookup succeeded";
+  } catch (const ElevationError& error) {
+    EXPECT_EQ(error.kind(), ElevationError::Kind::network);
+    EXPECT_FALSE(error.transportErrorDescription().empty());
+  }
+  EXPECT_TRUE(namesIn(cache.path()).empty());
+}
+
+}  // namespace
+}  // namespace vantorel
