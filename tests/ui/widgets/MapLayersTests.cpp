@@ -1,0 +1,287 @@
+// The map's layers: shaded relief from .hgt files, base tiles from a local server
+// and its disk cache, and the renderer that puts them and the sectors together.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/engine/PropagationModelType.h"
+#include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/TileData.h"
+#include "ui/widgets/map/CoverageMapModel.h"
+#include "ui/widgets/map/CoverageMapRenderer.h"
+#include "ui/widgets/map/MapTileModel.h"
+#include "ui/widgets/map/TerrainHillshadeModel.h"
+
+using namespace vantorel;
+using vantorel::testing::LocalHttpServer;
+using vantorel::testing::ScriptedResponse;
+using vantorel::testing::TemporaryDirectory;
+
+namespace {
+QByteArray toQByteArray(const std::vector<std::uint8_t>& bytes) {
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// A cone 2000 m high in the middle of the cell, 15 km across at its foot, on a
+// sea-level plain.
+QByteArray coneHgt(int side) {
+  return toQByteArray(testing::makeHgtBytes(side, [side](int row, int column) {
+    const double dr = row - side / 2.0;
+    const double dc = column - side / 2.0;
+    return static_cast<std::int16_t>(std::max(0.0, 2000.0 - std::sqrt(dr * dr + dc * dc) * 2000.0 / (side / 14.0)));
+  }));
+}
+
+std::string pngTile(QColor color) {
+  QImage image(256, 256, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.constData(), bytes.size());
+}
+
+CoverageResult fanResult(GeoCoordinate site, double reachMeters) {
+  CoverageResult result;
+  result.siteParameters.location = site;
+  result.siteParameters.maxAnalysisRangeKm = reachMeters / 1000.0;
+  result.bands = bands(PropagationModelType::terrainDiffraction);
+  for (int i = 0; i < 72; ++i) {
+    BearingSample sample;
+    sample.bearingDegrees = i * 5.0;
+    sample.bandBoundaries["diff.marginal"] = reachMeters;
+    sample.bandBoundaries["diff.good"] = reachMeters * 0.6;
+    sample.bandBoundaries["diff.excellent"] = reachMeters * 0.3;
+    result.bearingSamples.push_back(sample);
+  }
+  return result;
+}
+
+QColor blendOver(QColor background, const vantorel::ColorRGBA& c) {
+  return QColor::fromRgbF(static_cast<float>(c.r * c.a + background.redF() * (1 - c.a)),
+                          static_cast<float>(c.g * c.a + background.greenF() * (1 - c.a)),
+                          static_cast<float>(c.b * c.a + background.blueF() * (1 - c.a)));
+}
+
+bool near(QColor a, QColor b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+}  // namespace
+
+class MapLayersTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cellNamesFollowTheElevationCache_data() {
+    QTest::addColumn<int>("latitude");
+    QTest::addColumn<int>("longitude");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("north-west") << 34 << -118 << "N34W118";
+    QTest::newRow("south-east") << -1 << 0 << "S01E000";
+    QTest::newRow("equator, date line") << 0 << -180 << "N00W180";
+    QTest::newRow("far east") << 59 << 179 << "N59E179";
+  }
+  void cellNamesFollowTheElevationCache() {
+    QFETCH(int, latitude);
+    QFETCH(int, longitude);
+    QFETCH(QString, stem);
+    QCOMPARE((TerrainCellId{latitude, longitude}.fileStem()), stem);
+  }
+
+  void shadingRejectsGridsThatAreNotSquare_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("odd byte count") << QByteArray(9, '\0');
+    QTest::newRow("not a square") << QByteArray(2 * 10, '\0');
+    QTest::newRow("one sample") << QByteArray(2, '\0');
+  }
+  void shadingRejectsGridsThatAreNotSquare() {
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!TerrainHillshadeModel::shade({36, -119}, bytes, 64));
+  }
+
+  void shadingLightsNorthWestSlopesAndDarkensTheOthers_data() {
+    QTest::addColumn<int>("side");
+    QTest::newRow("SRTM-1 size") << 3601;
+    QTest::newRow("SRTM-3 size") << 1201;
+    QTest::newRow("tiny") << 61;
+  }
+  void shadingLightsNorthWestSlopesAndDarkensTheOthers() {
+    QFETCH(int, side);
+    const auto hillshade = TerrainHillshadeModel::shade({36, -119}, coneHgt(side), 200);
+    QVERIFY(hillshade);
+    const QImage& image = hillshade->image;
+    QCOMPARE(image.width(), 200);
+    // 1° at 36° N is taller than wide in Mercator by 1 / cos(36.5°).
+    QVERIFY(std::abs(image.height() - 200 / std::cos(36.5 * 3.141592653589793 / 180.0)) < 2.0);
+    const int cx = image.width() / 2;
+    const int cy = image.height() / 2;
+    const QColor litSlope = QColor::fromRgba(image.pixel(cx - 5, cy - 5));
+    const QColor shadedSlope = QColor::fromRgba(image.pixel(cx + 5, cy + 5));
+    const QColor flatSea = QColor::fromRgba(image.pixel(3, 3));
+    QVERIFY2(litSlope.alpha() > 20 && litSlope.red() == litSlope.alpha(), "north-west slope is lit (white)");
+    QVERIFY2(shadedSlope.alpha() > 40 && shadedSlope.red() == 0, "south-east slope is shaded (black)");
+    QCOMPARE(flatSea.alpha(), 0);
+    QCOMPARE(hillshade->worldRect.left(), WebMercator::worldX(-119.0));
+    QCOMPARE(hillshade->worldRect.top(), WebMercator::worldY(37.0));
+  }
+
+  void modelShadesFilesFromItsFolderOffTheCallersThread() {
+    TemporaryDirectory folder;
+    writeFile(folder.path() / "N36W119.hgt", coneHgt(301));
+    TerrainHillshadeModel model({QString::fromStdString(folder.path().string()), 128, 8});
+    QSignalSpy ready(&model, &TerrainHillshadeModel::hillshadeReady);
+    model.request({36, -119});
+    model.request({36, -119});  // already under way: no second job
+    model.request({35, -119});  // no file
+    QVERIFY(model.cachedHillshade({36, -119}) == nullptr);
+    QVERIFY(ready.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(model.cachedHillshade({36, -119}) != nullptr);
+    QVERIFY(model.cachedHillshade({35, -119}) == nullptr);
+
+    // A file that appears later is found after a rescan, not before.
+    writeFile(folder.path() / "N35W119.hgt", coneHgt(301));
+    model.request({35, -119});
+    QVERIFY(!ready.wait(300));
+    model.rescan();
+    model.request({35, -119});
+    QVERIFY(ready.wait(10000));
+    QVERIFY(model.cachedHillshade({35, -119}) != nullptr);
+  }
+
+  void tilesComeFromTheServerWithOurUserAgentAndAreCached() {
+    LocalHttpServer server;
+    server.respond("/3/2/5.png", ScriptedResponse{200, pngTile(QColor(10, 200, 30)), {}, {}});
+    TemporaryDirectory cache;
+    const QString cacheDirectory = QString::fromStdString(cache.path().string());
+    const QString urlTemplate = QString::fromStdString(server.baseURL()) + QStringLiteral("{z}/{x}/{y}.png");
+    {
+      MapTileModel::Settings settings;
+      settings.urlTemplate = urlTemplate;
+      settings.cacheDirectory = cacheDirectory;
+      MapTileModel tiles(settings);
+      QSignalSpy ready(&tiles, &MapTileModel::tileReady);
+      tiles.request({3, 2, 5});
+      QVERIFY(ready.wait(10000));
+      QCOMPARE(qvariant_cast<MapTileId>(ready.first().first()), (MapTileId{3, 2, 5}));
+      QVERIFY(tiles.cachedTile({3, 2, 5}) != nullptr);
+      QCOMPARE(tiles.cachedTile({3, 2, 5})->pixelColor(100, 100), QColor(10, 200, 30));
+      QCOMPARE(server.requestCount("/3/2/5.png"), 1);
+      bool sentUserAgent = false;
+      for (const auto& [name, value] : server.lastRequestHeaders()) {
+        if (QString::fromStdString(name).compare(QStringLiteral("User-Agent"), Qt::CaseInsensitive) == 0) {
+          sentUserAgent = QString::fromStdString(value).startsWith(QStringLiteral("Vantorel/"));
+        }
+      }
+      QVERIFY(sentUserAgent);
+      // A tile the server lacks stays absent and is not cached.
+      tiles.request({3, 1, 1});
+      QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/3/1/1.png"), 1, 10000);
+      QVERIFY(!ready.wait(300));
+      QVERIFY(!QFile::exists(tiles.cacheFilePath({3, 1, 1})));
+      QVERIFY(QFile::exists(tiles.cacheFilePath({3, 2, 5})));
+    }
+    // A second model, with the network off, reads the tile from the disk cache.
+    MapTileModel::Settings offline;
+    offline.urlTemplate = QString();
+    offline.cacheDirectory = cacheDirectory;
+    MapTileModel tiles(offline);
+    QSignalSpy ready(&tiles, &MapTileModel::tileReady);
+    tiles.request({3, 2, 5});
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(tiles.cachedTile({3, 2, 5})->pixelColor(5, 5), QColor(10, 200, 30));
+    QCOMPARE(server.totalRequestCount(), 2);
+  }
+
+  void brokenTileAnswersAreNotCached() {
+    LocalHttpServer server;
+    server.respond("/2/1/1.png", ScriptedResponse{200, "this is not an image", {}, {}});
+    TemporaryDirectory cache;
+    MapTileModel::Settings settings;
+    settings.urlTemplate = QString::fromStdString(server.baseURL()) + QStringLiteral("{z}/{x}/{y}.png");
+    settings.cacheDirectory = QString::fromStdString(cache.path().string());
+    MapTileModel tiles(settings);
+    QSignalSpy ready(&tiles, &MapTileModel::tileReady);
+    tiles.request({2, 1, 1});
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/2/1/1.png"), 1, 10000);
+    QVERIFY(!ready.wait(500));
+    QVERIFY(!QFile::exists(tiles.cacheFilePath({2, 1, 1})));
+    // Failed tiles are not asked for again straight away.
+    tiles.request({2, 1, 1});
+    QTest::qWait(200);
+    QCOMPARE(server.requestCount("/2/1/1.png"), 1);
+  }
+
+  void rendererPaintsSectorsStrongestOnTopAndTheRedMarker() {
+    const GeoCoordinate site{36.578581, -118.291995};
+    CoverageMapModel model(fanResult(site, 20000.0), site, QStringLiteral("Repeater"));
+    model.camera().setRegion(CoverageMapModel::regionFramingResult(*model.coverageResult()));
+    const QSize size(600, 600);
+    const QImage image = CoverageMapRenderer::render(size, model, {});
+    const MapProjection projection(*model.camera().region(), QSizeF(size));
+    const QColor background = CoverageMapRenderer::backgroundColor();
+    const auto& bandsByStrength = model.coverageResult()->bands;  // marginal, good, excellent
+
+    // Walking east from the site: excellent over good over marginal near it, then
+    // good over marginal, then marginal alone, then nothing.
+    const auto pixelAt = [&](double kmEast) {
+      const QPointF p = projection.coordinateToPixel({site.latitude, site.longitude + kmEast / (111.32 * std::cos(site.latitude * 3.141592653589793 / 180.0))});
+      return image.pixelColor(p.toPoint());
+    };
+    const QColor marginalOnly = blendOver(background, bandsByStrength[0].colorRGBA);
+    const QColor goodOverMarginal = blendOver(marginalOnly, bandsByStrength[1].colorRGBA);
+    const QColor all = blendOver(goodOverMarginal, bandsByStrength[2].colorRGBA);
+    QVERIFY2(near(pixelAt(4.0), all, 3), qPrintable(pixelAt(4.0).name()));
+    QVERIFY2(near(pixelAt(9.0), goodOverMarginal, 3), qPrintable(pixelAt(9.0).name()));
+    QVERIFY2(near(pixelAt(16.0), marginalOnly, 3), qPrintable(pixelAt(16.0).name()));
+    QVERIFY2(near(pixelAt(21.5), background, 3), qPrintable(pixelAt(21.5).name()));
+
+    // The marker's red head sits just above the site.
+    const QPointF tip = projection.coordinateToPixel(site);
+    const QColor head = image.pixelColor(QPointF(tip.x() + 7, tip.y() - 19).toPoint());
+    QVERIFY2(head.red() > 200 && head.green() < 80 && head.blue() < 80, qPrintable(head.name()));
+  }
+
+  void withNothingToShowTheMapIsPlain() {
+    CoverageMapModel model(std::nullopt, std::nullopt, QStringLiteral("Repeater"));
+    const QImage image = CoverageMapRenderer::render(QSize(300, 200), model, {});
+    // Only the scale bar in its corner draws anything.
+    QCOMPARE(image.pixelColor(150, 100), CoverageMapRenderer::backgroundColor());
+    QCOMPARE(image.pixelColor(20, 180), CoverageMapRenderer::backgroundColor());
+  }
+
+  void rendererDrawsCachedRelief() {
+    TemporaryDirectory folder;
+    writeFile(folder.path() / "N36W119.hgt", coneHgt(601));
+    TerrainHillshadeModel terrain({QString::fromStdString(folder.path().string()), 256, 8});
+    CoverageMapModel model(std::nullopt, std::nullopt, QString());
+    model.camera().setRegion(MapRegion{{36.5, -118.5}, 1.2, 1.2});
+    QSignalSpy ready(&terrain, &TerrainHillshadeModel::hillshadeReady);
+    const QImage first = CoverageMapRenderer::render(QSize(400, 400), model, {nullptr, &terrain, false});
+    QVERIFY(ready.wait(10000));
+    const QImage second = CoverageMapRenderer::render(QSize(400, 400), model, {nullptr, &terrain, false});
+    const MapProjection projection(*model.camera().region(), QSizeF(400, 400));
+    const QPoint southEastSlope = projection.coordinateToPixel({36.47, -118.47}).toPoint();
+    QCOMPARE(first.pixelColor(southEastSlope), CoverageMapRenderer::backgroundColor());
+    QVERIFY(second.pixelColor(southEastSlope).lightness() < CoverageMapRenderer::backgroundColor().lightness() - 10);
+  }
+};
+
+QTEST_MAIN(MapLayersTests)
+#include "MapLayersTests.moc"

@@ -1,0 +1,143 @@
+#include "ui/widgets/CoverageMapView.h"
+
+#include <cmath>
+#include <utility>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "ui/widgets/ColorLegendView.h"
+
+namespace vantorel {
+
+namespace {
+constexpr double doubleClickZoomFactor = 2.0;
+constexpr double keyZoomFactor = 1.5;
+constexpr double keyPanPixels = 80.0;
+// One wheel notch (120 eighths of a degree) zooms by √2.
+constexpr double wheelZoomPerNotch = 1.4142135623730951;
+}  // namespace
+
+CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
+                                 std::optional<GeoCoordinate> siteLocation, QString siteLabel, Settings settings,
+                                 QWidget* parent)
+    : QWidget(parent),
+      model_(std::move(coverageResult), siteLocation, std::move(siteLabel)),
+      baseTiles_(std::move(settings.baseTiles)),
+      terrain_(TerrainHillshadeModel::Settings{settings.elevationCacheDirectory}),
+      legend_(new ColorLegendView({}, this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::OpenHandCursor);
+  connect(&model_, &CoverageMapModel::contentChanged, this, [this] {
+    syncLegend();
+    update();
+  });
+  connect(&model_.camera(), &MapCamera::changed, this, qOverload<>(&QWidget::update));
+  connect(&baseTiles_, &MapTileModel::tileReady, this, qOverload<>(&QWidget::update));
+  connect(&terrain_, &TerrainHillshadeModel::hillshadeReady, this, qOverload<>(&QWidget::update));
+  syncLegend();
+}
+
+void CoverageMapView::update(std::optional<CoverageResult> coverageResult, std::optional<GeoCoordinate> siteLocation,
+                             QString siteLabel) {
+  const bool resultArrived = !model_.coverageResult() && coverageResult;
+  if (resultArrived) {
+    // The run has just written new height files into the elevation cache.
+    terrain_.rescan();
+  }
+  model_.update(std::move(coverageResult), siteLocation, std::move(siteLabel));
+}
+
+MapProjection CoverageMapView::projection() const { return MapProjection(model_.effectiveRegion(), QSizeF(size())); }
+
+void CoverageMapView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  CoverageMapRenderer::paint(painter, projection(), model_, {&baseTiles_, &terrain_, false});
+}
+
+void CoverageMapView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeLegend();
+}
+
+void CoverageMapView::syncLegend() {
+  const auto& result = model_.coverageResult();
+  legend_->setVisible(result.has_value());
+  if (result) {
+    legend_->setBands(result->bands);
+  }
+  placeLegend();
+}
+
+void CoverageMapView::placeLegend() {
+  const QPointF topLeft = CoverageMapRenderer::legendTopLeft(QSizeF(size()), QSizeF(legend_->sizeHint()));
+  legend_->move(topLeft.toPoint());
+}
+
+void CoverageMapView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragFrom_ = event->position();
+    setCursor(Qt::ClosedHandCursor);
+  }
+}
+
+void CoverageMapView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragFrom_) {
+    return;
+  }
+  const QPointF delta = event->position() - *dragFrom_;
+  dragFrom_ = event->position();
+  model_.camera().pan(projection(), delta);
+}
+
+void CoverageMapView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragFrom_.reset();
+    setCursor(Qt::OpenHandCursor);
+  }
+}
+
+void CoverageMapView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const double factor = event->modifiers() & Qt::ShiftModifier ? 1.0 / doubleClickZoomFactor : doubleClickZoomFactor;
+  model_.camera().zoom(projection(), factor, event->position());
+}
+
+void CoverageMapView::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches != 0.0) {
+    model_.camera().zoom(projection(), std::pow(wheelZoomPerNotch, notches), event->position());
+  }
+  event->accept();
+}
+
+void CoverageMapView::keyPressEvent(QKeyEvent* event) {
+  const QPointF center(width() / 2.0, height() / 2.0);
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      model_.camera().zoom(projection(), keyZoomFactor, center);
+      break;
+    case Qt::Key_Minus:
+      model_.camera().zoom(projection(), 1.0 / keyZoomFactor, center);
+      break;
+    case Qt::Key_Left:
+      model_.camera().pan(projection(), {keyPanPixels, 0.0});
+      break;
+    case Qt::Key_Right:
+      model_.camera().pan(projection(), {-keyPanPixels, 0.0});
+      break;
+    case Qt::Key_Up:
+      model_.camera().pan(projection(), {0.0, keyPanPixels});
+      break;
+    case Qt::Key_Down:
+      model_.camera().pan(projection(), {0.0, -keyPanPixels});
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+}  // namespace vantorel

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include "core/engine/CoverageResult.h"
+#include "core/geodesy/GeoCoordinate.h"
+#include "ui/widgets/map/CoverageMapModel.h"
+#include "ui/widgets/map/CoverageMapRenderer.h"
+#include "ui/widgets/map/MapTileModel.h"
+#include "ui/widgets/map/TerrainHillshadeModel.h"
+
+namespace vantorel {
+
+class ColorLegendView;
+
+// The coverage map: a thin widget over CoverageMapModel (inputs and camera rules),
+// CoverageMapRenderer (painting) and the tile and relief models (loading). It turns
+// the mouse and keys into camera moves and shows the legend box while a result is
+// present. Drag pans; the wheel, a double-click (with Shift: out) and +/− zoom;
+// arrow keys pan.
+class CoverageMapView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Settings {
+    MapTileModel::Settings baseTiles;
+    // The folder of .hgt files to shade; empty: no relief.
+    QString elevationCacheDirectory;
+  };
+
+  CoverageMapView(std::optional<CoverageResult> coverageResult, std::optional<GeoCoordinate> siteLocation,
+                  QString siteLabel, Settings settings, QWidget* parent = nullptr);
+
+  // New inputs; see CoverageMapModel::update for how the camera follows them.
+  void update(std::optional<CoverageResult> coverageResult, std::optional<GeoCoordinate> siteLocation,
+              QString siteLabel);
+  using QWidget::update;
+
+  CoverageMapModel& model() { return model_; }
+  const CoverageMapModel& model() const { return model_; }
+  MapTileModel& baseTiles() { return baseTiles_; }
+  TerrainHillshadeModel& terrain() { return terrain_; }
+  // The camera's region, or while automatic the region that frames the content.
+  MapRegion cameraRegion() const { return model_.effectiveRegion(); }
+  MapProjection projection() const;
+  const ColorLegendView* legendView() const { return legend_; }
+
+  QSize sizeHint() const override { return {620, 640}; }
+  QSize minimumSizeHint() const override { return {200, 200}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void syncLegend();
+  void placeLegend();
+
+  CoverageMapModel model_;
+  MapTileModel baseTiles_;
+  TerrainHillshadeModel terrain_;
+  ColorLegendView* legend_ = nullptr;
+  std::optional<QPointF> dragFrom_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,121 @@
+#include "ui/widgets/map/CoverageMapModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/geodesy/GeoMath.h"
+#include "core/sectors/SectorPolygonBuilder.h"
+
+namespace vantorel {
+
+namespace {
+constexpr double siteSpanDegrees = 0.3;
+// Automatic framing leaves this share of the span around the content.
+constexpr double automaticMarginFactor = 1.15;
+
+// Brings a longitude to within 180° of a reference, so wedges across the date line
+// stay in one piece.
+double unwrapLongitude(double longitude, double reference) {
+  while (longitude - reference > 180.0) {
+    longitude -= 360.0;
+  }
+  while (longitude - reference < -180.0) {
+    longitude += 360.0;
+  }
+  return longitude;
+}
+}  // namespace
+
+CoverageMapModel::CoverageMapModel(std::optional<CoverageResult> coverageResult,
+                                   std::optional<GeoCoordinate> siteLocation, QString siteLabel, QObject* parent)
+    : QObject(parent),
+      coverageResult_(std::move(coverageResult)),
+      siteLocation_(siteLocation),
+      siteLabel_(std::move(siteLabel)),
+      camera_(this) {
+  if (coverageResult_) {
+    sectorLayers_ = buildSectorLayers(*coverageResult_);
+  }
+}
+
+void CoverageMapModel::update(std::optional<CoverageResult> coverageResult, std::optional<GeoCoordinate> siteLocation,
+                              QString siteLabel) {
+  const bool hadResult = coverageResult_.has_value();
+  const bool siteChanged = siteLocation_ != siteLocation;
+
+  coverageResult_ = std::move(coverageResult);
+  siteLocation_ = siteLocation;
+  siteLabel_ = std::move(siteLabel);
+  sectorLayers_ = coverageResult_ ? buildSectorLayers(*coverageResult_) : std::vector<SectorLayer>{};
+  emit contentChanged();
+
+  if (!hadResult && coverageResult_) {
+    camera_.setRegion(regionFramingResult(*coverageResult_));
+  } else if (siteChanged && !coverageResult_ && siteLocation_) {
+    camera_.setRegion(regionAroundSite(*siteLocation_));
+  }
+}
+
+MapRegion CoverageMapModel::regionFramingResult(const CoverageResult& result) {
+  const GeoCoordinate site = result.siteParameters.location;
+  const double latitudeDelta = result.siteParameters.maxAnalysisRangeKm * 1000.0 * 2.2 / 111000.0;
+  const double longitudeDelta =
+      latitudeDelta / std::max(0.15, std::cos(GeoMath::pi * site.latitude / 180.0));
+  return MapRegion{site, latitudeDelta, longitudeDelta};
+}
+
+MapRegion CoverageMapModel::regionAroundSite(const GeoCoordinate& site) {
+  return MapRegion{site, siteSpanDegrees, siteSpanDegrees};
+}
+
+std::vector<SectorLayer> CoverageMapModel::buildSectorLayers(const CoverageResult& result) {
+  const std::vector<CoverageSector> sectors = SectorPolygonBuilder::buildSectors(result);
+  const double siteLongitude = result.siteParameters.location.longitude;
+  std::vector<SectorLayer> layers;
+  QPolygonF polygon;
+  for (const CoverageSector& sector : sectors) {
+    // Sorted by strength, stably: the wedges of one band come together.
+    if (layers.empty() || layers.back().bandId.toStdString() != sector.bandId) {
+      SectorLayer layer;
+      layer.bandId = QString::fromStdString(sector.bandId);
+      layer.fill = QColor::fromRgbF(static_cast<float>(sector.colorRGBA.r), static_cast<float>(sector.colorRGBA.g),
+                                    static_cast<float>(sector.colorRGBA.b), static_cast<float>(sector.colorRGBA.a));
+      layer.worldPath.setFillRule(Qt::WindingFill);
+      layers.push_back(std::move(layer));
+    }
+    polygon.clear();
+    for (const GeoCoordinate& vertex : sector.coordinates) {
+      polygon.append(WebMercator::toWorld({vertex.latitude, unwrapLongitude(vertex.longitude, siteLongitude)}));
+    }
+    layers.back().worldPath.addPolygon(polygon);
+    layers.back().worldPath.closeSubpath();
+  }
+  return layers;
+}
+
+MapRegion CoverageMapModel::effectiveRegion() const {
+  if (camera_.region()) {
+    return *camera_.region();
+  }
+  if (sectorLayers_.empty()) {
+    return siteLocation_ ? regionAroundSite(*siteLocation_) : MapRegion{GeoCoordinate(20.0, 0.0), 140.0, 360.0};
+  }
+  // QRectF::united drops empty rectangles, so a lone marker point is added by hand.
+  QRectF bounds = sectorLayers_.front().worldPath.boundingRect();
+  for (const SectorLayer& layer : sectorLayers_) {
+    bounds = bounds.united(layer.worldPath.boundingRect());
+  }
+  if (siteLocation_) {
+    const QPointF site = WebMercator::toWorld(*siteLocation_);
+    bounds.setLeft(std::min(bounds.left(), site.x()));
+    bounds.setRight(std::max(bounds.right(), site.x()));
+    bounds.setTop(std::min(bounds.top(), site.y()));
+    bounds.setBottom(std::max(bounds.bottom(), site.y()));
+  }
+  const QSizeF span(std::max(bounds.width(), 1e-6) * automaticMarginFactor,
+                    std::max(bounds.height(), 1e-6) * automaticMarginFactor);
+  return MapProjection::regionFromWorld(bounds.center(), span);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,258 @@
+#include "ui/widgets/map/CoverageMapRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/widgets/legend/ColorLegend.h"
+#include "ui/widgets/map/MapTileModel.h"
+#include "ui/widgets/map/TerrainHillshadeModel.h"
+
+namespace vantorel {
+
+namespace {
+// How many levels up a missing tile may borrow from an already loaded ancestor.
+constexpr int ancestorLevels = 5;
+// Beyond this many 1° cells the relief would be too small to read and too costly to load.
+constexpr int maximumTerrainCells = 64;
+constexpr double markerHeadRadius = 11.0;
+constexpr double markerHeight = 30.0;
+
+QRectF pixelRectOf(const MapProjection& projection, const QRectF& worldRect) {
+  const QPointF topLeft = projection.worldToPixel(worldRect.topLeft());
+  const QPointF bottomRight = projection.worldToPixel(worldRect.bottomRight());
+  // Whole pixels on every edge, so neighbouring tiles meet without hairline gaps.
+  return QRectF(QPointF(std::floor(topLeft.x()), std::floor(topLeft.y())),
+                QPointF(std::ceil(bottomRight.x()), std::ceil(bottomRight.y())));
+}
+
+void paintBaseTiles(QPainter& painter, const MapProjection& projection, MapTileModel& tiles) {
+  const int zoom = projection.tileZoom(tiles.settings().maximumZoom);
+  const int tilesPerSide = 1 << zoom;
+  const QRectF visible = projection.visibleWorldRect();
+  const int firstX = static_cast<int>(std::floor(visible.left() * tilesPerSide));
+  const int lastX = static_cast<int>(std::floor(visible.right() * tilesPerSide));
+  const int firstY = std::max(0, static_cast<int>(std::floor(visible.top() * tilesPerSide)));
+  const int lastY = std::min(tilesPerSide - 1, static_cast<int>(std::floor(visible.bottom() * tilesPerSide)));
+  const double tileWorldSize = 1.0 / tilesPerSide;
+  for (int y = firstY; y <= lastY; ++y) {
+    for (int x = firstX; x <= lastX; ++x) {
+      const int wrappedX = ((x % tilesPerSide) + tilesPerSide) % tilesPerSide;
+      const MapTileId id{zoom, wrappedX, y};
+      const QRectF target = pixelRectOf(projection, QRectF(x * tileWorldSize, y * tileWorldSize, tileWorldSize, tileWorldSize));
+      if (const QImage* image = tiles.cachedTile(id)) {
+        painter.drawImage(target, *image);
+        continue;
+      }
+      tiles.request(id);
+      // Meanwhile, a blown-up part of an ancestor that is already loaded.
+      for (int up = 1; up <= ancestorLevels && up <= zoom; ++up) {
+        const MapTileId parent{zoom - up, wrappedX >> up, y >> up};
+        if (const QImage* image = tiles.cachedTile(parent)) {
+          const int part = 1 << up;
+          const double side = static_cast<double>(image->width()) / part;
+          const QRectF source((wrappedX % part) * side, (y % part) * side, side, side);
+          painter.drawImage(target, *image, source);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void paintTerrain(QPainter& painter, const MapProjection& projection, TerrainHillshadeModel& terrain) {
+  const QRectF visible = projection.visibleWorldRect().intersected(QRectF(0.0, 0.0, 1.0, 1.0));
+  if (visible.isEmpty()) {
+    return;
+  }
+  const GeoCoordinate northWest = WebMercator::fromWorld(visible.topLeft());
+  const GeoCoordinate southEast = WebMercator::fromWorld(visible.bottomRight());
+  const int south = std::max(-90, static_cast<int>(std::floor(southEast.latitude)));
+  const int north = std::min(89, static_cast<int>(std::floor(northWest.latitude)));
+  const int west = std::max(-180, static_cast<int>(std::floor(northWest.longitude)));
+  const int east = std::min(179, static_cast<int>(std::floor(southEast.longitude)));
+  if ((north - south + 1) * (east - west + 1) > maximumTerrainCells) {
+    return;
+  }
+  for (int latitude = south; latitude <= north; ++latitude) {
+    for (int longitude = west; longitude <= east; ++longitude) {
+      const TerrainCellId cell{latitude, longitude};
+      if (const TerrainHillshade* hillshade = terrain.cachedHillshade(cell)) {
+        const QRectF target(projection.worldToPixel(hillshade->worldRect.topLeft()),
+                            projection.worldToPixel(hillshade->worldRect.bottomRight()));
+        painter.drawImage(target, hillshade->image);
+      } else {
+        terrain.request(cell);
+      }
+    }
+  }
+}
+
+void paintSectors(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model) {
+  painter.save();
+  QTransform worldToPixel;
+  worldToPixel.translate(projection.viewport().width() / 2.0, projection.viewport().height() / 2.0);
+  worldToPixel.scale(projection.scale(), projection.scale());
+  worldToPixel.translate(-projection.centerWorld().x(), -projection.centerWorld().y());
+  painter.setTransform(worldToPixel, true);
+  painter.setPen(Qt::NoPen);  // the polygons have no visible outline
+  for (const SectorLayer& layer : model.sectorLayers()) {
+    painter.fillPath(layer.worldPath, layer.fill);
+  }
+  painter.restore();
+}
+
+QFont smallFont(double factor, bool bold) {
+  QFont font = QGuiApplication::font();
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+  }
+  font.setBold(bold);
+  return font;
+}
+
+// Text with a light halo, readable over any map.
+void drawHaloText(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font) {
+  QPainterPath path;
+  path.addText(baseline, font, text);
+  painter.setPen(QPen(QColor(255, 255, 255, 220), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(path);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(28, 28, 30));
+  painter.drawPath(path);
+}
+
+void paintMarker(QPainter& painter, const MapProjection& projection, const GeoCoordinate& site, const QString& label) {
+  const QPointF tip = projection.coordinateToPixel(site);
+  const QPointF head(tip.x(), tip.y() - markerHeight + markerHeadRadius);
+  QPainterPath pin;
+  pin.moveTo(tip);
+  pin.lineTo(head.x() - markerHeadRadius * 0.62, head.y() + markerHeadRadius * 0.78);
+  pin.arcTo(QRectF(head.x() - markerHeadRadius, head.y() - markerHeadRadius, 2 * markerHeadRadius, 2 * markerHeadRadius),
+            -128.0, -284.0);
+  pin.closeSubpath();
+  painter.setPen(QPen(QColor(120, 10, 10, 200), 1.0));
+  painter.setBrush(QColor(226, 42, 37));
+  painter.drawPath(pin);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  painter.drawEllipse(head, 4.0, 4.0);
+  if (!label.isEmpty()) {
+    const QFont font = smallFont(0.9, true);
+    const QFontMetricsF metrics(font);
+    drawHaloText(painter, QPointF(tip.x() - metrics.horizontalAdvance(label) / 2.0, tip.y() + metrics.ascent() + 4.0),
+                 label, font);
+  }
+}
+
+// A bar of a round length (1, 2 or 5 times a power of ten) no longer than `maximumPixels`.
+std::pair<double, QString> roundLength(double metersPerPixel, double maximumPixels, bool imperial) {
+  const double unitMeters = imperial ? 1609.344 : 1000.0;
+  const double smallUnitMeters = imperial ? 0.3048 : 1.0;
+  const double maximumMeters = metersPerPixel * maximumPixels;
+  const bool small = maximumMeters < unitMeters;
+  const double unit = small ? smallUnitMeters : unitMeters;
+  const double maximumUnits = maximumMeters / unit;
+  const double power = std::pow(10.0, std::floor(std::log10(std::max(maximumUnits, 1e-9))));
+  double length = power;
+  for (const double step : {5.0, 2.0, 1.0}) {
+    if (step * power <= maximumUnits) {
+      length = step * power;
+      break;
+    }
+  }
+  const QString suffix = imperial ? (small ? QStringLiteral(" ft") : QStringLiteral(" mi"))
+                                  : (small ? QStringLiteral(" m") : QStringLiteral(" km"));
+  return {length * unit / metersPerPixel, QString::number(length) + suffix};
+}
+
+void paintScaleBar(QPainter& painter, const MapProjection& projection, const QPointF& bottomRight) {
+  const double metersPerPixel = projection.metersPerPixel();
+  if (!(metersPerPixel > 0.0) || !std::isfinite(metersPerPixel)) {
+    return;
+  }
+  const QFont font = smallFont(0.8, false);
+  const QFontMetricsF metrics(font);
+  const auto [metricPixels, metricText] = roundLength(metersPerPixel, 110.0, false);
+  const auto [imperialPixels, imperialText] = roundLength(metersPerPixel, 110.0, true);
+  const double width = std::max(metricPixels, imperialPixels);
+  const double left = bottomRight.x() - width - 4.0;
+  const double middle = bottomRight.y() - metrics.height() - 4.0;
+  painter.setPen(QPen(QColor(28, 28, 30), 2.0, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(QPointF(left, middle), QPointF(left + metricPixels, middle));
+  painter.drawLine(QPointF(left, middle), QPointF(left, middle - 5.0));
+  painter.drawLine(QPointF(left + metricPixels, middle), QPointF(left + metricPixels, middle - 5.0));
+  painter.drawLine(QPointF(left, middle), QPointF(left + imperialPixels, middle));
+  painter.drawLine(QPointF(left, middle), QPointF(left, middle + 5.0));
+  painter.drawLine(QPointF(left + imperialPixels, middle), QPointF(left + imperialPixels, middle + 5.0));
+  drawHaloText(painter, QPointF(left + 3.0, middle - 4.0), metricText, font);
+  drawHaloText(painter, QPointF(left + 3.0, middle + metrics.ascent() + 3.0), imperialText, font);
+}
+
+// Returns the height it took at the bottom edge.
+double paintAttribution(QPainter& painter, const QSizeF& viewport, const QString& text) {
+  const QFont font = smallFont(0.75, false);
+  const QFontMetricsF metrics(font);
+  const QRectF box(viewport.width() - metrics.horizontalAdvance(text) - 10.0, viewport.height() - metrics.height() - 4.0,
+                   metrics.horizontalAdvance(text) + 10.0, metrics.height() + 4.0);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(255, 255, 255, 190));
+  painter.drawRect(box);
+  painter.setFont(font);
+  painter.setPen(QColor(50, 50, 50));
+  painter.drawText(box, Qt::AlignCenter, text);
+  return box.height();
+}
+}  // namespace
+
+QColor CoverageMapRenderer::backgroundColor() { return QColor(242, 239, 233); }
+
+QPointF CoverageMapRenderer::legendTopLeft(const QSizeF& viewport, const QSizeF& legendSize) {
+  return {overlayPadding, viewport.height() - overlayPadding - legendSize.height()};
+}
+
+void CoverageMapRenderer::paint(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,
+                                const Layers& layers) {
+  const QSizeF viewport = projection.viewport();
+  painter.save();
+  painter.setClipRect(QRectF(QPointF(0.0, 0.0), viewport));
+  painter.fillRect(QRectF(QPointF(0.0, 0.0), viewport), backgroundColor());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (layers.baseTiles) {
+    paintBaseTiles(painter, projection, *layers.baseTiles);
+  }
+  if (layers.terrain) {
+    paintTerrain(painter, projection, *layers.terrain);
+  }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  paintSectors(painter, projection, model);
+  if (model.siteLocation()) {
+    paintMarker(painter, projection, *model.siteLocation(), model.siteLabel());
+  }
+  double bottomInset = 0.0;
+  if (layers.baseTiles && layers.baseTiles->isEnabled()) {
+    bottomInset = paintAttribution(painter, viewport, layers.baseTiles->settings().attribution);
+  }
+  paintScaleBar(painter, projection, QPointF(viewport.width() - overlayPadding, viewport.height() - bottomInset - 4.0));
+  if (layers.drawLegend && model.coverageResult()) {
+    const auto rows = ColorLegend::rows(model.coverageResult()->bands);
+    const QFont font = ColorLegend::captionFont();
+    ColorLegend::paint(painter, legendTopLeft(viewport, ColorLegend::size(rows, font)), rows, font);
+  }
+  painter.restore();
+}
+
+QImage CoverageMapRenderer::render(const QSize& size, const CoverageMapModel& model, const Layers& layers) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  paint(painter, MapProjection(model.effectiveRegion(), QSizeF(size)), model, layers);
+  return image;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QPointF>
+
+#include "ui/widgets/map/MapProjection.h"
+
+namespace vantorel {
+
+// The map's camera: automatic (the map frames its own content) or a region. Every
+// way of moving the map (drag, wheel, double-click, keys, the framing rules) goes
+// through these operations, so they all behave alike.
+//
+// Thread safety: main thread only.
+class MapCamera final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MapCamera(QObject* parent = nullptr);
+
+  bool isAutomatic() const { return !region_.has_value(); }
+  // The region, or none while automatic.
+  const std::optional<MapRegion>& region() const { return region_; }
+
+  void setAutomatic();
+  void setRegion(const MapRegion& region);
+
+  // Moves the map with the pointer: the world point under `from` ends up under `to`.
+  void pan(const MapProjection& current, const QPointF& pixelDelta);
+  // Zooms by `factor` (> 1 closer) keeping the world point under `anchorPixel` fixed.
+  void zoom(const MapProjection& current, double factor, const QPointF& anchorPixel);
+
+ signals:
+  void changed();
+
+ private:
+  std::optional<MapRegion> region_;
+};
+
+}  // namespace vantorel

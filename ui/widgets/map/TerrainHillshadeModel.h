@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QByteArray>
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+namespace vantorel {
+
+// One 1° × 1° SRTM cell, named by the latitude and longitude of its south-west corner.
+struct TerrainCellId {
+  int southLatitude = 0;
+  int westLongitude = 0;
+
+  std::uint64_t key() const {
+    return (static_cast<std::uint64_t>(southLatitude + 90) << 16) | static_cast<std::uint64_t>(westLongitude + 180);
+  }
+  // "N34W118": hemisphere letters, two and three digits, as the elevation cache names files.
+  QString fileStem() const;
+  friend bool operator==(const TerrainCellId&, const TerrainCellId&) = default;
+};
+
+// A shaded-relief image of one cell, laid out in Web-Mercator rows so that it can be
+// drawn as a plain rectangle of the world square.
+struct TerrainHillshade {
+  QImage image;     // premultiplied ARGB: dark on slopes facing away from the light,
+                    // light on slopes facing it, transparent on the flat and at sea
+  QRectF worldRect;  // where it lies in world coordinates
+};
+
+// Shaded relief computed from the SRTM height files in a folder (the elevation
+// provider's disk cache): big-endian 16-bit grids of any square size, row 0 at the
+// north edge, −32768 for voids. Files are read and shaded on the model's own worker
+// pool; results arrive through hillshadeReady(). A cell without a file is remembered
+// as absent until rescan().
+//
+// Thread safety: main thread only; workers report back through queued calls.
+class TerrainHillshadeModel final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Settings {
+    QString elevationCacheDirectory;
+    // Columns of one cell's image; rows follow from the Mercator aspect.
+    int imageWidthPixels = 900;
+    int memoryCacheCells = 36;
+  };
+
+  explicit TerrainHillshadeModel(Settings settings, QObject* parent = nullptr);
+  ~TerrainHillshadeModel() override;
+
+  const Settings& settings() const { return settings_; }
+  void setElevationCacheDirectory(const QString& directory);
+
+  // In memory, or nullptr. Never starts work.
+  const TerrainHillshade* cachedHillshade(const TerrainCellId& cell) const;
+  // Starts shading a cell that is neither in memory, nor under way, nor known absent.
+  void request(const TerrainCellId& cell);
+  // Forgets which cells had no file (new tiles may have been downloaded since).
+  void rescan();
+
+  // Shades one height grid (pure; used by the workers and by tests). `heights` holds
+  // side × side big-endian samples; returns a null image when the bytes are not a
+  // square grid of at least 2 × 2.
+  static std::optional<TerrainHillshade> shade(const TerrainCellId& cell, const QByteArray& heights,
+                                               int imageWidthPixels);
+
+ signals:
+  void hillshadeReady(vantorel::TerrainCellId cell);
+
+ private:
+  void onShaded(const TerrainCellId& cell, std::optional<TerrainHillshade> hillshade, int generation);
+
+  Settings settings_;
+  QCache<std::uint64_t, TerrainHillshade> memory_;
+  QSet<std::uint64_t> inFlight_;
+  QSet<std::uint64_t> absent_;
+  int generation_ = 0;
+  QThreadPool workers_;
+};
+
+}  // namespace vantorel
+
+Q_DECLARE_METATYPE(vantorel::TerrainCellId)
