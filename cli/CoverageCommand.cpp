@@ -11,13 +11,12 @@
 #include <string_view>
 #include <utility>
 
-#include <clocale>
-#include <locale.h>
-
 #include "cli/AtomicOutputFile.h"
 #include "core/engine/CoverageCalculator.h"
 #include "core/engine/SiteParameters.h"
 #include "core/support/RawValueEnum.h"
+#include "core/units/NumberText.h"
+#include "core/units/UnitSystem.h"
 
 namespace vantorel::cli {
 
@@ -36,26 +35,8 @@ constexpr double defaultReceiverHeightMeters = 1.5;
 constexpr double defaultReceiverAntennaGainDbi = 0.0;
 constexpr PropagationModelType defaultPropagationModel = PropagationModelType::terrainDiffraction;
 
-constexpr double metersPerFoot = 0.3048;
-constexpr double kilometersPerMile = 1.609344;
-
 const std::string invalidLocationMessage = "Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first.";
 const std::string nonPositiveNumbersMessage = "Power, frequency, and analysis range must be positive numbers.";
-
-// The whole text must be one C-locale strtod literal: no surrounding whitespace, "."
-// as the decimal separator whatever the user's locale.
-std::optional<double> readNumber(const std::string& text) {
-  if (text.empty() || std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) {
-    return std::nullopt;
-  }
-  static const locale_t cLocale = ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-  char* end = nullptr;
-  const double value = ::strtod_l(text.c_str(), &end, cLocale);
-  if (end != text.c_str() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 std::optional<std::int64_t> readWholeNumber(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
@@ -367,7 +348,7 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
     }
 
     const auto number = [&]() -> double {
-      const std::optional<double> read = readNumber(*value);
+      const std::optional<double> read = NumberText::read(*value);
       if (!read) {
         throw usageError("option " + name + ": " + inQuotes(*value) + " is not a number");
       }
@@ -394,7 +375,7 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
         break;
       case Flag::antennaHeightFt:
         exclusive(Flag::antennaHeightFt, Flag::antennaHeightM, name);
-        options.antennaHeightMeters = number() * metersPerFoot;
+        options.antennaHeightMeters = metersFromHeight(UnitSystem::imperial, number());
         break;
       case Flag::antennaGain:
         options.antennaGainDbi = number();
@@ -411,7 +392,7 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
         break;
       case Flag::radiusMi:
         exclusive(Flag::radiusMi, Flag::radiusKm, name);
-        options.maxAnalysisRangeKm = number() * kilometersPerMile;
+        options.maxAnalysisRangeKm = kilometersFromDistance(UnitSystem::imperial, number());
         break;
       case Flag::model: {
         const auto model = fromRawValue<PropagationModelType>(*value);
@@ -427,7 +408,7 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
         break;
       case Flag::rxHeightFt:
         exclusive(Flag::rxHeightFt, Flag::rxHeightM, name);
-        options.receiverHeightMeters = number() * metersPerFoot;
+        options.receiverHeightMeters = metersFromHeight(UnitSystem::imperial, number());
         break;
       case Flag::rxGain:
         options.receiverAntennaGainDbi = number();

@@ -8,10 +8,13 @@
 namespace vantorel::cli {
 
 ElevationSource makeSRTMElevationSource(const ElevationSourceOptions& options) {
+  return makeSRTMElevationSource(options, CurlHttpClient::shared());
+}
+
+ElevationSource makeSRTMElevationSource(const ElevationSourceOptions& options, std::shared_ptr<HttpClient> session) {
   SRTMElevationProvider::Settings settings;
   settings.tileServerURL = options.tileServerURL;
-  auto provider =
-      std::make_shared<SRTMElevationProvider>(options.cacheDirectory, CurlHttpClient::shared(), std::move(settings));
+  auto provider = std::make_shared<SRTMElevationProvider>(options.cacheDirectory, std::move(session), std::move(settings));
   ElevationSource source;
   source.provider = provider;
   source.missingTileKeys = [provider] { return provider->missingTileKeys(); };
@@ -20,7 +23,7 @@ ElevationSource makeSRTMElevationSource(const ElevationSourceOptions& options) {
 
 CommandEnvironment processCommandEnvironment() {
   CommandEnvironment environment;
-  environment.makeElevationSource = makeSRTMElevationSource;
+  environment.makeElevationSource = [](const ElevationSourceOptions& options) { return makeSRTMElevationSource(options); };
   environment.standardErrorIsTerminal = ::isatty(STDERR_FILENO) == 1;
   environment.defaultTileServerURL = SRTMElevationProvider::defaultTileServerURL();
   return environment;

@@ -1,0 +1,187 @@
+// vantorel-cli against a tile server on 127.0.0.1 serving one small synthetic tile,
+// with the real provider, the real libcurl client and a cache in a temporary folder:
+// every output format, a server failure, a tile the server lacks, and a run from
+// tiles already on disk with no server at all.
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/SRTMElevationSource.h"
+#include "platform/http/CurlHttpClient.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/TileData.h"
+
+namespace vantorel::testing {
+namespace {
+
+// Tile N34W118 covers latitudes 34…35 and longitudes −118…−117; a 5 km fan around
+// (34.5, −117.5) stays inside it.
+constexpr const char* tilePath = "/skadi/N34/N34W118.hgt.gz";
+constexpr int tileSide = 11;
+
+std::vector<std::uint8_t> tileBytes() {
+  // A ridge rising to the east, so the bands do not all reach the same distance.
+  return makeHgtBytes(tileSide, [](int, int column) { return static_cast<std::int16_t>(100 + 40 * column); });
+}
+
+class CoverageEndToEnd : public ::testing::Test {
+ protected:
+  LocalHttpServer server;
+  TemporaryFolder cache;
+  TemporaryFolder outputFolder;
+
+  cli::CommandEnvironment environment() const {
+    cli::CommandEnvironment environment;
+    // A client of its own per run: it closes its kept-alive connections when the run
+    // ends, so the test server can stop at once.
+    environment.makeElevationSource = [](const cli::ElevationSourceOptions& options) {
+      return cli::makeSRTMElevationSource(options, std::make_shared<CurlHttpClient>());
+    };
+    environment.defaultTileServerURL = "http://127.0.0.1:9/never-used/";
+    return environment;
+  }
+
+  std::vector<std::string> arguments(const std::string& format, const std::string& output) const {
+    return {"coverage", "--lat", "34.5", "--lon", "-117.5", "--radius-km", "5", "--antenna-height-ft", "50",
+            "--bearings", "8", "--samples", "6", "--tile-server", server.baseURL() + "skadi/", "--cache-dir",
+            cache.path().string(), "--format", format, "--output", output};
+  }
+};
+
+TEST_F(CoverageEndToEnd, JSON) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  const std::string output = (outputFolder / "coverage.json").string();
+  const CliRun run = runCli(arguments("json", output), environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+
+  const nlohmann::json document = nlohmann::json::parse(readWholeFile(output));
+  EXPECT_EQ(document.at("siteParameters").at("antennaHeightAboveGroundMeters").get<double>(), 50 * 0.3048);
+  EXPECT_EQ(document.at("bands").size(), 3u);
+  ASSERT_EQ(document.at("bearingSamples").size(), 8u);
+  for (const nlohmann::json& sample : document.at("bearingSamples")) {
+    EXPECT_EQ(sample.at("bandBoundaries").size(), 3u);
+  }
+  EXPECT_EQ(server.requestCount(tilePath), 1) << "one download for all lookups";
+  EXPECT_EQ(std::filesystem::file_size(cache / "N34W118.hgt"), tileBytes().size()) << "tile kept in the cache folder";
+  EXPECT_EQ(outputFolder.entries(), std::vector<std::string>{"coverage.json"});
+}
+
+TEST_F(CoverageEndToEnd, GeoJSON) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  const std::string output = (outputFolder / "coverage.geojson").string();
+  const CliRun run = runCli(arguments("geojson", output), environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json collection = nlohmann::json::parse(readWholeFile(output));
+  EXPECT_EQ(collection.at("type"), "FeatureCollection");
+  const nlohmann::json& features = collection.at("features");
+  ASSERT_GE(features.size(), 2u);
+  EXPECT_EQ(features.front().at("geometry").at("type"), "Polygon");
+  EXPECT_EQ(features.back().at("geometry").at("coordinates"), nlohmann::json({-117.5, 34.5}));
+}
+
+TEST_F(CoverageEndToEnd, KML) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  const std::string output = (outputFolder / "coverage.kml").string();
+  const CliRun run = runCli(arguments("kml", output), environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string kml = readWholeFile(output);
+  EXPECT_EQ(kml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">", 0),
+            0u);
+  EXPECT_NE(kml.find("<Polygon>"), std::string::npos);
+  EXPECT_NE(kml.find("<Point><coordinates>-117.5,34.5,0</coordinates></Point>"), std::string::npos);
+  EXPECT_EQ(kml.substr(kml.size() - 7), "</kml>\n");
+}
+
+TEST_F(CoverageEndToEnd, CSV) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  const std::string output = (outputFolder / "coverage.csv").string();
+  const CliRun run = runCli(arguments("csv", output), environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream csv(readWholeFile(output));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u + 8u * 3u);
+  EXPECT_EQ(lines[0], "bearingDegrees,bandId,reachMeters");
+  EXPECT_EQ(lines[1].rfind("0,diff.marginal,", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[4].rfind("45,diff.marginal,", 0), 0u) << lines[4];
+}
+
+TEST_F(CoverageEndToEnd, ServerErrorFailsTheRunAndLeavesNoFile) {
+  server.respond(tilePath, ScriptedResponse(500, "broken"));
+  const std::string output = (outputFolder / "coverage.json").string();
+  const CliRun run = runCli(arguments("json", output), environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Coverage calculation failed: Elevation server returned HTTP 500\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(outputFolder.entries().empty());
+  EXPECT_FALSE(std::filesystem::exists(cache / "N34W118.hgt"));
+}
+
+TEST_F(CoverageEndToEnd, TileTheServerLacksIsNamedAndReadAsSeaLevel) {
+  // No script for the tile: the server answers 404.
+  const std::string output = (outputFolder / "coverage.json").string();
+  const CliRun run = runCli(arguments("json", output), environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "vantorel-cli: note: the tile server has no elevation data for N34W118; those areas were read as sea "
+            "level (0 m).\n");
+  EXPECT_EQ(nlohmann::json::parse(readWholeFile(output)).at("bearingSamples").size(), 8u);
+}
+
+TEST_F(CoverageEndToEnd, TilesAlreadyInTheCacheFolderNeedNoServer) {
+  writeWholeFile(cache / "N34W118.hgt", asString(tileBytes()));
+  std::vector<std::string> offline = arguments("csv", "-");
+  // A port where nothing listens: any request would fail the run.
+  offline[std::find(offline.begin(), offline.end(), "--tile-server") - offline.begin() + 1] =
+      "http://127.0.0.1:9/skadi/";
+  const CliRun run = runCli(offline, environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("bearingDegrees,bandId,reachMeters\n", 0), 0u);
+  EXPECT_EQ(server.totalRequestCount(), 0);
+}
+
+// The built program itself, through a pipe: main() wires the same run, and with
+// standard error not a terminal it draws no progress bar.
+TEST_F(CoverageEndToEnd, ProgramWritesJSONToStandardOutput) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  const std::string command = std::string(VANTOREL_CLI_PATH) + " coverage --lat 34.5 --lon -117.5 --radius-mi 3" +
+                              " --bearings 4 --samples 5 --tile-server " + server.baseURL() + "skadi/" +
+                              " --cache-dir '" + cache.path().string() + "' 2>'" +
+                              (outputFolder / "stderr.txt").string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readWholeFile(outputFolder / "stderr.txt");
+  EXPECT_EQ(readWholeFile(outputFolder / "stderr.txt"), "");
+  const nlohmann::json document = nlohmann::json::parse(out);
+  EXPECT_EQ(document.at("siteParameters").at("maxAnalysisRangeKm").get<double>(), 3 * 1.609344);
+  EXPECT_EQ(document.at("bearingSamples").size(), 4u);
+}
+
+TEST_F(CoverageEndToEnd, ProgramExitCodesForHelpAndBadUsage) {
+  const std::string program = VANTOREL_CLI_PATH;
+  const auto exitCodeOf = [](const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(exitCodeOf(program + " --help"), 0);
+  EXPECT_EQ(exitCodeOf(program + " coverage --lat 1"), 2);
+  EXPECT_EQ(exitCodeOf(program + " coverage --lat 91 --lon 0"), 2);
+}
+
+}  // namespace
+}  // namespace vantorel::testing
