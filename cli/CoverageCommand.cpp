@@ -1,6 +1,8 @@
 #include "cli/CoverageCommand.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -11,9 +13,13 @@
 #include <string_view>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "cli/AtomicOutputFile.h"
 #include "core/engine/CoverageCalculator.h"
 #include "core/engine/SiteParameters.h"
+#include "core/profile/RepeaterProfile.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/NumberText.h"
 #include "core/units/UnitSystem.h"
@@ -175,6 +181,36 @@ class ProgressBar {
   int lastPercent_ = -1;
 };
 
+// The whole file, or std::runtime_error "<file>: <the system's reason>".
+std::vector<char> readWholeFile(const std::filesystem::path& file) {
+  const auto failure = [&file](int error) {
+    return std::runtime_error(file.string() + ": " + std::strerror(error));
+  };
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    throw failure(errno);
+  }
+  std::vector<char> bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      const int error = errno;
+      ::close(descriptor);
+      throw failure(error);
+    }
+    if (count == 0) {
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
 std::string withTrailingSlash(std::string url) {
   if (!url.empty() && url.back() != '/') {
     url += '/';
@@ -201,6 +237,15 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
                             defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,
                             defaultPropagationModel, defaultReceiverHeightMeters, defaultReceiverAntennaGainDbi);
+  if (options.profilePath) {
+    try {
+      const std::vector<char> bytes = readWholeFile(*options.profilePath);
+      parameters = RepeaterProfile::readJSON(bytes).parameters;
+    } catch (const std::exception& error) {
+      printLine(err, std::string("Couldn't load profile: ") + error.what());
+      return exitFailure;
+    }
+  }
   if (options.latitude) parameters.location.latitude = *options.latitude;
   if (options.longitude) parameters.location.longitude = *options.longitude;
   if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
