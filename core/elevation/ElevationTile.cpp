@@ -1,10 +1,49 @@
 #include "core/elevation/ElevationTile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantorel {
+
+namespace {
+
+// Big-endian 16-bit samples to native ones in one sweep. Wide loads and a byte swap
+// within each 16-bit lane keep the build close to the speed of a plain copy; the
+// scalar tail handles the last few samples.
+void swapBigEndianSamples(const std::uint8_t* bytes, std::int16_t* out, std::size_t count) {
+  if constexpr (std::endian::native == std::endian::big) {
+    std::memcpy(out, bytes, count * 2);
+    return;
+  }
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+  }
+#else
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t v;
+    std::memcpy(&v, bytes + 2 * i, sizeof v);
+    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+    std::memcpy(out + i, &v, sizeof v);
+  }
+#endif
+  for (; i < count; ++i) {
+    const auto high = static_cast<std::uint16_t>(bytes[2 * i]);
+    const auto low = static_cast<std::uint16_t>(bytes[2 * i + 1]);
+    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((high << 8) | low));
+  }
+}
+
+}  // namespace
 
 ElevationTile::ElevationTile(std::int64_t swLatitude, std::int64_t swLongitude, std::int64_t sideLength,
                              std::shared_ptr<const std::int16_t[]> samples)
@@ -25,13 +64,7 @@ std::optional<ElevationTile> ElevationTile::fromRawBigEndianData(std::int64_t sw
   // Allocated without zero-filling: the one pass below writes every element, so the
   // build runs at the speed of a single sweep over the bytes.
   std::shared_ptr<std::int16_t[]> samples(new std::int16_t[count]);
-  const std::uint8_t* bytes = rawBigEndianData.data();
-  std::int16_t* out = samples.get();
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto high = static_cast<std::uint16_t>(bytes[2 * i]);
-    const auto low = static_cast<std::uint16_t>(bytes[2 * i + 1]);
-    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((high << 8) | low));
-  }
+  swapBigEndianSamples(rawBigEndianData.data(), samples.get(), count);
   return ElevationTile(swLatitude, swLongitude, side, std::move(samples));
 }
 

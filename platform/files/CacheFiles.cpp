@@ -104,8 +104,22 @@ std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
   std::size_t filled = 0;
   for (;;) {
     if (filled == content.size()) {
-      // The file may have grown since fstat(); read on until the end.
-      content.resize(content.size() + 65536);
+      // The expected size is in; a small probe confirms the end (the file may have
+      // grown since fstat) without moving what has been read.
+      std::uint8_t probe[4096];
+      const ssize_t count = ::read(file.get(), probe, sizeof probe);
+      if (count < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        throwFileError("cannot read file", path, errno);
+      }
+      if (count == 0) {
+        break;
+      }
+      content.insert(content.end(), probe, probe + count);
+      filled = content.size();
+      continue;
     }
     const ssize_t count = ::read(file.get(), content.data() + filled, content.size() - filled);
     if (count < 0) {

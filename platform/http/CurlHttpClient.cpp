@@ -23,9 +23,28 @@ void initialiseCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Announced bodies up to this size are allocated at once; larger ones grow as they
+// arrive, so a bogus Content-Length cannot reserve memory by itself.
+constexpr curl_off_t maximumReservedBodyBytes = curl_off_t{256} << 20;
+
+struct BodySink {
+  CURL* curl;
+  std::vector<std::uint8_t>* body;
+};
+
 std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* userData) {
-  auto* body = static_cast<std::vector<std::uint8_t>*>(userData);
+  const auto* sink = static_cast<BodySink*>(userData);
+  std::vector<std::uint8_t>* body = sink->body;
   const std::size_t length = size * count;
+  if (body->empty()) {
+    // A tile arrives in many small pieces; growing by doubling would hold up to
+    // twice its size while several tiles download at once.
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
+        announced <= maximumReservedBodyBytes) {
+      body->reserve(static_cast<std::size_t>(announced));
+    }
+  }
   body->insert(body->end(), reinterpret_cast<const std::uint8_t*>(data),
                reinterpret_cast<const std::uint8_t*>(data) + length);
   return length;
@@ -127,7 +146,8 @@ HttpResponse CurlHttpClient::get(const std::string& url) {
     check(curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr), errorBuffer);
   }
   check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendToBody), errorBuffer);
-  check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body), errorBuffer);
+  BodySink sink{curl, &response.body};
+  check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink), errorBuffer);
 
   check(curl_easy_perform(curl), errorBuffer);
 

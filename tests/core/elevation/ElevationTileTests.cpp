@@ -50,6 +50,18 @@ TEST(ElevationTile, SamplesAreBigEndianAndKeptAsRead) {
             (std::vector<std::int16_t>{-32768, 300, -5, 32767}));
 }
 
+// 7 × 7 = 49 samples: whole blocks of the wide path and a tail of single samples.
+TEST(ElevationTile, EverySampleIsReadInRowMajorOrder) {
+  auto height = [](int row, int column) { return static_cast<std::int16_t>((row * 7 + column) * 1031 - 30000); };
+  const std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(0, 0, testing::makeHgtBytes(7, height));
+  ASSERT_TRUE(tile);
+  for (int row = 0; row < 7; ++row) {
+    for (int column = 0; column < 7; ++column) {
+      EXPECT_EQ(tile->samples()[static_cast<std::size_t>(row * 7 + column)], height(row, column)) << row << ", " << column;
+    }
+  }
+}
+
 TEST(ElevationTile, CopiesShareTheSamples) {
   const std::optional<ElevationTile> tile =
       ElevationTile::fromRawBigEndianData(0, 0, testing::makeUniformHgtBytes(1201, 5));

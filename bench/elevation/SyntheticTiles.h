@@ -1,0 +1,39 @@
+#pragma once
+
+// Full-resolution (3601 × 3601) tiles of hilly synthetic terrain, compressible about
+// as well as real SRTM data, for the elevation benchmarks.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/elevation/SRTMElevationProvider.h"
+#include "tests/platform/support/TileData.h"
+
+namespace vantorel::bench {
+
+constexpr int fullSide = 3601;
+
+// Deterministic hills with metre-scale roughness, different for every tile corner.
+inline std::vector<std::uint8_t> syntheticHgt(int latitude, int longitude, int side = fullSide) {
+  std::uint32_t noise = 2166136261u ^ static_cast<std::uint32_t>(latitude * 977 + longitude * 131);
+  return testing::makeHgtBytes(side, [&](int row, int column) {
+    noise = noise * 1664525u + 1013904223u;
+    const double hills = 300.0 * std::sin(row / 211.0 + latitude) * std::cos(column / 173.0 + longitude) +
+                         120.0 * std::sin((row + column) / 57.0);
+    return static_cast<std::int16_t>(900.0 + hills + static_cast<double>(noise >> 29));
+  });
+}
+
+// The four tiles around the corner N35 W118, which a 40 km run from there touches.
+inline const std::vector<std::pair<int, int>>& cornerTiles() {
+  static const std::vector<std::pair<int, int>> tiles = {{34, -119}, {34, -118}, {35, -119}, {35, -118}};
+  return tiles;
+}
+
+inline std::string keyOf(int latitude, int longitude) {
+  return SRTMElevationProvider::tileKey({latitude + 0.5, longitude + 0.5});
+}
+
+}  // namespace vantorel::bench
