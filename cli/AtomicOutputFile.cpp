@@ -34,6 +34,11 @@ mode_t permissionsFor(const std::filesystem::path& destination) {
 }  // namespace
 
 AtomicOutputFile::AtomicOutputFile(std::filesystem::path destination) : destination_(std::move(destination)) {
+  // A folder in the way would only be found by the final rename.
+  struct stat existing {};
+  if (::stat(destination_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    fail(destination_, EISDIR);
+  }
   std::filesystem::path folder = destination_.parent_path();
   if (folder.empty()) {
     folder = ".";

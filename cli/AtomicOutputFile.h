@@ -14,8 +14,8 @@ namespace vantorel::cli {
 class AtomicOutputFile {
  public:
   // Creates the temporary file in the destination's folder at once, so that an
-  // unwritable destination is reported before any long work. Throws
-  // OutputFileError.
+  // unwritable destination (a missing or read-only folder, a folder of the same
+  // name) is reported before any long work. Throws OutputFileError.
   explicit AtomicOutputFile(std::filesystem::path destination);
   // Removes the temporary file unless commit() succeeded.
   ~AtomicOutputFile();

@@ -230,7 +230,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return exitUsage;
   }
   if (options.help) {
-    out << usageText(environment.defaultTileServerURL);
+    out << usageText(environment);
     return out.flush() ? exitSuccess : exitFailure;
   }
 
@@ -276,12 +276,13 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   sourceOptions.tileServerURL = withTrailingSlash(options.tileServerURL.value_or(environment.defaultTileServerURL));
   sourceOptions.cacheDirectory = options.cacheDirectory;
 
-  // Opened before the run so that an output that cannot be written is reported at
-  // once, not after minutes of work.
-  std::optional<AtomicOutputFile> outputFile;
-  if (options.outputPath && *options.outputPath != "-") {
+  // A trial temporary file, removed at once, reports an output that cannot be
+  // written before minutes of work rather than after them. The real one is created
+  // only once the result exists, so an interrupted run leaves nothing behind.
+  const bool toFile = options.outputPath && *options.outputPath != "-";
+  if (toFile) {
     try {
-      outputFile.emplace(*options.outputPath);
+      AtomicOutputFile trial(*options.outputPath);
     } catch (const OutputFileError& error) {
       printLine(err, error.what());
       return exitFailure;
@@ -324,9 +325,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
 
   std::ostringstream rendered;
   writeCoverage(rendered, options.format, result);
-  if (outputFile) {
+  if (toFile) {
     try {
-      outputFile->commit(rendered.view());
+      AtomicOutputFile(*options.outputPath).commit(rendered.view());
     } catch (const OutputFileError& error) {
       printLine(err, error.what());
       return exitFailure;
@@ -522,7 +523,7 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
   return options;
 }
 
-std::string usageText(std::string_view defaultTileServerURL) {
+std::string usageText(const CommandEnvironment& environment) {
   std::string text = R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
 
@@ -553,12 +554,15 @@ Analysis:
                             (default 120)
 
 Terrain data:
-  --tile-server URL         elevation tile server (default )";
-  text += std::string(defaultTileServerURL);
+  --tile-server URL         elevation tile server
+                            (default )";
+  text += environment.defaultTileServerURL;
   text += R"()
   --cache-dir DIR           folder of .hgt tiles; tiles already there are used
-                            without the network (default: the per-user cache,
-                            Vantorel/ElevationCache)
+                            without the network
+                            (default )";
+  text += environment.defaultCacheDirectoryText;
+  text += R"()
 
 Output:
   --format FORMAT           json, geojson, kml or csv (default json)
@@ -576,12 +580,12 @@ output failed, 2 the command line or its values were refused.
 int runCommandLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const CommandEnvironment& environment) {
   if (arguments.empty()) {
-    err << usageText(environment.defaultTileServerURL);
+    err << usageText(environment);
     return exitUsage;
   }
   const std::string& command = arguments.front();
   if (command == "--help" || command == "-h" || command == "help") {
-    out << usageText(environment.defaultTileServerURL);
+    out << usageText(environment);
     return out.flush() ? exitSuccess : exitFailure;
   }
   if (command == "coverage") {

@@ -55,6 +55,9 @@ struct CommandEnvironment {
   bool standardErrorIsTerminal = false;
   // The tile server used when --tile-server is not given.
   std::string defaultTileServerURL;
+  // Shown in the usage text as the cache used when --cache-dir is not given (the
+  // elevation source picks it; this only names it).
+  std::string defaultCacheDirectoryText = "the per-user cache, Vantorel/ElevationCache";
 };
 
 // One line on the command line that cannot be acted on; what() names the flag.
@@ -95,8 +98,9 @@ struct CoverageOptions {
 // below 2, and a missing --lat or --lon when no --profile is given.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
 
-// The usage text printed by --help, naming the build's default tile server.
-std::string usageText(std::string_view defaultTileServerURL);
+// The usage text printed by --help, naming the environment's default tile server
+// and cache folder.
+std::string usageText(const CommandEnvironment& environment);
 
 // The whole tool. `arguments` are those after the program name. Writes the result
 // to `out` (or the --output file, replaced only once it is complete), messages and

@@ -23,9 +23,12 @@ ElevationSource makeSRTMElevationSource(const ElevationSourceOptions& options, s
 
 CommandEnvironment processCommandEnvironment() {
   CommandEnvironment environment;
-  environment.makeElevationSource = [](const ElevationSourceOptions& options) { return makeSRTMElevationSource(options); };
+  environment.makeElevationSource = [](const ElevationSourceOptions& options) {
+    return makeSRTMElevationSource(options);
+  };
   environment.standardErrorIsTerminal = ::isatty(STDERR_FILENO) == 1;
   environment.defaultTileServerURL = SRTMElevationProvider::defaultTileServerURL();
+  environment.defaultCacheDirectoryText = SRTMElevationProvider::defaultCacheDirectory().string();
   return environment;
 }
 

@@ -129,6 +129,30 @@ TEST_F(CoverageOutputFile, UnwritableDestinationIsReportedBeforeAnyWork) {
   EXPECT_TRUE(factory.requests.empty()) << "no terrain was fetched for a result that could not be kept";
 }
 
+// An interrupted run (Ctrl-C) must not leave a temporary file behind, so nothing is
+// created beside the destination while the calculation runs.
+TEST_F(CoverageOutputFile, NothingLiesBesideTheDestinationWhileTheRunWorks) {
+  std::atomic<bool> sawFile{false};
+  auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate&) {
+    if (!folder.entries().empty()) sawFile = true;
+    return 5.0;
+  });
+  RecordingSourceFactory factory(terrain);
+  ASSERT_EQ(runCli(smallRun({"--output", target()}), factory.environment()).exitCode, 0);
+  EXPECT_GT(terrain->lookups, 0);
+  EXPECT_FALSE(sawFile);
+}
+
+TEST_F(CoverageOutputFile, FolderInTheWayIsReportedBeforeAnyWork) {
+  std::filesystem::create_directory(target());
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
+  const CliRun run = runCli(smallRun({"--output", target()}), factory.environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Couldn't write " + target() + ": Is a directory\n");
+  EXPECT_TRUE(factory.requests.empty());
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"coverage.json"});
+}
+
 TEST_F(CoverageOutputFile, DashMeansStandardOutput) {
   RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
   const CliRun run = runCli(smallRun({"--output", "-", "--format", "csv"}), factory.environment());
