@@ -89,8 +89,11 @@ std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> data, std::in
       if (result.bytesWritten == 0) {
         break;
       }
-      std::vector<std::uint8_t> output(buffer.get(), buffer.get() + result.bytesWritten);
-      return output;
+      try {
+        return std::vector<std::uint8_t>(buffer.get(), buffer.get() + result.bytesWritten);
+      } catch (const std::bad_alloc&) {
+        break;
+      }
     }
     if (result.status == inflate::RawInflateStatus::badData) {
       // A larger buffer cannot make invalid data valid.

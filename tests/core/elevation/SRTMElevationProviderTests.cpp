@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, SwCorner,
                                            CornerCase{"tooShort", "S", 0, 0}, CornerCase{"empty", "", 0, 0}),
                          [](const auto& info) { return info.param.name; });
 
+const GeoCoordinate losAngelesForNames{34.2, -117.8};
+
 // Records URLs and answers 404, for tests that need no server.
 class RecordingClient : public HttpClient {
  public:
@@ -103,6 +105,24 @@ TEST(SRTMElevationProviderURL, AsksTheConfiguredServerForTheTileOfTheCoordinate)
   SRTMElevationProvider provider(cache.path(), client, {.tileServerURL = "https://tiles.test/skadi/"});
   EXPECT_EQ(provider.elevationMeters({-0.5, 0.5}), 0.0);
   EXPECT_EQ(client->urls, std::vector<std::string>{"https://tiles.test/skadi/S01/S01E000.hgt.gz"});
+}
+
+// An answer that carries no HTTP status.
+class NotHttpClient : public HttpClient {
+ public:
+  HttpResponse get(const std::string&) override { return HttpResponse{std::nullopt, {0x1F, 0x8B}}; }
+};
+
+TEST(SRTMElevationProviderURL, AnAnswerThatIsNotHttpIsANetworkError) {
+  TemporaryDirectory cache;
+  SRTMElevationProvider provider(cache.path(), std::make_shared<NotHttpClient>());
+  try {
+    provider.elevationMeters(losAngelesForNames);
+    FAIL() << "the lookup succeeded";
+  } catch (const ElevationError& error) {
+    EXPECT_EQ(error.kind(), ElevationError::Kind::network);
+    EXPECT_EQ(error.errorDescription(), "Network error fetching elevation tile: bad server response");
+  }
 }
 
 // ---------------------------------------------------------------- cache folder
@@ -325,6 +345,23 @@ TEST_F(SRTMElevationProviderServer, EveryWaiterSeesTheSameFailure) {
     EXPECT_EQ(lookup.get(), 500);
   }
   EXPECT_EQ(requestsWhileHeld, 1);
+}
+
+TEST_F(SRTMElevationProviderServer, EveryWaiterOnAMissingTileReadsSeaLevel) {
+  server.holdAnswers();  // unscripted: 404
+  auto provider = makeProvider();
+  std::vector<std::future<double>> lookups;
+  for (int i = 0; i < 20; ++i) {
+    lookups.push_back(std::async(std::launch::async, [&provider] { return provider->elevationMeters(losAngeles); }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.releaseAnswers();
+  for (auto& lookup : lookups) {
+    EXPECT_EQ(lookup.get(), 0.0);
+  }
+  EXPECT_EQ(provider->elevationMeters(losAngeles), 0.0);
+  EXPECT_EQ(server.requestCount(losAngelesPath), 1);
+  EXPECT_EQ(provider->missingTileKeys(), std::vector<std::string>{"N34W118"});
 }
 
 TEST_F(SRTMElevationProviderServer, DifferentTilesDownloadSideBySide) {
