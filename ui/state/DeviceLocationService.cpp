@@ -1,0 +1,104 @@
+#include "ui/state/DeviceLocationService.h"
+
+#include <utility>
+
+#include <QPointer>
+
+#include "platform/qt/MainThreadJobs.h"
+#include "platform/qt/QtPositioningLocationManager.h"
+
+namespace vantorel {
+
+namespace {
+
+enum class Permission { notDetermined, refused, granted };
+
+Permission permissionOf(LocationAuthorizationStatus status) {
+  switch (static_cast<int>(status)) {
+    case 0:
+      return Permission::notDetermined;
+    case 1:  // restricted
+    case 2:  // denied
+      return Permission::refused;
+    default:
+      return Permission::granted;
+  }
+}
+
+}  // namespace
+
+DeviceLocationService::DeviceLocationService(QObject* parent)
+    : DeviceLocationService(std::make_unique<QtPositioningLocationManager>(), parent) {}
+
+DeviceLocationService::DeviceLocationService(std::unique_ptr<LocationManager> manager, QObject* parent)
+    : QObject(parent), manager_(std::move(manager)) {
+  // Last, once everything else is in place: the manager may answer at once.
+  manager_->setDelegate(this);
+}
+
+DeviceLocationService::~DeviceLocationService() {
+  manager_->setDelegate(nullptr);
+  manager_.reset();
+}
+
+void DeviceLocationService::requestCurrentLocation() {
+  setState(State::requesting());
+  switch (permissionOf(manager_->authorizationStatus())) {
+    case Permission::notDetermined:
+      manager_->requestWhenInUseAuthorization();  // the authorization answer continues
+      break;
+    case Permission::refused:
+      setState(State::denied());
+      break;
+    case Permission::granted:
+      manager_->requestLocation();
+      break;
+  }
+}
+
+void DeviceLocationService::locationManagerDidChangeAuthorization(LocationManager& /*manager*/) {
+  qt::postToMainThread(QPointer<DeviceLocationService>(this), [](DeviceLocationService& service) {
+    switch (permissionOf(service.manager_->authorizationStatus())) {
+      case Permission::notDetermined:
+        break;
+      case Permission::refused:
+        service.setState(State::denied());
+        break;
+      case Permission::granted:
+        // Also when nothing is under way: its answer still updates lastCoordinate.
+        service.manager_->requestLocation();
+        break;
+    }
+  });
+}
+
+void DeviceLocationService::locationManagerDidUpdateLocations(LocationManager& /*manager*/,
+                                                              const std::vector<LocationFix>& locations) {
+  if (locations.empty()) {
+    return;
+  }
+  const LocationFix latest = locations.back();
+  qt::postToMainThread(QPointer<DeviceLocationService>(this), [latest](DeviceLocationService& service) {
+    service.setLastCoordinate(GeoCoordinate(latest.latitude, latest.longitude));
+    service.setState(State::idle());
+  });
+}
+
+void DeviceLocationService::locationManagerDidFail(LocationManager& /*manager*/, const LocationFailure& failure) {
+  qt::postToMainThread(QPointer<DeviceLocationService>(this), [failure](DeviceLocationService& service) {
+    // On Linux a refusal of access comes as the request's error, not as a status.
+    service.setState(failure.accessDenied ? State::denied() : State::failed(failure.localizedDescription));
+  });
+}
+
+void DeviceLocationService::setState(State state) {
+  state_ = std::move(state);
+  emit stateChanged();
+}
+
+void DeviceLocationService::setLastCoordinate(std::optional<GeoCoordinate> coordinate) {
+  lastCoordinate_ = coordinate;
+  emit lastCoordinateChanged();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,59 @@
+#include "ui/state/ProfileSummaryFormatter.h"
+
+#include <QStringList>
+
+#include "core/profile/RepeaterProfile.h"
+#include "core/units/CoordinateParsing.h"
+#include "core/units/NumberText.h"
+
+namespace vantorel::ProfileSummaryFormatter {
+
+namespace {
+
+QString oneDecimal(double value) { return QString::fromStdString(NumberText::fixed(value, 1)); }
+
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+}  // namespace
+
+QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
+                    const std::optional<CoverageResult>& coverageResult, const QString& callsign,
+                    const QString& notes) {
+  const QString height = text(heightUnitLabel(unitSystem));
+  const QString distance = text(distanceUnitLabel(unitSystem));
+  const auto shownDistance = [&](double kilometers) {
+    return oneDecimal(distanceFromKilometers(unitSystem, kilometers)) + " " + distance;
+  };
+
+  QStringList lines;
+  if (!callsign.isEmpty()) {
+    lines << "Callsign: " + callsign;
+  }
+  lines << "Site: " + QString::fromStdString(CoordinateParsing::format(parameters.location));
+  lines << "Antenna height: " + oneDecimal(heightFromMeters(unitSystem, parameters.antennaHeightAboveGroundMeters)) +
+               " " + height + " AGL";
+  lines << "Antenna gain: " + oneDecimal(parameters.antennaGainDbi) + " dBi";
+  lines << "Transmit power: " + oneDecimal(parameters.transmitPowerWatts) + " W";
+  lines << "Frequency: " + oneDecimal(parameters.frequencyMHz) + " MHz";
+  lines << "Propagation model: " + text(displayName(parameters.propagationModel));
+  lines << "Analysis radius: " + shownDistance(parameters.maxAnalysisRangeKm);
+  lines << "Receiver height: " + oneDecimal(heightFromMeters(unitSystem, parameters.receiverHeightAboveGroundMeters)) +
+               " " + height + " AGL";
+  lines << "Receiver antenna gain: " + oneDecimal(parameters.receiverAntennaGainDbi) + " dBi";
+  lines << QString();
+  if (!coverageResult) {
+    lines << "(No coverage calculation run yet)";
+  } else {
+    lines << "Coverage results:";
+    for (const RepeaterProfile::BandMetric& metric : RepeaterProfile::bandMetricsOf(*coverageResult)) {
+      lines << "  " + QString::fromStdString(metric.bandLabel) + ": max " + shownDistance(metric.maxRangeKm) +
+                   ", avg " + shownDistance(metric.averageRangeKm);
+    }
+  }
+  if (!notes.isEmpty()) {
+    lines << QString() << "Notes: " + notes;
+  }
+  return lines.join('\n');
+}
+
+}  // namespace vantorel::ProfileSummaryFormatter

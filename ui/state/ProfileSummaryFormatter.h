@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "core/engine/CoverageResult.h"
+#include "core/engine/SiteParameters.h"
+#include "core/units/UnitSystem.h"
+
+namespace vantorel::ProfileSummaryFormatter {
+
+// The plain-text summary of the e-mail draft: optional callsign line, the site and
+// every setting, then the coverage figures per band (strongest first) or a note
+// that no calculation was run, then the notes when given. Lines joined by "\n",
+// none at the end; figures printed with "%.1f" in the chosen units.
+QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
+                    const std::optional<CoverageResult>& coverageResult, const QString& callsign,
+                    const QString& notes);
+
+}  // namespace vantorel::ProfileSummaryFormatter

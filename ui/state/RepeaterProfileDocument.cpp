@@ -1,0 +1,60 @@
+#include "ui/state/RepeaterProfileDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vantorel {
+
+RepeaterProfileDocument RepeaterProfileDocument::fromRegularFileContents(const std::optional<QByteArray>& contents) {
+  if (!contents) {
+    throw ProfileFileError("The file couldn't be opened because it isn't in the correct format.");
+  }
+  return RepeaterProfileDocument(RepeaterProfile::readJSON(std::span(contents->constData(), contents->size())));
+}
+
+RepeaterProfileDocument RepeaterProfileDocument::readFile(const QString& filePath) {
+  // Linux grants file access without security scopes: there is nothing to ask
+  // for or give back around the read.
+  const QFileInfo info(filePath);
+  if (info.exists() && !info.isFile()) {
+    return fromRegularFileContents(std::nullopt);
+  }
+  QFile file(filePath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw ProfileFileError(("The file \"" + info.fileName() + "\" couldn't be opened: " + file.errorString()).toStdString());
+  }
+  const QByteArray contents = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw ProfileFileError(("The file \"" + info.fileName() + "\" couldn't be read: " + file.errorString()).toStdString());
+  }
+  return fromRegularFileContents(contents);
+}
+
+QByteArray RepeaterProfileDocument::fileContents() const { return QByteArray::fromStdString(profile_.writeJSON()); }
+
+FileDialogOutcome RepeaterProfileDocument::writeFile(const QString& filePath) const {
+  QByteArray contents;
+  try {
+    contents = fileContents();
+  } catch (const ProfileFormatError& error) {
+    return FileDialogOutcome::failure(QString::fromStdString(error.what()));
+  }
+  // QSaveFile writes a temporary file beside the target and renames it over the
+  // target on commit; on any failure the old file stays as it was.
+  QSaveFile file(filePath);
+  if (!file.open(QIODevice::WriteOnly)) {
+    return FileDialogOutcome::failure(file.errorString());
+  }
+  if (file.write(contents) != contents.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return FileDialogOutcome::failure(reason);
+  }
+  if (!file.commit()) {
+    return FileDialogOutcome::failure(file.errorString());
+  }
+  return FileDialogOutcome::success(filePath);
+}
+
+}  // namespace vantorel
