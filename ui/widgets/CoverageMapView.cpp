@@ -55,7 +55,7 @@ MapProjection CoverageMapView::projection() const { return MapProjection(model_.
 
 void CoverageMapView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  CoverageMapRenderer::paint(painter, projection(), model_, {&baseTiles_, &terrain_, false});
+  CoverageMapRenderer::paint(painter, projection(), model_, {&baseTiles_, &terrain_, false, &renderCache_});
 }
 
 void CoverageMapView::resizeEvent(QResizeEvent* event) {

@@ -69,6 +69,7 @@ class CoverageMapView final : public QWidget {
   CoverageMapModel model_;
   MapTileModel baseTiles_;
   TerrainHillshadeModel terrain_;
+  MapRenderCache renderCache_;
   ColorLegendView* legend_ = nullptr;
   std::optional<QPointF> dragFrom_;
 };

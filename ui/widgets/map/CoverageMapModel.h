@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,8 +18,10 @@
 namespace vantorel {
 
 // All wedges of one band as one path in world coordinates. The wedges of a band meet
-// only along shared edges, so filling their union once looks like filling each wedge,
-// without the faint seams anti-aliasing leaves between separately filled neighbours.
+// only along shared edges, so the path is their outline: neighbouring wedges chained
+// into one polygon. Filling it looks like filling each wedge, without the faint seams
+// anti-aliasing leaves between separately filled neighbours, and without 72 edges
+// meeting at the site (which the raster engine's anti-aliasing handles very slowly).
 struct SectorLayer {
   QString bandId;
   QColor fill;  // the band's colour, its own alpha as opacity
@@ -50,6 +53,9 @@ class CoverageMapModel final : public QObject {
   // In drawing order: weakest band first.
   const std::vector<SectorLayer>& sectorLayers() const { return sectorLayers_; }
 
+  // Changes with every update(), so painters can tell whether cached layers still hold.
+  std::uint64_t contentGeneration() const { return contentGeneration_; }
+
   MapCamera& camera() { return camera_; }
   const MapCamera& camera() const { return camera_; }
 
@@ -75,6 +81,7 @@ class CoverageMapModel final : public QObject {
   std::optional<GeoCoordinate> siteLocation_;
   QString siteLabel_;
   std::vector<SectorLayer> sectorLayers_;
+  std::uint64_t contentGeneration_ = 1;
   MapCamera camera_;
 };
 

@@ -23,6 +23,22 @@ constexpr int maximumTerrainCells = 64;
 constexpr double markerHeadRadius = 11.0;
 constexpr double markerHeight = 30.0;
 
+// Beyond this many pixels a scaled copy costs more memory than it saves time.
+constexpr qint64 maximumScaledPixels = 4 * 1024 * 1024;
+constexpr qint64 maximumSectorImagePixels = 16 * 1024 * 1024;
+
+// Draws `source` (or its part) into the whole-pixel rectangle `target`, through the
+// cache of scaled copies when there is one.
+void drawScaled(QPainter& painter, MapRenderCache* cache, const QRectF& target, const QImage& source,
+                const QRect& sourceRect) {
+  const QSize size = target.size().toSize();
+  if (cache && static_cast<qint64>(size.width()) * size.height() <= maximumScaledPixels) {
+    painter.drawImage(target.topLeft().toPoint(), cache->scaled(source, sourceRect, size));
+  } else {
+    painter.drawImage(target, source, QRectF(sourceRect));
+  }
+}
+
 QRectF pixelRectOf(const MapProjection& projection, const QRectF& worldRect) {
   const QPointF topLeft = projection.worldToPixel(worldRect.topLeft());
   const QPointF bottomRight = projection.worldToPixel(worldRect.bottomRight());
@@ -31,7 +47,7 @@ QRectF pixelRectOf(const MapProjection& projection, const QRectF& worldRect) {
                 QPointF(std::ceil(bottomRight.x()), std::ceil(bottomRight.y())));
 }
 
-void paintBaseTiles(QPainter& painter, const MapProjection& projection, MapTileModel& tiles) {
+void paintBaseTiles(QPainter& painter, const MapProjection& projection, MapTileModel& tiles, MapRenderCache* cache) {
   const int zoom = projection.tileZoom(tiles.settings().maximumZoom);
   const int tilesPerSide = 1 << zoom;
   const QRectF visible = projection.visibleWorldRect();
@@ -46,7 +62,7 @@ void paintBaseTiles(QPainter& painter, const MapProjection& projection, MapTileM
       const MapTileId id{zoom, wrappedX, y};
       const QRectF target = pixelRectOf(projection, QRectF(x * tileWorldSize, y * tileWorldSize, tileWorldSize, tileWorldSize));
       if (const QImage* image = tiles.cachedTile(id)) {
-        painter.drawImage(target, *image);
+        drawScaled(painter, cache, target, *image, image->rect());
         continue;
       }
       tiles.request(id);
@@ -55,9 +71,9 @@ void paintBaseTiles(QPainter& painter, const MapProjection& projection, MapTileM
         const MapTileId parent{zoom - up, wrappedX >> up, y >> up};
         if (const QImage* image = tiles.cachedTile(parent)) {
           const int part = 1 << up;
-          const double side = static_cast<double>(image->width()) / part;
-          const QRectF source((wrappedX % part) * side, (y % part) * side, side, side);
-          painter.drawImage(target, *image, source);
+          const int side = std::max(1, image->width() / part);
+          const QRect source((wrappedX % part) * side, (y % part) * side, side, side);
+          drawScaled(painter, cache, target, *image, source);
           break;
         }
       }
@@ -65,7 +81,8 @@ void paintBaseTiles(QPainter& painter, const MapProjection& projection, MapTileM
   }
 }
 
-void paintTerrain(QPainter& painter, const MapProjection& projection, TerrainHillshadeModel& terrain) {
+void paintTerrain(QPainter& painter, const MapProjection& projection, TerrainHillshadeModel& terrain,
+                  MapRenderCache* cache) {
   const QRectF visible = projection.visibleWorldRect().intersected(QRectF(0.0, 0.0, 1.0, 1.0));
   if (visible.isEmpty()) {
     return;
@@ -83,9 +100,8 @@ void paintTerrain(QPainter& painter, const MapProjection& projection, TerrainHil
     for (int longitude = west; longitude <= east; ++longitude) {
       const TerrainCellId cell{latitude, longitude};
       if (const TerrainHillshade* hillshade = terrain.cachedHillshade(cell)) {
-        const QRectF target(projection.worldToPixel(hillshade->worldRect.topLeft()),
-                            projection.worldToPixel(hillshade->worldRect.bottomRight()));
-        painter.drawImage(target, hillshade->image);
+        const QRectF target = pixelRectOf(projection, hillshade->worldRect);
+        drawScaled(painter, cache, target, hillshade->image, hillshade->image.rect());
       } else {
         terrain.request(cell);
       }
@@ -93,18 +109,53 @@ void paintTerrain(QPainter& painter, const MapProjection& projection, TerrainHil
   }
 }
 
-void paintSectors(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model) {
-  painter.save();
-  QTransform worldToPixel;
-  worldToPixel.translate(projection.viewport().width() / 2.0, projection.viewport().height() / 2.0);
-  worldToPixel.scale(projection.scale(), projection.scale());
-  worldToPixel.translate(-projection.centerWorld().x(), -projection.centerWorld().y());
-  painter.setTransform(worldToPixel, true);
-  painter.setPen(Qt::NoPen);  // the polygons have no visible outline
+QTransform worldToPixelTransform(const MapProjection& projection) {
+  QTransform transform;
+  transform.translate(projection.viewport().width() / 2.0, projection.viewport().height() / 2.0);
+  transform.scale(projection.scale(), projection.scale());
+  transform.translate(-projection.centerWorld().x(), -projection.centerWorld().y());
+  return transform;
+}
+
+void fillSectorLayers(QPainter& painter, const QTransform& worldToPixel, const CoverageMapModel& model) {
+  painter.setRenderHint(QPainter::Antialiasing, true);
   for (const SectorLayer& layer : model.sectorLayers()) {
-    painter.fillPath(layer.worldPath, layer.fill);
+    painter.fillPath(worldToPixel.map(layer.worldPath), layer.fill);  // no outline
   }
-  painter.restore();
+}
+
+void paintSectors(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,
+                  MapRenderCache* cache) {
+  if (model.sectorLayers().empty()) {
+    return;
+  }
+  QRectF worldBounds;
+  for (const SectorLayer& layer : model.sectorLayers()) {
+    worldBounds = worldBounds.united(layer.worldPath.boundingRect());
+  }
+  const QSizeF pixelSize = worldBounds.size() * projection.scale();
+  if (!cache || pixelSize.width() * pixelSize.height() > static_cast<double>(maximumSectorImagePixels)) {
+    fillSectorLayers(painter, worldToPixelTransform(projection), model);
+    return;
+  }
+  MapRenderCache::SectorImage& cached = cache->sectors;
+  // A pan keeps the scale up to rounding in the last bits.
+  const bool sameScale = std::abs(cached.scale / projection.scale() - 1.0) < 1e-9;
+  if (cached.contentGeneration != model.contentGeneration() || !sameScale || cached.image.isNull()) {
+    // One pixel of room on every side for the anti-aliased edge.
+    const QPointF worldTopLeft = worldBounds.topLeft() - QPointF(1.0, 1.0) / projection.scale();
+    QImage image(QSize(static_cast<int>(std::ceil(pixelSize.width())) + 3, static_cast<int>(std::ceil(pixelSize.height())) + 3),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter imagePainter(&image);
+    QTransform transform;
+    transform.scale(projection.scale(), projection.scale());
+    transform.translate(-worldTopLeft.x(), -worldTopLeft.y());
+    fillSectorLayers(imagePainter, transform, model);
+    imagePainter.end();
+    cached = {model.contentGeneration(), projection.scale(), worldTopLeft, std::move(image)};
+  }
+  painter.drawImage(projection.worldToPixel(cached.worldTopLeft).toPoint(), cached.image);
 }
 
 QFont smallFont(double factor, bool bold) {
@@ -211,6 +262,20 @@ double paintAttribution(QPainter& painter, const QSizeF& viewport, const QString
 }
 }  // namespace
 
+MapRenderCache::MapRenderCache() { scaled_.setMaxCost(48 * 1024 * 1024); }
+
+const QImage& MapRenderCache::scaled(const QImage& source, const QRect& sourceRect, const QSize& size) {
+  const Key key{source.cacheKey(), sourceRect, size};
+  if (const QImage* hit = scaled_.object(key)) {
+    return *hit;
+  }
+  const QImage part = sourceRect == source.rect() ? source : source.copy(sourceRect);
+  auto* made = new QImage(part.size() == size ? part : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  // Callers keep each copy far below the cache's total, so insert() always keeps it.
+  scaled_.insert(key, made, static_cast<qsizetype>(size.width()) * size.height());
+  return *scaled_.object(key);
+}
+
 QColor CoverageMapRenderer::backgroundColor() { return QColor(242, 239, 233); }
 
 QPointF CoverageMapRenderer::legendTopLeft(const QSizeF& viewport, const QSizeF& legendSize) {
@@ -225,13 +290,13 @@ void CoverageMapRenderer::paint(QPainter& painter, const MapProjection& projecti
   painter.fillRect(QRectF(QPointF(0.0, 0.0), viewport), backgroundColor());
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   if (layers.baseTiles) {
-    paintBaseTiles(painter, projection, *layers.baseTiles);
+    paintBaseTiles(painter, projection, *layers.baseTiles, layers.cache);
   }
   if (layers.terrain) {
-    paintTerrain(painter, projection, *layers.terrain);
+    paintTerrain(painter, projection, *layers.terrain, layers.cache);
   }
+  paintSectors(painter, projection, model, layers.cache);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  paintSectors(painter, projection, model);
   if (model.siteLocation()) {
     paintMarker(painter, projection, *model.siteLocation(), model.siteLabel());
   }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
+#include <QCache>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include "ui/widgets/map/CoverageMapModel.h"
@@ -12,6 +16,38 @@ namespace vantorel {
 
 class MapTileModel;
 class TerrainHillshadeModel;
+
+// Images the renderer keeps between frames so that a frame while panning is mostly
+// blits: tiles and relief already scaled to the current zoom, and the sector layers
+// drawn once per zoom and content. Owned by whoever paints repeatedly (the widget).
+class MapRenderCache {
+ public:
+  MapRenderCache();
+
+  // `source`'s part `sourceRect` scaled to `size`, made on first use.
+  const QImage& scaled(const QImage& source, const QRect& sourceRect, const QSize& size);
+
+  struct SectorImage {
+    std::uint64_t contentGeneration = 0;
+    double scale = 0.0;
+    QPointF worldTopLeft;  // world point of the image's pixel (0, 0)
+    QImage image;
+  };
+  SectorImage sectors;
+
+ private:
+  struct Key {
+    qint64 image = 0;
+    QRect source;
+    QSize size;
+    friend bool operator==(const Key&, const Key&) = default;
+    friend size_t qHash(const Key& key, size_t seed = 0) {
+      return qHashMulti(seed, key.image, key.source.x(), key.source.y(), key.source.width(), key.size.width(),
+                        key.size.height());
+    }
+  };
+  QCache<Key, QImage> scaled_;
+};
 
 // Paints the coverage map into any QPainter: plain background, base-map tiles,
 // shaded relief, the sector layers, the site marker, a scale bar and the map's
@@ -26,6 +62,7 @@ class CoverageMapRenderer {
     MapTileModel* baseTiles = nullptr;
     TerrainHillshadeModel* terrain = nullptr;
     bool drawLegend = false;
+    MapRenderCache* cache = nullptr;  // none: everything is drawn afresh
   };
 
   static void paint(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,

@@ -26,7 +26,8 @@ QImage decodeTile(const QByteArray& bytes) {
   if (!image.loadFromData(bytes)) {
     return {};
   }
-  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Opaque tiles (the usual case) stay opaque, so painting them is a plain copy.
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 }  // namespace
 

@@ -1,0 +1,160 @@
+// The map widget: legend box, gestures through the shared camera, base tiles from a
+// local server.
+#include <cmath>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "core/engine/PropagationModelType.h"
+#include "tests/platform/support/LocalHttpServer.h"
+#include "ui/widgets/ColorLegendView.h"
+#include "ui/widgets/CoverageMapView.h"
+
+using namespace vantorel;
+using vantorel::testing::LocalHttpServer;
+using vantorel::testing::ScriptedResponse;
+using vantorel::testing::TemporaryDirectory;
+
+namespace {
+const GeoCoordinate site{36.578581, -118.291995};
+
+CoverageResult smallResult() {
+  CoverageResult result;
+  result.siteParameters.location = site;
+  result.siteParameters.maxAnalysisRangeKm = 10.0;
+  result.bands = bands(PropagationModelType::simpleLineOfSight);
+  for (int i = 0; i < 36; ++i) {
+    BearingSample sample;
+    sample.bearingDegrees = i * 10.0;
+    sample.bandBoundaries["los.marginal"] = 8000.0;
+    sample.bandBoundaries["los.clear"] = 4000.0;
+    result.bearingSamples.push_back(sample);
+  }
+  return result;
+}
+
+CoverageMapView::Settings offlineSettings() {
+  CoverageMapView::Settings settings;
+  settings.baseTiles.urlTemplate.clear();
+  settings.baseTiles.cacheDirectory.clear();
+  return settings;
+}
+
+std::string pngTile(QColor color) {
+  QImage image(256, 256, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+}  // namespace
+
+class CoverageMapViewTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void legendShowsOnlyWithAResultAtTheBottomLeft() {
+    CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineSettings());
+    view.resize(700, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(!view.legendView()->isVisible());
+
+    view.update(smallResult(), site, QStringLiteral("Repeater"));
+    QVERIFY(view.legendView()->isVisible());
+    QCOMPARE(view.legendView()->rows().size(), std::size_t{2});
+    QCOMPARE(view.legendView()->rows().front().label, QStringLiteral("Full Fresnel clearance"));
+    const QRect box = view.legendView()->geometry();
+    QCOMPARE(box.left(), 12);
+    QCOMPARE(box.bottom() + 1, view.height() - 12);
+    // It stays in the corner as the window grows.
+    view.resize(900, 650);
+    QTRY_COMPARE(view.legendView()->geometry().bottom() + 1, 650 - 12);
+
+    view.update(std::nullopt, site, QStringLiteral("Repeater"));
+    QVERIFY(!view.legendView()->isVisible());
+  }
+
+  void gesturesMoveTheCamera_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<double>("spanFactor");  // new latitude span ÷ old
+    QTest::addColumn<bool>("centreMoves");
+    QTest::newRow("drag") << "drag" << 1.0 << true;
+    QTest::newRow("double-click zooms in at the centre") << "double-click" << 0.5 << false;
+    QTest::newRow("shift double-click zooms out") << "shift double-click" << 2.0 << false;
+    QTest::newRow("wheel notch in") << "wheel" << 1.0 / std::sqrt(2.0) << false;
+    QTest::newRow("minus key") << "minus" << 1.5 << false;
+    QTest::newRow("arrow key") << "left" << 1.0 << true;
+  }
+  void gesturesMoveTheCamera() {
+    QFETCH(QString, gesture);
+    QFETCH(double, spanFactor);
+    QFETCH(bool, centreMoves);
+    CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineSettings());
+    view.resize(600, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.model().camera().isAutomatic());
+    const MapRegion before = view.cameraRegion();
+    const QPoint centre(300, 300);
+    if (gesture == "drag") {
+      QTest::mousePress(&view, Qt::LeftButton, {}, centre);
+      QMouseEvent move(QEvent::MouseMove, QPointF(360, 340), view.mapToGlobal(QPointF(360, 340)), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&view, &move);
+      QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(360, 340));
+    } else if (gesture == "double-click") {
+      QTest::mouseDClick(&view, Qt::LeftButton, {}, centre);
+    } else if (gesture == "shift double-click") {
+      QTest::mouseDClick(&view, Qt::LeftButton, Qt::ShiftModifier, centre);
+    } else if (gesture == "wheel") {
+      QWheelEvent wheel(QPointF(centre), view.mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&view, &wheel);
+    } else if (gesture == "minus") {
+      QTest::keyClick(&view, Qt::Key_Minus);
+    } else if (gesture == "left") {
+      QTest::keyClick(&view, Qt::Key_Left);
+    }
+    QVERIFY(!view.model().camera().isAutomatic());
+    const MapRegion after = view.cameraRegion();
+    QVERIFY2(std::abs(after.latitudeDeltaDegrees / before.latitudeDeltaDegrees - spanFactor) < 1e-3,
+             qPrintable(QString::number(after.latitudeDeltaDegrees / before.latitudeDeltaDegrees)));
+    const bool moved = std::abs(after.center.latitude - before.center.latitude) > 1e-6 ||
+                       std::abs(after.center.longitude - before.center.longitude) > 1e-6;
+    QCOMPARE(moved, centreMoves);
+  }
+
+  void baseTilesFromTheServerShowOnTheMap() {
+    LocalHttpServer server;
+    TemporaryDirectory cache;
+    CoverageMapView::Settings settings;
+    settings.baseTiles.urlTemplate = QString::fromStdString(server.baseURL()) + QStringLiteral("{z}/{x}/{y}.png");
+    settings.baseTiles.cacheDirectory = QString::fromStdString(cache.path().string());
+    CoverageMapView view(std::nullopt, std::nullopt, QString(), settings);
+    view.resize(512, 512);
+    view.model().camera().setRegion(MapRegion{{0.5, 0.5}, 1.0, 1.0});
+    const int zoom = view.projection().tileZoom(19);
+    const int tiles = 1 << zoom;
+    const QRectF visible = view.projection().visibleWorldRect();
+    for (int x = static_cast<int>(visible.left() * tiles); x <= static_cast<int>(visible.right() * tiles); ++x) {
+      for (int y = static_cast<int>(visible.top() * tiles); y <= static_cast<int>(visible.bottom() * tiles); ++y) {
+        server.respond("/" + std::to_string(zoom) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".png",
+                       ScriptedResponse{200, pngTile(QColor(170, 211, 223)), {}, {}});
+      }
+    }
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().pixelColor(256, 256), QColor(170, 211, 223), 10000);
+    // The attribution is drawn in the bottom-right corner.
+    QVERIFY(view.grab().toImage().pixelColor(505, 505) != QColor(170, 211, 223));
+  }
+};
+
+QTEST_MAIN(CoverageMapViewTests)
+#include "CoverageMapViewTests.moc"
