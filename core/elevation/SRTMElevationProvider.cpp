@@ -228,7 +228,9 @@ double SRTMElevationProvider::elevationMeters(const GeoCoordinate& coordinate) {
       state.knownMissingTiles.insert(key);
       return 0.0;
     }
-    throw;
+    // Each waiter throws a copy of its own rather than the one stored object, which
+    // the other waiters' threads are rethrowing and catching at the same time.
+    throw ElevationError(error);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "core/elevation/ElevationError.h"
+#include "core/engine/CoverageCalculator.h"
 #include "platform/files/CacheFiles.h"
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
@@ -380,6 +381,27 @@ TEST_F(SRTMElevationProviderServer, DifferentTilesDownloadSideBySide) {
   server.releaseAnswers();
   EXPECT_EQ(first.get(), 100.0);
   EXPECT_EQ(second.get(), 200.0);
+}
+
+// A coverage run on the worker pool: every bearing's lookups block on the first
+// download of each tile, and the run still ends, with one request per tile.
+TEST_F(SRTMElevationProviderServer, ACoverageRunAcrossFourTilesDownloadsEachOnce) {
+  const std::vector<std::string> paths = {"/N34/N34W118.hgt.gz", "/N34/N34W119.hgt.gz", "/N35/N35W118.hgt.gz",
+                                          "/N35/N35W119.hgt.gz"};
+  for (const std::string& path : paths) {
+    server.respond(path, {200, gzipTile(250)});
+  }
+  std::shared_ptr<SRTMElevationProvider> provider = makeProvider();
+  CoverageCalculator calculator(provider);
+  calculator.bearingCount = 36;
+  calculator.samplesPerBearing = 40;
+  const CoverageResult result = calculator.computeCoverage(SiteParameters(
+      {35.0, -118.0}, 30.0, 6.0, 50.0, 146.52, 40.2336, PropagationModelType::terrainDiffraction, 1.5, 0.0));
+  EXPECT_EQ(result.bearingSamples.size(), 36u);
+  for (const std::string& path : paths) {
+    EXPECT_EQ(server.requestCount(path), 1) << path;
+  }
+  EXPECT_EQ(server.totalRequestCount(), 4);
 }
 
 // ---------------------------------------------------------------- disk cache
