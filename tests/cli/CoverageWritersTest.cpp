@@ -278,7 +278,7 @@ struct EscapeCase {
   std::string escaped;
 };
 
-TEST(EscapeXML, ReplacesTheFiveSpecialCharactersAndDropsControlCharacters) {
+TEST(EscapeXML, ReplacesTheFiveReservedCharactersAndDropsControlCharacters) {
   const EscapeCase cases[] = {
       {"plain", "plain"},
       {"a & b", "a &amp; b"},
