@@ -1,0 +1,323 @@
+#include <chrono>
+#include <limits>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/ui/state/StateTestSupport.h"
+#include "ui/state/CoverageViewModel.h"
+
+using namespace vantorel;
+using vantorel::testing::FakeElevationSource;
+using vantorel::testing::FakeLocationManager;
+
+namespace {
+
+// Everything a load may change, to show that a failed one changed nothing.
+struct Snapshot {
+  QString latitude, longitude, paste;
+  UnitSystem units;
+  double antenna, gain, power, frequency, range, receiver, receiverGain;
+  BandPreset preset;
+  PropagationModelType model;
+  bool hasResult;
+  std::optional<QString> status;
+  QString callsign, notes;
+
+  static Snapshot of(const CoverageViewModel& m) {
+    return {m.latitudeText(),         m.longitudeText(),        m.pasteCoordinateText(), m.unitSystem(),
+            m.antennaHeightMeters(),  m.antennaGainDbi(),       m.transmitPowerWatts(),  m.frequencyMHz(),
+            m.maxAnalysisRangeKm(),   m.receiverHeightMeters(), m.receiverAntennaGainDbi(), m.bandPreset(),
+            m.propagationModel(),     m.coverageResult().has_value(), m.statusMessage(), m.callsign(),
+            m.contactNotes()};
+  }
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+CoverageResult diffractionResult() {
+  CoverageResult result;
+  result.bands = bands(PropagationModelType::terrainDiffraction);  // ascending strength
+  for (int i = 0; i < 72; ++i) {
+    result.bearingSamples.push_back(
+        {i * 5.0, {{"diff.marginal", 20000.0}, {"diff.good", i == 0 ? 10000.0 : 0.0}, {"diff.excellent", 1000.0}}});
+  }
+  return result;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  return file.readAll();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A profile file as this program writes it, for the reading tests to alter.
+const QByteArray kSavedFile = R"json({
+  "name": "RepeaterProfile",
+  "parameters": {
+    "antennaGainDbi": 3.0,
+    "antennaHeightAboveGroundMeters": 12.0,
+    "frequencyMHz": 147.39,
+    "location": {
+      "latitude": 47.6062,
+      "longitude": -122.3321
+    },
+    "maxAnalysisRangeKm": 30.0,
+    "propagationModel": "simpleLineOfSight",
+    "receiverAntennaGainDbi": 2.15,
+    "receiverHeightAboveGroundMeters": 2.0,
+    "transmitPowerWatts": 25.0
+  },
+  "savedAt": "2025-06-01T14:03:07Z",
+  "unitSystemRawValue": "Metric (m, km)"
+})json";
+
+}  // namespace
+
+class ProfileDocumentTests : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<CoverageViewModel> model_;
+  std::unique_ptr<QTemporaryDir> folder_;
+  CoverageViewModel& model() { return *model_; }
+  QString pathOf(const QString& name) const { return QDir(folder_->path()).filePath(name); }
+
+ private slots:
+  void init() {
+    model_ = std::make_unique<CoverageViewModel>(std::make_shared<FakeElevationSource>(),
+                                                 std::make_unique<FakeLocationManager>());
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+  }
+  void cleanup() {
+    model_.reset();
+    folder_.reset();
+  }
+
+  void savingNeedsAValidSite() {
+    model().setLongitudeText("200");
+    QSignalSpy flag(&model(), &CoverageViewModel::isPresentingSaveDialogChanged);
+    model().beginSaveProfile();
+    QCOMPARE(model().errorMessage(), std::optional<QString>("Enter a valid location before saving a profile."));
+    QCOMPARE(flag.count(), 0);
+    QVERIFY(!model().profileDocumentToExport().has_value());
+  }
+
+  void savingPreparesTheDocumentAndAsksForTheDialog() {
+    model().setTransmitPowerWatts(0.0);  // not checked when saving
+    const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    model().beginSaveProfile();
+    const auto after = std::chrono::system_clock::now();
+    QVERIFY(model().isPresentingSaveDialog());
+    QVERIFY(model().profileDocumentToExport().has_value());
+    const RepeaterProfile& profile = model().profileDocumentToExport()->profile();
+    QCOMPARE(profile.name, std::string("RepeaterProfile"));
+    QVERIFY(profile.savedAt >= before && profile.savedAt <= after);
+    QVERIFY(profile.parameters == *model().currentParameters());
+    QCOMPARE(profile.unitSystemRawValue, std::string("Imperial (ft, mi)"));
+    QVERIFY(!profile.bandMetrics.has_value());
+
+    const QByteArray bytes = model().profileDocumentToExport()->fileContents();
+    QVERIFY(!bytes.contains("bandMetrics"));
+    QVERIFY(bytes.contains("\"antennaHeightAboveGroundMeters\": 30.48"));
+    QVERIFY(bytes.contains("\"propagationModel\": \"terrainDiffraction\""));
+    // Keys sorted at every level.
+    for (const auto& [earlier, later] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"\"name\"", "\"parameters\""},
+             {"\"parameters\"", "\"savedAt\""},
+             {"\"savedAt\"", "\"unitSystemRawValue\""},
+             {"\"antennaGainDbi\"", "\"antennaHeightAboveGroundMeters\""},
+             {"\"frequencyMHz\"", "\"location\""},
+             {"\"latitude\"", "\"longitude\""},
+             {"\"longitude\"", "\"maxAnalysisRangeKm\""},
+             {"\"receiverHeightAboveGroundMeters\"", "\"transmitPowerWatts\""}}) {
+      QVERIFY2(bytes.indexOf(earlier) < bytes.indexOf(later), earlier);
+    }
+  }
+
+  void aResultIsSavedAsBandMetricsStrongestFirst() {
+    model().setCoverageResult(diffractionResult());
+    model().setUnitSystem(UnitSystem::metric);
+    model().beginSaveProfile();
+    const auto& metrics = model().profileDocumentToExport()->profile().bandMetrics;
+    QVERIFY(metrics.has_value());
+    QCOMPARE(metrics->size(), std::size_t{3});
+    QCOMPARE((*metrics)[0].bandLabel, std::string("Excellent (>= -80 dBm)"));
+    QCOMPARE((*metrics)[1].bandLabel, std::string("Good (-95 to -80 dBm)"));
+    QCOMPARE((*metrics)[1].maxRangeKm, 10.0);
+    QCOMPARE((*metrics)[1].averageRangeKm, 10000.0 / 72.0 / 1000.0);
+    QCOMPARE((*metrics)[2].bandLabel, std::string("Marginal (-110 to -95 dBm)"));
+    QCOMPARE(model().profileDocumentToExport()->profile().unitSystemRawValue, std::string("Metric (m, km)"));
+  }
+
+  void writingAndReportingASave() {
+    model().setErrorMessage("old failure");
+    model().beginSaveProfile();
+    const QString path = pathOf("survey.json");
+    const FileDialogOutcome outcome = model().profileDocumentToExport()->writeFile(path);
+    QVERIFY(outcome.succeeded());
+    QCOMPARE(readAll(path), model().profileDocumentToExport()->fileContents());
+    model().handleExportResult(outcome);
+    QCOMPARE(model().statusMessage(), std::optional<QString>("Saved profile to survey.json."));
+    QCOMPARE(model().errorMessage(), std::nullopt);
+    QVERIFY(!model().profileDocumentToExport().has_value());
+  }
+
+  void writingReplacesAnExistingFileWholeAndLeavesNoTemporaryFile() {
+    const QString path = pathOf("RepeaterProfile.json");
+    QVERIFY(writeAll(path, QByteArray(5000, 'x')));  // longer than a profile
+    model().beginSaveProfile();
+    QVERIFY(model().profileDocumentToExport()->writeFile(path).succeeded());
+    QCOMPARE(readAll(path), model().profileDocumentToExport()->fileContents());
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"RepeaterProfile.json"});
+  }
+
+  void aFailedWriteLeavesTheOldFileAndIsReported_data() {
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("number JSON cannot hold") << "nan";
+    QTest::newRow("missing folder") << "folder";
+  }
+  void aFailedWriteLeavesTheOldFileAndIsReported() {
+    QFETCH(QString, problem);
+    const QString path = problem == "folder" ? pathOf("gone/RepeaterProfile.json") : pathOf("RepeaterProfile.json");
+    if (problem == "nan") {
+      QVERIFY(writeAll(path, "old contents"));
+      model().setFrequencyMHz(std::numeric_limits<double>::quiet_NaN());
+    }
+    model().setStatusMessage("Loaded profile \"RepeaterProfile\".");
+    model().beginSaveProfile();
+    const FileDialogOutcome outcome = model().profileDocumentToExport()->writeFile(path);
+    QVERIFY(!outcome.succeeded());
+    QVERIFY(!outcome.errorDescription().isEmpty());
+    if (problem == "nan") {
+      QCOMPARE(readAll(path), QByteArray("old contents"));
+      QVERIFY(outcome.errorDescription().contains("frequencyMHz"));
+    }
+    model().handleExportResult(outcome);
+    QCOMPARE(model().errorMessage(), std::optional<QString>("Couldn't save profile: " + outcome.errorDescription()));
+    QCOMPARE(model().statusMessage(), std::optional<QString>("Loaded profile \"RepeaterProfile\"."));
+    QVERIFY(!model().profileDocumentToExport().has_value());
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden),
+             problem == "nan" ? QStringList{"RepeaterProfile.json"} : QStringList{});
+  }
+
+  void loadingAppliesTheSettings() {
+    const QString path = pathOf("seattle-ridge.json");
+    QVERIFY(writeAll(path, kSavedFile));
+    model().setCoverageResult(diffractionResult());
+    model().setCallsign("K6ABC");
+    model().setContactNotes("Test");
+    model().setErrorMessage("old failure");
+    model().handleImportResult(FileDialogOutcome::success(path));
+
+    QCOMPARE(model().errorMessage(), std::nullopt);
+    QCOMPARE(model().statusMessage(), std::optional<QString>("Loaded profile \"RepeaterProfile\"."));
+    QCOMPARE(model().latitudeText(), QStringLiteral("47.606200"));
+    QCOMPARE(model().longitudeText(), QStringLiteral("-122.332100"));
+    QCOMPARE(model().pasteCoordinateText(), QStringLiteral("47.606200, -122.332100"));
+    QCOMPARE(model().antennaHeightMeters(), 12.0);
+    QCOMPARE(model().antennaGainDbi(), 3.0);
+    QCOMPARE(model().transmitPowerWatts(), 25.0);
+    QCOMPARE(model().frequencyMHz(), 147.39);
+    QCOMPARE(model().maxAnalysisRangeKm(), 30.0);
+    QCOMPARE(model().propagationModel(), PropagationModelType::simpleLineOfSight);
+    QCOMPARE(model().receiverHeightMeters(), 2.0);
+    QCOMPARE(model().receiverAntennaGainDbi(), 2.15);
+    QCOMPARE(model().bandPreset(), BandPreset::customBand);
+    QCOMPARE(model().unitSystem(), UnitSystem::metric);
+    QVERIFY(!model().coverageResult().has_value());
+    QCOMPARE(model().callsign(), QStringLiteral("K6ABC"));
+    QCOMPARE(model().contactNotes(), QStringLiteral("Test"));
+  }
+
+  void whatIsSavedLoadsBack() {
+    model().setFrequencyMHz(0.1 + 0.2);
+    model().setUnitSystem(UnitSystem::metric);
+    model().setCoverageResult(diffractionResult());
+    model().beginSaveProfile();
+    const QString path = pathOf("round trip.json");
+    model().handleExportResult(model().profileDocumentToExport()->writeFile(path));
+    const auto saved = *model().currentParameters();
+
+    CoverageViewModel other(std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
+    other.handleImportResult(FileDialogOutcome::success(path));
+    QCOMPARE(other.errorMessage(), std::nullopt);
+    QVERIFY(other.currentParameters() == saved);
+    QCOMPARE(other.frequencyMHz(), 0.1 + 0.2);
+    QCOMPARE(other.unitSystem(), UnitSystem::metric);
+  }
+
+  void anUnknownUnitSystemKeepsTheCurrentOne() {
+    const QString path = pathOf("furlongs.json");
+    QVERIFY(writeAll(path, QByteArray(kSavedFile).replace("Metric (m, km)", "Furlongs")));
+    model().handleImportResult(FileDialogOutcome::success(path));
+    QCOMPARE(model().errorMessage(), std::nullopt);
+    QCOMPARE(model().unitSystem(), UnitSystem::imperial);
+    QCOMPARE(model().frequencyMHz(), 147.39);
+  }
+
+  void aFailedLoadChangesNothing_data() {
+    QTest::addColumn<QByteArray>("contents");  // empty: no file at all
+    QTest::addColumn<QString>("descriptionPart");
+    QTest::newRow("no such file") << QByteArray() << "No such file";
+    QTest::newRow("not JSON") << QByteArray("hello") << "parse_error";
+    QTest::newRow("missing savedAt") << QByteArray(kSavedFile).replace("\"savedAt\"", "\"saved\"") << "savedAt";
+    QTest::newRow("fractional seconds") << QByteArray(kSavedFile).replace("14:03:07Z", "14:03:07.250Z") << "savedAt";
+    QTest::newRow("missing frequency") << QByteArray(kSavedFile).replace("\"frequencyMHz\"", "\"freq\"") << "frequencyMHz";
+    QTest::newRow("unknown model") << QByteArray(kSavedFile).replace("simpleLineOfSight", "itm") << "";
+    QTest::newRow("latitude as text") << QByteArray(kSavedFile).replace("47.6062", "\"47.6062\"") << "type_error";
+  }
+  void aFailedLoadChangesNothing() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, descriptionPart);
+    const QString path = pathOf("broken.json");
+    if (!contents.isEmpty()) {
+      QVERIFY(writeAll(path, contents));
+    }
+    model().setCoverageResult(diffractionResult());
+    model().setStatusMessage("Saved profile to a.json.");
+    const Snapshot before = Snapshot::of(model());
+    model().handleImportResult(FileDialogOutcome::success(path));
+    QVERIFY(model().errorMessage().has_value());
+    QVERIFY2(model().errorMessage()->startsWith("Couldn't load profile: "), qPrintable(*model().errorMessage()));
+    QVERIFY2(model().errorMessage()->contains(descriptionPart), qPrintable(*model().errorMessage()));
+    QVERIFY(Snapshot::of(model()) == before);
+  }
+
+  void aFolderIsNoProfile() {
+    model().handleImportResult(FileDialogOutcome::success(folder_->path()));
+    QVERIFY(model().errorMessage().has_value());
+    QVERIFY(model().errorMessage()->startsWith("Couldn't load profile: The file couldn't be opened"));
+  }
+
+  void aFailedOpenDialogIsReported() {
+    const Snapshot before = Snapshot::of(model());
+    model().handleImportResult(FileDialogOutcome::failure("The folder is not readable."));
+    QCOMPARE(model().errorMessage(), std::optional<QString>("Couldn't load profile: The folder is not readable."));
+    QVERIFY(Snapshot::of(model()) == before);
+  }
+
+  void theDocumentReadsRegularFileContentsOnly() {
+    const RepeaterProfileDocument document = RepeaterProfileDocument::fromRegularFileContents(kSavedFile);
+    QCOMPARE(document.profile().parameters.frequencyMHz, 147.39);
+    QCOMPARE(RepeaterProfileDocument(document.profile()).fileContents(), kSavedFile);
+    QVERIFY_THROWS_EXCEPTION(ProfileFileError, RepeaterProfileDocument::fromRegularFileContents(std::nullopt));
+    QVERIFY_THROWS_EXCEPTION(ProfileFormatError, RepeaterProfileDocument::fromRegularFileContents(QByteArray("{}")));
+    QCOMPARE(RepeaterProfileDocument::readableContentTypes(), QStringList{"application/json"});
+    QCOMPARE(RepeaterProfileDocument::fileNameExtension(), QStringLiteral("json"));
+  }
+};
+
+QTEST_GUILESS_MAIN(ProfileDocumentTests)
+#include "ProfileDocumentTests.moc"

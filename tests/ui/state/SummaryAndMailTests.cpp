@@ -1,0 +1,172 @@
+#include <memory>
+
+#include <QTest>
+#include <QUrlQuery>
+
+#include "tests/ui/state/StateTestSupport.h"
+#include "ui/state/ContactAddress.h"
+#include "ui/state/CoverageViewModel.h"
+#include "ui/state/MailtoURL.h"
+#include "ui/state/ProfileSummaryFormatter.h"
+
+using namespace vantorel;
+using vantorel::testing::FakeElevationSource;
+using vantorel::testing::FakeLocationManager;
+
+namespace {
+
+const SiteParameters kInitialParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
+                                        PropagationModelType::terrainDiffraction, 1.5, 0.0);
+
+const QStringList kInitialImperialLines{
+    "Site: 36.578581, -118.291995",
+    "Antenna height: 100.0 ft AGL",
+    "Antenna gain: 6.0 dBi",
+    "Transmit power: 50.0 W",
+    "Frequency: 146.5 MHz",
+    "Propagation model: Terrain Diffraction (Longley-Rice\u2013based)",
+    "Analysis radius: 25.0 mi",
+    "Receiver height: 4.9 ft AGL",
+    "Receiver antenna gain: 0.0 dBi",
+    "",
+    "(No coverage calculation run yet)",
+};
+
+// Bands in ascending strength, as a run returns them.
+CoverageResult diffractionResult() {
+  CoverageResult result;
+  result.bands = bands(PropagationModelType::terrainDiffraction);
+  result.bearingSamples.push_back({0.0, {{"diff.marginal", 32186.88}, {"diff.good", 16093.44}, {"diff.excellent", 0.0}}});
+  result.bearingSamples.push_back({180.0, {{"diff.marginal", 0.0}, {"diff.good", 16093.44}, {"diff.excellent", 0.0}}});
+  return result;
+}
+
+// Decodes %XX sequences of an encoded query value.
+QString decoded(const QString& encoded) { return QUrl::fromPercentEncoding(encoded.toLatin1()); }
+
+}  // namespace
+
+class SummaryAndMailTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void theSummaryOfTheInitialSettings_data() {
+    QTest::addColumn<bool>("metric");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("imperial") << false << 146.52 << kInitialImperialLines;
+    QStringList metric = kInitialImperialLines;
+    metric[1] = "Antenna height: 30.5 m AGL";
+    metric[6] = "Analysis radius: 40.2 km";
+    metric[7] = "Receiver height: 1.5 m AGL";
+    QTest::newRow("metric") << true << 146.52 << metric;
+    QStringList gmrs = kInitialImperialLines;
+    gmrs[4] = "Frequency: 462.7 MHz";
+    QTest::newRow("gmrs frequency") << false << 462.675 << gmrs;
+  }
+  void theSummaryOfTheInitialSettings() {
+    QFETCH(bool, metric);
+    QFETCH(double, frequency);
+    QFETCH(QStringList, lines);
+    SiteParameters parameters = kInitialParameters;
+    parameters.frequencyMHz = frequency;
+    const QString text = ProfileSummaryFormatter::summaryText(parameters, metric ? UnitSystem::metric : UnitSystem::imperial,
+                                                              std::nullopt, QString(), QString());
+    QCOMPARE(text.split('\n'), lines);
+    QVERIFY(!text.endsWith('\n'));
+  }
+
+  void callsignNotesAndResults() {
+    const QString text = ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial,
+                                                              diffractionResult(), "K6ABC", "Test\nsecond line");
+    const QStringList lines = text.split('\n');
+    QCOMPARE(lines.first(), QStringLiteral("Callsign: K6ABC"));
+    QCOMPARE(lines[1], QStringLiteral("Site: 36.578581, -118.291995"));
+    const QStringList tail = lines.mid(11);
+    QCOMPARE(tail, (QStringList{"Coverage results:", "  Excellent (>= -80 dBm): max 0.0 mi, avg 0.0 mi",
+                                "  Good (-95 to -80 dBm): max 10.0 mi, avg 10.0 mi",
+                                "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test",
+                                "second line"}));
+  }
+
+  void aSpaceIsACallsignAndAResultWithoutBandsGivesTheHeaderAlone() {
+    const QString text =
+        ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::metric, CoverageResult{}, " ", QString());
+    QVERIFY(text.startsWith("Callsign:  \nSite: "));
+    QVERIFY(text.endsWith("\n\nCoverage results:"));
+  }
+
+  void theLinkEncodesEverythingButUnreservedCharacters() {
+    const auto url = MailtoURL::make("coverage@quillmere.example", "Vantorel results \u2014 K6ABC",
+                                     "a b&c=d\n\u00e9-._~/?#%+");
+    QVERIFY(url.has_value());
+    QCOMPARE(url->toString(QUrl::FullyEncoded),
+             QStringLiteral("mailto:coverage@quillmere.example?subject=Vantorel%20results%20%E2%80%94%20K6ABC"
+                            "&body=a%20b%26c%3Dd%0A%C3%A9-._~%2F%3F%23%25%2B"));
+    QCOMPARE(url->scheme(), QStringLiteral("mailto"));
+    QCOMPARE(url->path(), QStringLiteral("coverage@quillmere.example"));
+    const QUrlQuery query(*url);
+    QCOMPARE(decoded(query.queryItemValue("subject", QUrl::FullyEncoded)), QStringLiteral("Vantorel results \u2014 K6ABC"));
+    QCOMPARE(decoded(query.queryItemValue("body", QUrl::FullyEncoded)), QStringLiteral("a b&c=d\n\u00e9-._~/?#%+"));
+  }
+
+  void noLinkForTextWithoutAUtf8Form() {
+    const QString loneSurrogate = QString(QChar(0xD800));
+    QCOMPARE(MailtoURL::make("a@b.example", "subject", "body " + loneSurrogate), std::nullopt);
+    QCOMPARE(MailtoURL::make("a@b.example", loneSurrogate, "body"), std::nullopt);
+    QVERIFY(MailtoURL::make("a@b.example", "\U0001F4E1", "ok").has_value());  // a proper pair
+  }
+
+  void theViewModelDraftsTheMailToTheContactAddress() {
+    CoverageViewModel model(std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
+    model.setErrorMessage("old failure");
+    model.setTransmitPowerWatts(0.0);  // not checked for a draft
+    const auto url = model.buildContactEmailURL();
+    QVERIFY(url.has_value());
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    const QString link = url->toString(QUrl::FullyEncoded);
+    QVERIFY(link.startsWith("mailto:" + contactEmailAddress() + "?subject=Vantorel%20results&body="));
+    const QString body = decoded(QUrlQuery(*url).queryItemValue("body", QUrl::FullyEncoded));
+    QVERIFY(body.contains("\nTransmit power: 0.0 W\n"));
+    QCOMPARE(contactEmailAddress(), QStringLiteral(VANTOREL_TEST_CONTACT_EMAIL));
+  }
+
+  void theDraftCarriesCallsignNotesAndTheLastResult() {
+    CoverageViewModel model(std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
+    model.setCallsign("K6ABC");
+    model.setContactNotes("Test");
+    model.setCoverageResult(diffractionResult());
+    model.setFrequencyMHz(440.0);  // edited after the run: the draft still reports the result
+    const auto url = model.buildContactEmailURL();
+    QVERIFY(url.has_value());
+    const QString link = url->toString(QUrl::FullyEncoded);
+    QVERIFY(link.contains("?subject=Vantorel%20results%20%E2%80%94%20K6ABC&body="));
+    const QString encodedBody = link.mid(link.indexOf("&body=") + 6);
+    QVERIFY(!encodedBody.contains(' ') && !encodedBody.contains('&') && !encodedBody.contains('='));
+    QVERIFY(encodedBody.contains("%0A"));
+    const QString body = decoded(encodedBody);
+    QCOMPARE(body, ProfileSummaryFormatter::summaryText(*model.currentParameters(), UnitSystem::imperial,
+                                                        diffractionResult(), "K6ABC", "Test"));
+    QVERIFY(body.contains("Frequency: 440.0 MHz"));
+  }
+
+  void noDraftWithoutAValidSite() {
+    CoverageViewModel model(std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
+    model.setCoverageResult(diffractionResult());
+    model.setStatusMessage("Saved profile to a.json.");
+    model.setLatitudeText("north");
+    QCOMPARE(model.buildContactEmailURL(), std::nullopt);
+    QCOMPARE(model.errorMessage(), std::optional<QString>("Enter a valid location before emailing results."));
+    QCOMPARE(model.statusMessage(), std::optional<QString>("Saved profile to a.json."));
+  }
+
+  void aTextWithoutUtf8FormGivesNoDraft() {
+    CoverageViewModel model(std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
+    model.setContactNotes(QString(QChar(0xDC00)));
+    QCOMPARE(model.buildContactEmailURL(), std::nullopt);
+    QCOMPARE(model.errorMessage(), std::optional<QString>("Couldn't build the email draft."));
+  }
+};
+
+QTEST_GUILESS_MAIN(SummaryAndMailTests)
+#include "SummaryAndMailTests.moc"
