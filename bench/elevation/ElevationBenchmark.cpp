@@ -1,7 +1,8 @@
 // The elevation data path: gzip decoding of a full-resolution tile, building the
 // tile from its bytes (next to a plain memcpy of the same size), reading it back
-// from the disk cache, and a default coverage run over a cold disk cache vs a warm
-// memory cache.
+// from the disk cache, and a default coverage run (72 × 120, 40.2336 km, four full
+// tiles) from a local tile server, over a cold disk cache and over a warm memory
+// cache.
 //
 //   build/release/bench/elevation/elevation_benchmark --benchmark_counters_tabular=true
 //
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/elevation/ElevationTile.h"
 #include "core/elevation/GzipDecoder.h"
@@ -22,6 +25,7 @@
 #include "core/engine/CoverageCalculator.h"
 #include "bench/elevation/SyntheticTiles.h"
 #include "platform/files/CacheFiles.h"
+#include "platform/http/CurlHttpClient.h"
 #include "platform/inflate/RawInflate.h"
 #include "tests/platform/support/LocalHttpServer.h"
 
@@ -140,6 +144,55 @@ void CoverageRunColdDiskCache(benchmark::State& state) {
   }
 }
 BENCHMARK(CoverageRunColdDiskCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As above, with the operating system's cached pages of the four files dropped
+// before every run, so each tile really comes off the disk.
+void CoverageRunColdDiskCacheUncachedPages(benchmark::State& state) {
+  const std::filesystem::path& folder = filledDiskCache();
+  const SiteParameters site = cornerSite();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const int descriptor = ::open(entry.path().c_str(), O_RDONLY);
+      if (descriptor >= 0) {
+        ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(descriptor);
+      }
+    }
+    state.ResumeTiming();
+    CoverageCalculator calculator(std::make_shared<SRTMElevationProvider>(folder, std::make_shared<NoNetwork>()));
+    benchmark::DoNotOptimize(calculator.computeCoverage(site));
+  }
+}
+BENCHMARK(CoverageRunColdDiskCacheUncachedPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Everything from scratch: the four tiles downloaded from a local server (gzip),
+// decoded, built and written to an empty cache folder.
+void CoverageRunFromTileServer(benchmark::State& state) {
+  static testing::LocalHttpServer* server = [] {
+    auto* local = new testing::LocalHttpServer();
+    for (const auto& [latitude, longitude] : bench::cornerTiles()) {
+      const std::string key = bench::keyOf(latitude, longitude);
+      local->respond("/" + key.substr(0, 3) + "/" + key + ".hgt.gz",
+                     {200, testing::asString(testing::gzipCompress(bench::syntheticHgt(latitude, longitude)))});
+    }
+    return local;
+  }();
+  const SiteParameters site = cornerSite();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto cache = std::make_unique<testing::TemporaryDirectory>();
+    state.ResumeTiming();
+    CoverageCalculator calculator(std::make_shared<SRTMElevationProvider>(
+        cache->path(), std::make_shared<CurlHttpClient>(),
+        SRTMElevationProvider::Settings{.tileServerURL = server->baseURL()}));
+    benchmark::DoNotOptimize(calculator.computeCoverage(site));
+    state.PauseTiming();
+    cache.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(CoverageRunFromTileServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // One provider for every run: all four tiles in memory after the first.
 void CoverageRunWarmMemoryCache(benchmark::State& state) {
