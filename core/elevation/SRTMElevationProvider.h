@@ -18,7 +18,8 @@ namespace vantorel {
 // the tile server, from which tiles are fetched gzip-compressed. Lookups of one
 // missing tile share one download; tiles the server lacks (HTTP 404) read as 0 m.
 // Failures are ElevationError (a cache file that cannot be read throws the file
-// system's error).
+// system's error). A cache file is written under a temporary name and renamed into
+// place, so it is always whole or absent, even after a crash or a full disk.
 //
 // Thread safety: any number of concurrent elevationMeters() calls. Internal state is
 // guarded by one mutex that is never held while waiting for a download or an HTTP
@@ -43,7 +44,7 @@ class SRTMElevationProvider final : public ElevationProviding {
   double elevationMeters(const GeoCoordinate& coordinate) override;
 
   // "N34W118" for (34.2, -117.8): hemisphere letters, |floor(lat)| in two digits,
-  // |floor(lon)| in three.
+  // |floor(lon)| in three. Precondition: both coordinates finite.
   static std::string tileKey(const GeoCoordinate& coordinate);
   // The south-west corner (latitude, longitude) in whole degrees of a key of
   // tileKey()'s shape: (34, -118) for "N34W118". A number field that does not parse
