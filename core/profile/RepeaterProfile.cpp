@@ -48,8 +48,7 @@ std::optional<int> digitsAt(std::string_view text, std::size_t position, std::si
 // An RFC 3339 internet date-time without a fraction of a second:
 // YYYY-MM-DDTHH:MM:SS followed by "Z" or a numeric offset ±HH:MM.
 std::optional<std::chrono::sys_seconds> parseInternetDateTime(std::string_view text) {
-  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':') {
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
     return std::nullopt;
   }
   const auto year = digitsAt(text, 0, 4);
@@ -96,7 +95,8 @@ void requireFiniteNumbers(const json& value, const std::string& path) {
   if (value.is_number_float()) {
     const double number = value.get<double>();
     if (!std::isfinite(number)) {
-      throw ProfileFormatError("The value of \"" + path + "\" (" + (std::isnan(number) ? "nan" : (number > 0 ? "inf" : "-inf")) +
+      throw ProfileFormatError("The value of \"" + path + "\" (" +
+                               (std::isnan(number) ? "nan" : (number > 0 ? "inf" : "-inf")) +
                                ") is not a finite number and cannot be written as JSON.");
     }
   } else if (value.is_object()) {

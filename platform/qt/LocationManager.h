@@ -39,7 +39,8 @@ class LocationManagerDelegate {
   virtual ~LocationManagerDelegate() = default;
   virtual void locationManagerDidChangeAuthorization(LocationManager& manager) = 0;
   // Oldest first; may be empty.
-  virtual void locationManagerDidUpdateLocations(LocationManager& manager, const std::vector<LocationFix>& locations) = 0;
+  virtual void locationManagerDidUpdateLocations(LocationManager& manager,
+                                                 const std::vector<LocationFix>& locations) = 0;
   virtual void locationManagerDidFail(LocationManager& manager, const LocationFailure& failure) = 0;
 };
 

@@ -35,8 +35,7 @@ void QtPositioningLocationManager::requestLocation() {
   if (source_ == nullptr && sourceFactory_) {
     source_ = sourceFactory_(this);
     if (source_ != nullptr) {
-      connect(source_, &QGeoPositionInfoSource::positionUpdated, this,
-              &QtPositioningLocationManager::deliverPosition);
+      connect(source_, &QGeoPositionInfoSource::positionUpdated, this, &QtPositioningLocationManager::deliverPosition);
       connect(source_, &QGeoPositionInfoSource::errorOccurred, this, &QtPositioningLocationManager::deliverError);
     }
   }
@@ -70,8 +69,8 @@ void QtPositioningLocationManager::deliverError(QGeoPositionInfoSource::Error er
   if (receiver == nullptr || error == QGeoPositionInfoSource::NoError) {
     return;
   }
-  receiver->locationManagerDidFail(
-      *this, LocationFailure{error == QGeoPositionInfoSource::AccessError, descriptionOf(error)});
+  receiver->locationManagerDidFail(*this,
+                                   LocationFailure{error == QGeoPositionInfoSource::AccessError, descriptionOf(error)});
 }
 
 QString QtPositioningLocationManager::descriptionOf(QGeoPositionInfoSource::Error error) {

@@ -182,9 +182,7 @@ void CoverageViewModel::setAntennaHeightDisplay(double height) {
   setAntennaHeightMeters(metersFromHeight(unitSystem_, height));
 }
 
-double CoverageViewModel::receiverHeightDisplay() const {
-  return heightFromMeters(unitSystem_, receiverHeightMeters_);
-}
+double CoverageViewModel::receiverHeightDisplay() const { return heightFromMeters(unitSystem_, receiverHeightMeters_); }
 
 void CoverageViewModel::setReceiverHeightDisplay(double height) {
   setReceiverHeightMeters(metersFromHeight(unitSystem_, height));

@@ -53,12 +53,12 @@ class CoverageViewModel final : public QObject {
   Q_PROPERTY(double antennaHeightMeters READ antennaHeightMeters WRITE setAntennaHeightMeters NOTIFY
                  antennaHeightMetersChanged)
   Q_PROPERTY(double antennaGainDbi READ antennaGainDbi WRITE setAntennaGainDbi NOTIFY antennaGainDbiChanged)
-  Q_PROPERTY(double transmitPowerWatts READ transmitPowerWatts WRITE setTransmitPowerWatts NOTIFY
-                 transmitPowerWattsChanged)
+  Q_PROPERTY(
+      double transmitPowerWatts READ transmitPowerWatts WRITE setTransmitPowerWatts NOTIFY transmitPowerWattsChanged)
   Q_PROPERTY(vantorel::BandPreset bandPreset READ bandPreset WRITE setBandPreset NOTIFY bandPresetChanged)
   Q_PROPERTY(double frequencyMHz READ frequencyMHz WRITE setFrequencyMHz NOTIFY frequencyMHzChanged)
-  Q_PROPERTY(double maxAnalysisRangeKm READ maxAnalysisRangeKm WRITE setMaxAnalysisRangeKm NOTIFY
-                 maxAnalysisRangeKmChanged)
+  Q_PROPERTY(
+      double maxAnalysisRangeKm READ maxAnalysisRangeKm WRITE setMaxAnalysisRangeKm NOTIFY maxAnalysisRangeKmChanged)
   Q_PROPERTY(vantorel::PropagationModelType propagationModel READ propagationModel WRITE setPropagationModel NOTIFY
                  propagationModelChanged)
   Q_PROPERTY(double receiverHeightMeters READ receiverHeightMeters WRITE setReceiverHeightMeters NOTIFY
@@ -68,8 +68,7 @@ class CoverageViewModel final : public QObject {
   Q_PROPERTY(bool isCalculating READ isCalculating WRITE setIsCalculating NOTIFY isCalculatingChanged)
   Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
   Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
-  Q_PROPERTY(
-      std::optional<QString> statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
+  Q_PROPERTY(std::optional<QString> statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
   Q_PROPERTY(QString callsign READ callsign WRITE setCallsign NOTIFY callsignChanged)
   Q_PROPERTY(QString contactNotes READ contactNotes WRITE setContactNotes NOTIFY contactNotesChanged)
   Q_PROPERTY(bool isPresentingSaveDialog READ isPresentingSaveDialog WRITE setIsPresentingSaveDialog NOTIFY

@@ -15,7 +15,6 @@ namespace vantorel::ProfileSummaryFormatter {
 // that no calculation was run, then the notes when given. Lines joined by "\n",
 // none at the end; figures printed with "%.1f" in the chosen units.
 QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
-                    const std::optional<CoverageResult>& coverageResult, const QString& callsign,
-                    const QString& notes);
+                    const std::optional<CoverageResult>& coverageResult, const QString& callsign, const QString& notes);
 
 }  // namespace vantorel::ProfileSummaryFormatter

@@ -22,11 +22,13 @@ RepeaterProfileDocument RepeaterProfileDocument::readFile(const QString& filePat
   }
   QFile file(filePath);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw ProfileFileError(("The file \"" + info.fileName() + "\" couldn't be opened: " + file.errorString()).toStdString());
+    throw ProfileFileError(
+        ("The file \"" + info.fileName() + "\" couldn't be opened: " + file.errorString()).toStdString());
   }
   const QByteArray contents = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    throw ProfileFileError(("The file \"" + info.fileName() + "\" couldn't be read: " + file.errorString()).toStdString());
+    throw ProfileFileError(
+        ("The file \"" + info.fileName() + "\" couldn't be read: " + file.errorString()).toStdString());
   }
   return fromRegularFileContents(contents);
 }

@@ -33,7 +33,9 @@ RepeaterProfile initialProfile() {
   return profile;
 }
 
-RepeaterProfile readText(std::string_view text) { return RepeaterProfile::readJSON(std::span(text.data(), text.size())); }
+RepeaterProfile readText(std::string_view text) {
+  return RepeaterProfile::readJSON(std::span(text.data(), text.size()));
+}
 
 // A file as this program writes it, for the reading tests to alter.
 constexpr std::string_view kValidFile = R"json({
@@ -203,7 +205,8 @@ TEST(RepeaterProfileReading, RefusesAnythingElseWithADescription) {
       {"space for T", replaced(kValidFile, "01T14", "01 14"), "savedAt"},
       {"no such day", replaced(kValidFile, "2025-06-01", "2025-02-29"), "savedAt"},
       {"hour 24", replaced(kValidFile, "T14:", "T24:"), "savedAt"},
-      {"savedAt is a number", replaced(kValidFile, "\"2025-06-01T14:03:07Z\"", "1748786587"), "[json.exception.type_error"},
+      {"savedAt is a number", replaced(kValidFile, "\"2025-06-01T14:03:07Z\"", "1748786587"),
+       "[json.exception.type_error"},
       {"bandMetrics is an object",
        replaced(kValidFile, "{\n  \"name\"", "{\n  \"bandMetrics\": {\"bandLabel\": \"x\"},\n  \"name\""),
        "[json.exception.type_error"},
@@ -239,8 +242,8 @@ CoverageResult resultWith(std::vector<CoverageBand> bands, const std::vector<std
 TEST(RepeaterProfileBandMetrics, StrongestBandComesFirstWhateverOrderTheResultHolds) {
   auto bandsInResult = bands(PropagationModelType::terrainDiffraction);
   std::swap(bandsInResult[0], bandsInResult[1]);  // good, marginal, excellent
-  const auto metrics = RepeaterProfile::bandMetricsOf(resultWith(
-      bandsInResult, {{{"diff.marginal", 3000.0}, {"diff.good", 2000.0}, {"diff.excellent", 1000.0}}}));
+  const auto metrics = RepeaterProfile::bandMetricsOf(
+      resultWith(bandsInResult, {{{"diff.marginal", 3000.0}, {"diff.good", 2000.0}, {"diff.excellent", 1000.0}}}));
   ASSERT_EQ(metrics.size(), 3u);
   EXPECT_EQ(metrics[0].bandLabel, "Excellent (>= -80 dBm)");
   EXPECT_EQ(metrics[1].bandLabel, "Good (-95 to -80 dBm)");
@@ -250,8 +253,10 @@ TEST(RepeaterProfileBandMetrics, StrongestBandComesFirstWhateverOrderTheResultHo
 }
 
 TEST(RepeaterProfileBandMetrics, BandsOfEqualStrengthKeepTheirOrder) {
-  const std::vector<CoverageBand> equal{{"b.one", "One", 1, 0.0, {}}, {"b.two", "Two", 1, 0.0, {}},
-                                        {"b.top", "Top", 2, 0.0, {}}, {"b.three", "Three", 1, 0.0, {}}};
+  const std::vector<CoverageBand> equal{{"b.one", "One", 1, 0.0, {}},
+                                        {"b.two", "Two", 1, 0.0, {}},
+                                        {"b.top", "Top", 2, 0.0, {}},
+                                        {"b.three", "Three", 1, 0.0, {}}};
   const auto metrics = RepeaterProfile::bandMetricsOf(resultWith(equal, {}));
   ASSERT_EQ(metrics.size(), 4u);
   EXPECT_EQ(metrics[0].bandLabel, "Top");
@@ -265,7 +270,8 @@ TEST(RepeaterProfileBandMetrics, ZeroReachBearingsCountAndBearingsWithoutAnEntry
   reaches[17]["los.clear"] = 10000.0;
   reaches[3].erase("los.marginal");
   reaches[5]["los.marginal"] = 600.0;
-  const auto metrics = RepeaterProfile::bandMetricsOf(resultWith(bands(PropagationModelType::simpleLineOfSight), reaches));
+  const auto metrics =
+      RepeaterProfile::bandMetricsOf(resultWith(bands(PropagationModelType::simpleLineOfSight), reaches));
   ASSERT_EQ(metrics.size(), 2u);
   EXPECT_EQ(metrics[0].bandLabel, "Full Fresnel clearance");
   EXPECT_EQ(metrics[0].maxRangeKm, 10.0);

@@ -111,7 +111,9 @@ TEST_P(InLocale, ReadingTakesExactlyOneCLiteral) {
       {"0xg", std::nullopt},
       {"infx", std::nullopt},
       {"N36.5", std::nullopt},
-      {"1\0" "2"sv, std::nullopt},
+      {"1\0"
+       "2"sv,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NumberText::read(c.text), c.expected) << '"' << c.text << '"';

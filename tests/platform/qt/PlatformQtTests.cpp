@@ -220,8 +220,10 @@ class PlatformQtTests : public QObject {
     const char* times[] = {"180000.00", "180001.00", "180002.00"};
     const char* latitudes[] = {"3634.0000", "3634.5000", "3634.7149"};
     for (int i = 0; i < 3; ++i) {
-      log += nmeaSentence(QByteArray("GPGGA,") + times[i] + "," + latitudes[i] + ",N,11817.5197,W,1,08,0.9,1150.0,M,,M,,");
-      log += nmeaSentence(QByteArray("GPRMC,") + times[i] + ",A," + latitudes[i] + ",N,11817.5197,W,0.0,0.0,011225,,,A");
+      log +=
+          nmeaSentence(QByteArray("GPGGA,") + times[i] + "," + latitudes[i] + ",N,11817.5197,W,1,08,0.9,1150.0,M,,M,,");
+      log +=
+          nmeaSentence(QByteArray("GPRMC,") + times[i] + ",A," + latitudes[i] + ",N,11817.5197,W,0.0,0.0,011225,,,A");
     }
     auto* buffer = new QBuffer();
     buffer->setData(log);

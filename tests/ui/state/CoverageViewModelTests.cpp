@@ -197,23 +197,25 @@ class CoverageViewModelTests : public QObject {
         << "units same"
         << QStringList{"antennaHeightDisplayChanged", "maxAnalysisRangeDisplayChanged", "receiverHeightDisplayChanged",
                        "unitSystemChanged"};
-    QTest::newRow("antenna metres")
-        << "antenna m" << QStringList{"antennaHeightDisplayChanged", "antennaHeightMetersChanged", "currentParametersChanged"};
-    QTest::newRow("antenna display")
-        << "antenna display"
-        << QStringList{"antennaHeightDisplayChanged", "antennaHeightMetersChanged", "currentParametersChanged"};
-    QTest::newRow("receiver display")
-        << "receiver display"
-        << QStringList{"currentParametersChanged", "receiverHeightDisplayChanged", "receiverHeightMetersChanged"};
-    QTest::newRow("radius display")
-        << "range display"
-        << QStringList{"currentParametersChanged", "maxAnalysisRangeDisplayChanged", "maxAnalysisRangeKmChanged"};
+    QTest::newRow("antenna metres") << "antenna m"
+                                    << QStringList{"antennaHeightDisplayChanged", "antennaHeightMetersChanged",
+                                                   "currentParametersChanged"};
+    QTest::newRow("antenna display") << "antenna display"
+                                     << QStringList{"antennaHeightDisplayChanged", "antennaHeightMetersChanged",
+                                                    "currentParametersChanged"};
+    QTest::newRow("receiver display") << "receiver display"
+                                      << QStringList{"currentParametersChanged", "receiverHeightDisplayChanged",
+                                                     "receiverHeightMetersChanged"};
+    QTest::newRow("radius display") << "range display"
+                                    << QStringList{"currentParametersChanged", "maxAnalysisRangeDisplayChanged",
+                                                   "maxAnalysisRangeKmChanged"};
     QTest::newRow("gain") << "gain" << QStringList{"antennaGainDbiChanged", "currentParametersChanged"};
-    QTest::newRow("power, equal value") << "power same" << QStringList{"currentParametersChanged", "transmitPowerWattsChanged"};
+    QTest::newRow("power, equal value") << "power same"
+                                        << QStringList{"currentParametersChanged", "transmitPowerWattsChanged"};
     QTest::newRow("frequency") << "frequency" << QStringList{"currentParametersChanged", "frequencyMHzChanged"};
     QTest::newRow("model") << "model" << QStringList{"currentParametersChanged", "propagationModelChanged"};
-    QTest::newRow("receiver gain")
-        << "receiver gain" << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged"};
+    QTest::newRow("receiver gain") << "receiver gain"
+                                   << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged"};
     QTest::newRow("preset") << "preset" << QStringList{"bandPresetChanged"};
     QTest::newRow("calculating") << "calculating" << QStringList{"isCalculatingChanged"};
     QTest::newRow("progress") << "progress" << QStringList{"progressChanged"};
@@ -225,11 +227,12 @@ class CoverageViewModelTests : public QObject {
     QTest::newRow("save flag") << "save flag" << QStringList{"isPresentingSaveDialogChanged"};
     QTest::newRow("load flag") << "load flag" << QStringList{"isPresentingLoadDialogChanged"};
     QTest::newRow("document") << "document" << QStringList{"profileDocumentToExportChanged"};
-    QTest::newRow("pasted pair applied")
-        << "apply paste"
-        << (QStringList{"errorMessageChanged", "latitudeTextChanged", "longitudeTextChanged", "pasteCoordinateTextChanged"} +
-            site);
-    QTest::newRow("pasted text refused") << "apply bad paste" << QStringList{"errorMessageChanged", "pasteCoordinateTextChanged"};
+    QTest::newRow("pasted pair applied") << "apply paste"
+                                         << (QStringList{"errorMessageChanged", "latitudeTextChanged",
+                                                         "longitudeTextChanged", "pasteCoordinateTextChanged"} +
+                                             site);
+    QTest::newRow("pasted text refused") << "apply bad paste"
+                                         << QStringList{"errorMessageChanged", "pasteCoordinateTextChanged"};
     QTest::newRow("device location")
         << "device" << (QStringList{"errorMessageChanged", "latitudeTextChanged", "longitudeTextChanged"} + site);
     QTest::newRow("preset with a frequency")
@@ -296,19 +299,32 @@ class CoverageViewModelTests : public QObject {
     QTest::addColumn<QString>("latitude");
     QTest::addColumn<QString>("longitude");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("default") << "36.578581" << "-118.291995" << true;
-    QTest::newRow("bounds") << "90" << "-180" << true;
-    QTest::newRow("other bounds") << "-90" << "180" << true;
-    QTest::newRow("exponent") << "3.6e1" << "-1.2e2" << true;
-    QTest::newRow("leading space") << " 36.5" << "-118.2" << false;
-    QTest::newRow("trailing space") << "36.5 " << "-118.2" << false;
-    QTest::newRow("empty") << "" << "-118.2" << false;
-    QTest::newRow("decimal comma") << "36,5" << "-118.2" << false;
-    QTest::newRow("latitude too big") << "90.0001" << "0" << false;
-    QTest::newRow("longitude too big") << "0" << "-180.0001" << false;
-    QTest::newRow("not a number") << "nan" << "0" << false;
-    QTest::newRow("infinite") << "0" << "inf" << false;
-    QTest::newRow("text") << "north" << "0" << false;
+    QTest::newRow("default") << "36.578581"
+                             << "-118.291995" << true;
+    QTest::newRow("bounds") << "90"
+                            << "-180" << true;
+    QTest::newRow("other bounds") << "-90"
+                                  << "180" << true;
+    QTest::newRow("exponent") << "3.6e1"
+                              << "-1.2e2" << true;
+    QTest::newRow("leading space") << " 36.5"
+                                   << "-118.2" << false;
+    QTest::newRow("trailing space") << "36.5 "
+                                    << "-118.2" << false;
+    QTest::newRow("empty") << ""
+                           << "-118.2" << false;
+    QTest::newRow("decimal comma") << "36,5"
+                                   << "-118.2" << false;
+    QTest::newRow("latitude too big") << "90.0001"
+                                      << "0" << false;
+    QTest::newRow("longitude too big") << "0"
+                                       << "-180.0001" << false;
+    QTest::newRow("not a number") << "nan"
+                                  << "0" << false;
+    QTest::newRow("infinite") << "0"
+                              << "inf" << false;
+    QTest::newRow("text") << "north"
+                          << "0" << false;
   }
   void siteLocationNeedsTwoWholeNumbersInRange() {
     QFETCH(QString, latitude);
@@ -523,9 +539,12 @@ class CoverageViewModelTests : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("download")
-        << "network" << "Coverage calculation failed: Network error fetching elevation tile: connection refused";
-    QTest::newRow("server") << "server" << "Coverage calculation failed: Elevation server returned HTTP 503";
-    QTest::newRow("other error") << "other" << "Coverage calculation failed: disk full";
+        << "network"
+        << "Coverage calculation failed: Network error fetching elevation tile: connection refused";
+    QTest::newRow("server") << "server"
+                            << "Coverage calculation failed: Elevation server returned HTTP 503";
+    QTest::newRow("other error") << "other"
+                                 << "Coverage calculation failed: disk full";
   }
   void aFailedRunNamesTheError() {
     QFETCH(QString, kind);
@@ -558,7 +577,7 @@ class CoverageViewModelTests : public QObject {
     source_->hold();
     model().runCoverageCalculation();
     QTRY_VERIFY_WITH_TIMEOUT(source_->waiting() > 0, 60000);
-    model_.reset();  // the window goes away while lookups are under way
+    model_.reset();                    // the window goes away while lookups are under way
     QVERIFY(source_.use_count() > 1);  // the run still holds the provider
     source_->release();
     finishBackgroundRuns();
@@ -575,9 +594,9 @@ class CoverageViewModelTests : public QObject {
     server.respond("/N36/N36W118.hgt.gz", {404});
     QTemporaryDir cache;
     QVERIFY(cache.isValid());
-    auto provider = std::make_shared<SRTMElevationProvider>(std::filesystem::path(cache.path().toStdString()),
-                                                            CurlHttpClient::shared(),
-                                                            SRTMElevationProvider::Settings{.tileServerURL = server.baseURL()});
+    auto provider = std::make_shared<SRTMElevationProvider>(
+        std::filesystem::path(cache.path().toStdString()), CurlHttpClient::shared(),
+        SRTMElevationProvider::Settings{.tileServerURL = server.baseURL()});
     CoverageViewModel tileModel(provider, std::make_unique<FakeLocationManager>());
     tileModel.runCoverageCalculation();
     QTRY_VERIFY_WITH_TIMEOUT(!tileModel.isCalculating(), 120000);

@@ -18,7 +18,7 @@ class DeviceLocationServiceTests : public QObject {
  private:
   std::unique_ptr<DeviceLocationService> service_;
   FakeLocationManager* manager_ = nullptr;  // owned by the service
-  QStringList events_;  // property changes in the order observers saw them
+  QStringList events_;                      // property changes in the order observers saw them
 
   DeviceLocationService& service() { return *service_; }
   FakeLocationManager& manager() { return *manager_; }

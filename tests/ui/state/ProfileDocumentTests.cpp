@@ -29,10 +29,22 @@ struct Snapshot {
   QString callsign, notes;
 
   static Snapshot of(const CoverageViewModel& m) {
-    return {m.latitudeText(),         m.longitudeText(),        m.pasteCoordinateText(), m.unitSystem(),
-            m.antennaHeightMeters(),  m.antennaGainDbi(),       m.transmitPowerWatts(),  m.frequencyMHz(),
-            m.maxAnalysisRangeKm(),   m.receiverHeightMeters(), m.receiverAntennaGainDbi(), m.bandPreset(),
-            m.propagationModel(),     m.coverageResult().has_value(), m.statusMessage(), m.callsign(),
+    return {m.latitudeText(),
+            m.longitudeText(),
+            m.pasteCoordinateText(),
+            m.unitSystem(),
+            m.antennaHeightMeters(),
+            m.antennaGainDbi(),
+            m.transmitPowerWatts(),
+            m.frequencyMHz(),
+            m.maxAnalysisRangeKm(),
+            m.receiverHeightMeters(),
+            m.receiverAntennaGainDbi(),
+            m.bandPreset(),
+            m.propagationModel(),
+            m.coverageResult().has_value(),
+            m.statusMessage(),
+            m.callsign(),
             m.contactNotes()};
   }
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
@@ -274,7 +286,8 @@ class ProfileDocumentTests : public QObject {
     QTest::newRow("not JSON") << QByteArray("hello") << "parse_error";
     QTest::newRow("missing savedAt") << QByteArray(kSavedFile).replace("\"savedAt\"", "\"saved\"") << "savedAt";
     QTest::newRow("fractional seconds") << QByteArray(kSavedFile).replace("14:03:07Z", "14:03:07.250Z") << "savedAt";
-    QTest::newRow("missing frequency") << QByteArray(kSavedFile).replace("\"frequencyMHz\"", "\"freq\"") << "frequencyMHz";
+    QTest::newRow("missing frequency") << QByteArray(kSavedFile).replace("\"frequencyMHz\"", "\"freq\"")
+                                       << "frequencyMHz";
     QTest::newRow("unknown model") << QByteArray(kSavedFile).replace("simpleLineOfSight", "itm") << "";
     QTest::newRow("latitude as text") << QByteArray(kSavedFile).replace("47.6062", "\"47.6062\"") << "type_error";
   }

@@ -23,9 +23,8 @@ namespace vantorel::testing {
 // holds every lookup until released.
 class FakeElevationSource final : public ElevationProviding {
  public:
-  explicit FakeElevationSource(std::function<double(const GeoCoordinate&)> height = [](const GeoCoordinate&) {
-    return 100.0;
-  })
+  explicit FakeElevationSource(std::function<double(const GeoCoordinate&)> height =
+                                   [](const GeoCoordinate&) { return 100.0; })
       : height_(std::move(height)) {}
 
   // Lookup number `index` (0-based, in call order) throws `error`.

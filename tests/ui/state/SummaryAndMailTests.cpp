@@ -36,7 +36,8 @@ const QStringList kInitialImperialLines{
 CoverageResult diffractionResult() {
   CoverageResult result;
   result.bands = bands(PropagationModelType::terrainDiffraction);
-  result.bearingSamples.push_back({0.0, {{"diff.marginal", 32186.88}, {"diff.good", 16093.44}, {"diff.excellent", 0.0}}});
+  result.bearingSamples.push_back(
+      {0.0, {{"diff.marginal", 32186.88}, {"diff.good", 16093.44}, {"diff.excellent", 0.0}}});
   result.bearingSamples.push_back({180.0, {{"diff.marginal", 0.0}, {"diff.good", 16093.44}, {"diff.excellent", 0.0}}});
   return result;
 }
@@ -70,8 +71,8 @@ class SummaryAndMailTests : public QObject {
     QFETCH(QStringList, lines);
     SiteParameters parameters = kInitialParameters;
     parameters.frequencyMHz = frequency;
-    const QString text = ProfileSummaryFormatter::summaryText(parameters, metric ? UnitSystem::metric : UnitSystem::imperial,
-                                                              std::nullopt, QString(), QString());
+    const QString text = ProfileSummaryFormatter::summaryText(
+        parameters, metric ? UnitSystem::metric : UnitSystem::imperial, std::nullopt, QString(), QString());
     QCOMPARE(text.split('\n'), lines);
     QVERIFY(!text.endsWith('\n'));
   }
@@ -83,10 +84,10 @@ class SummaryAndMailTests : public QObject {
     QCOMPARE(lines.first(), QStringLiteral("Callsign: K6ABC"));
     QCOMPARE(lines[1], QStringLiteral("Site: 36.578581, -118.291995"));
     const QStringList tail = lines.mid(11);
-    QCOMPARE(tail, (QStringList{"Coverage results:", "  Excellent (>= -80 dBm): max 0.0 mi, avg 0.0 mi",
-                                "  Good (-95 to -80 dBm): max 10.0 mi, avg 10.0 mi",
-                                "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test",
-                                "second line"}));
+    QCOMPARE(tail,
+             (QStringList{"Coverage results:", "  Excellent (>= -80 dBm): max 0.0 mi, avg 0.0 mi",
+                          "  Good (-95 to -80 dBm): max 10.0 mi, avg 10.0 mi",
+                          "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test", "second line"}));
   }
 
   void aSpaceIsACallsignAndAResultWithoutBandsGivesTheHeaderAlone() {
@@ -97,8 +98,8 @@ class SummaryAndMailTests : public QObject {
   }
 
   void theLinkEncodesEverythingButUnreservedCharacters() {
-    const auto url = MailtoURL::make("coverage@quillmere.example", "Vantorel results \u2014 K6ABC",
-                                     "a b&c=d\n\u00e9-._~/?#%+");
+    const auto url =
+        MailtoURL::make("coverage@quillmere.example", "Vantorel results \u2014 K6ABC", "a b&c=d\n\u00e9-._~/?#%+");
     QVERIFY(url.has_value());
     QCOMPARE(url->toString(QUrl::FullyEncoded),
              QStringLiteral("mailto:coverage@quillmere.example?subject=Vantorel%20results%20%E2%80%94%20K6ABC"
@@ -106,7 +107,8 @@ class SummaryAndMailTests : public QObject {
     QCOMPARE(url->scheme(), QStringLiteral("mailto"));
     QCOMPARE(url->path(), QStringLiteral("coverage@quillmere.example"));
     const QUrlQuery query(*url);
-    QCOMPARE(decoded(query.queryItemValue("subject", QUrl::FullyEncoded)), QStringLiteral("Vantorel results \u2014 K6ABC"));
+    QCOMPARE(decoded(query.queryItemValue("subject", QUrl::FullyEncoded)),
+             QStringLiteral("Vantorel results \u2014 K6ABC"));
     QCOMPARE(decoded(query.queryItemValue("body", QUrl::FullyEncoded)), QStringLiteral("a b&c=d\n\u00e9-._~/?#%+"));
   }
 
