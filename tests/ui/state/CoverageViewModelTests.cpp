@@ -500,10 +500,18 @@ class CoverageViewModelTests : public QObject {
     QThread* const mainThread = QThread::currentThread();
     QList<double> progressSeen;
     bool allOnMainThread = true;
-    connect(&model(), &CoverageViewModel::progressChanged, this, [&] {
-      allOnMainThread = allOnMainThread && QThread::currentThread() == mainThread;
-      progressSeen << model().progress();
-    });
+    // A direct connection runs the slot on the thread that wrote the property.
+    connect(
+        &model(), &CoverageViewModel::progressChanged, this,
+        [&] {
+          allOnMainThread = allOnMainThread && QThread::currentThread() == mainThread;
+          progressSeen << model().progress();
+        },
+        Qt::DirectConnection);
+    connect(
+        &model(), &CoverageViewModel::coverageResultChanged, this,
+        [&] { allOnMainThread = allOnMainThread && QThread::currentThread() == mainThread; },
+        Qt::DirectConnection);
     QSignalSpy resultSpy(&model(), &CoverageViewModel::coverageResultChanged);
 
     model().runCoverageCalculation();

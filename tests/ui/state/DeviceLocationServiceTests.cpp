@@ -200,10 +200,10 @@ class DeviceLocationServiceTests : public QObject {
   void answersFromAnotherThreadAreAppliedOnTheMainThread() {
     QThread* const mainThread = QThread::currentThread();
     bool allOnMainThread = true;
-    connect(&service(), &DeviceLocationService::stateChanged, this,
-            [&] { allOnMainThread = allOnMainThread && QThread::currentThread() == mainThread; });
-    connect(&service(), &DeviceLocationService::lastCoordinateChanged, this,
-            [&] { allOnMainThread = allOnMainThread && QThread::currentThread() == mainThread; });
+    // Direct connections run the slots on the thread that wrote the property.
+    const auto check = [&] { allOnMainThread = allOnMainThread && QThread::currentThread() == mainThread; };
+    connect(&service(), &DeviceLocationService::stateChanged, this, check, Qt::DirectConnection);
+    connect(&service(), &DeviceLocationService::lastCoordinateChanged, this, check, Qt::DirectConnection);
     service().requestCurrentLocation();
     std::thread platformThread([this] {
       manager().sendLocations({{10, 20}});
