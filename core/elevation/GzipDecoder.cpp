@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
-#include <memory>
 #include <new>
 
 #include "core/elevation/ElevationError.h"
@@ -35,7 +34,7 @@ std::size_t skipZeroTerminated(std::span<const std::uint8_t> data, std::size_t p
 
 }  // namespace
 
-std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> data, std::int64_t sizeHint) {
+memory::PageBuffer decompress(std::span<const std::uint8_t> data, std::int64_t sizeHint) {
   const std::size_t count = data.size();
   // A header, at least one byte of compressed data and the trailer.
   if (count < headerSize + 1 + trailerSize) {
@@ -78,22 +77,21 @@ std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> data, std::in
     if (bufferSize == 0) {
       continue;
     }
-    // Left uninitialised: the decoder writes every byte it reports, and a trailer
-    // claiming gigabytes costs address space only, not touched memory.
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bufferSize]);
-    if (!buffer) {
+    // Pages the decoder never writes cost no memory, so a trailer claiming
+    // gigabytes costs address space only.
+    memory::PageBuffer buffer;
+    try {
+      buffer = memory::PageBuffer(bufferSize);
+    } catch (const std::bad_alloc&) {
       break;
     }
-    const inflate::RawInflateResult result = inflate::inflateRaw(body, bodySize, buffer.get(), bufferSize);
+    const inflate::RawInflateResult result = inflate::inflateRaw(body, bodySize, buffer.data(), bufferSize);
     if (result.status == inflate::RawInflateStatus::ok) {
       if (result.bytesWritten == 0) {
         break;
       }
-      try {
-        return std::vector<std::uint8_t>(buffer.get(), buffer.get() + result.bytesWritten);
-      } catch (const std::bad_alloc&) {
-        break;
-      }
+      buffer.truncate(result.bytesWritten);
+      return buffer;
     }
     if (result.status == inflate::RawInflateStatus::badData) {
       // A larger buffer cannot make invalid data valid.

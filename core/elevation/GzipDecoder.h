@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "platform/memory/PageBuffer.h"
 
 namespace vantorel::GzipDecoder {
 
@@ -11,10 +12,11 @@ namespace vantorel::GzipDecoder {
 // the body is inflated into a buffer of max(ISIZE, sizeHint) bytes; should the
 // trailer's ISIZE understate the output, the buffer is retried at 2, 4 and 8 times
 // that size, one buffer alive at a time. An output that fits the buffer exactly is
-// accepted at once. Throws ElevationError::decompressionFailed() on every failure,
-// an empty output included.
+// accepted at once. The result is the decode buffer itself, cut to the output's
+// size (no copy). Throws ElevationError::decompressionFailed() on every failure, an
+// empty output included.
 //
 // Thread safety: stateless; may be called from several threads at once.
-std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> data, std::int64_t sizeHint);
+memory::PageBuffer decompress(std::span<const std::uint8_t> data, std::int64_t sizeHint);
 
 }  // namespace vantorel::GzipDecoder

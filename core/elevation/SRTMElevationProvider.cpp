@@ -131,7 +131,7 @@ struct SRTMElevationProvider::State {
     if (*response.statusCode != 200) {
       throw ElevationError::badServerResponse(*response.statusCode);
     }
-    std::vector<std::uint8_t> bytes = GzipDecoder::decompress(response.body, fullResolutionTileBytes);
+    const memory::PageBuffer bytes = GzipDecoder::decompress(response.body, fullResolutionTileBytes);
     response.body = {};
     const auto [swLatitude, swLongitude] = swCorner(key);
     std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(swLatitude, swLongitude, bytes);
@@ -180,7 +180,7 @@ double SRTMElevationProvider::elevationMeters(const GeoCoordinate& coordinate) {
   const fs::path cacheFile = state.cacheFile(key);
   if (files::fileExists(cacheFile)) {
     // A read failure reaches the caller as the file system's own error.
-    const std::vector<std::uint8_t> bytes = files::readWholeFile(cacheFile);
+    const memory::PageBuffer bytes = files::readWholeFile(cacheFile);
     const auto [swLatitude, swLongitude] = swCorner(key);
     std::optional<ElevationTile> tile = ElevationTile::fromRawBigEndianData(swLatitude, swLongitude, bytes);
     if (!tile) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -90,7 +91,7 @@ bool fileExists(const fs::path& path) noexcept {
   return fs::exists(path, error);
 }
 
-std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
+memory::PageBuffer readWholeFile(const fs::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     throwFileError("cannot open file", path, errno);
@@ -99,13 +100,13 @@ std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
   if (::fstat(file.get(), &status) != 0) {
     throwFileError("cannot examine file", path, errno);
   }
-  std::vector<std::uint8_t> content;
-  content.resize(static_cast<std::size_t>(status.st_size));
+  const auto expected = static_cast<std::size_t>(status.st_size);
+  memory::PageBuffer content(expected);
   std::size_t filled = 0;
   for (;;) {
     if (filled == content.size()) {
-      // The expected size is in; a small probe confirms the end (the file may have
-      // grown since fstat) without moving what has been read.
+      // The expected size is in; a small probe confirms the end. A file that grew
+      // since fstat() is read on into a larger buffer.
       std::uint8_t probe[4096];
       const ssize_t count = ::read(file.get(), probe, sizeof probe);
       if (count < 0) {
@@ -117,8 +118,11 @@ std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
       if (count == 0) {
         break;
       }
-      content.insert(content.end(), probe, probe + count);
-      filled = content.size();
+      memory::PageBuffer larger(content.size() * 2 + static_cast<std::size_t>(count));
+      std::memcpy(larger.data(), content.data(), filled);
+      std::memcpy(larger.data() + filled, probe, static_cast<std::size_t>(count));
+      filled += static_cast<std::size_t>(count);
+      content = std::move(larger);
       continue;
     }
     const ssize_t count = ::read(file.get(), content.data() + filled, content.size() - filled);
@@ -133,7 +137,7 @@ std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
     }
     filled += static_cast<std::size_t>(count);
   }
-  content.resize(filled);
+  content.truncate(filled);
   return content;
 }
 

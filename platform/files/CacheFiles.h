@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <vector>
+
+#include "platform/memory/PageBuffer.h"
 
 namespace vantorel::files {
 
@@ -24,7 +25,7 @@ bool fileExists(const std::filesystem::path& path) noexcept;
 
 // The whole content of the file at `path`. Throws std::filesystem::filesystem_error
 // (carrying the system's error code and the path) when it cannot be opened or read.
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path);
+memory::PageBuffer readWholeFile(const std::filesystem::path& path);
 
 // Replaces the file at `path` with `content` so that the file is always either its
 // old self or entirely the new content: the bytes go to a temporary file in the same

@@ -15,6 +15,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+Bytes decoded(std::span<const std::uint8_t> data, std::int64_t sizeHint) {
+  const memory::PageBuffer output = GzipDecoder::decompress(data, sizeHint);
+  return Bytes(output.begin(), output.end());
+}
+
 Bytes payloadOfSize(std::size_t size) {
   Bytes payload(size);
   for (std::size_t i = 0; i < size; ++i) {
@@ -70,7 +75,7 @@ class GzipDecoderCases : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(GzipDecoderCases, DecodesOrFailsAsDecompressionFailed) {
   const DecodeCase& c = GetParam();
   if (c.expected) {
-    EXPECT_EQ(GzipDecoder::decompress(c.file, c.sizeHint), *c.expected);
+    EXPECT_EQ(decoded(c.file, c.sizeHint), *c.expected);
   } else {
     try {
       GzipDecoder::decompress(c.file, c.sizeHint);
@@ -157,14 +162,14 @@ TEST(GzipDecoder, AnOutputOfExactlyTheHintIsDecodedOnce) {
   const Bytes tile = payloadOfSize(200000);
   const Bytes file = testing::gzipCompress(tile);
   const std::uint64_t callsBefore = inflate::inflateCallCount();
-  EXPECT_EQ(GzipDecoder::decompress(file, static_cast<std::int64_t>(tile.size())), tile);
+  EXPECT_EQ(decoded(file, static_cast<std::int64_t>(tile.size())), tile);
   EXPECT_EQ(inflate::inflateCallCount() - callsBefore, 1u);
 }
 
 TEST(GzipDecoder, AnUnderstatedSizeIsRetriedWithDoubledBuffers) {
   const Bytes file = handMadeGzip(0, {}, payload, 7u);
   const std::uint64_t callsBefore = inflate::inflateCallCount();
-  EXPECT_EQ(GzipDecoder::decompress(file, 1000), payload);
+  EXPECT_EQ(decoded(file, 1000), payload);
   EXPECT_EQ(inflate::inflateCallCount() - callsBefore, 4u);  // 1000, 2000, 4000, 8000 bytes
 }
 

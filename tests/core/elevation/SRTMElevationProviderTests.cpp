@@ -228,7 +228,8 @@ TEST_F(SRTMElevationProviderServer, DownloadsDecodesCachesAndThenAnswersFromMemo
   EXPECT_EQ(provider->elevationMeters(losAngeles), 432.0);
   EXPECT_EQ(provider->elevationMeters({34.9, -117.1}), 432.0);
   EXPECT_EQ(server.requestCount(losAngelesPath), 1);
-  EXPECT_EQ(files::readWholeFile(cacheFile("N34W118")), testing::makeUniformHgtBytes(tileSide, 432));
+  const memory::PageBuffer cached = files::readWholeFile(cacheFile("N34W118"));
+  EXPECT_EQ(std::vector<std::uint8_t>(cached.begin(), cached.end()), testing::makeUniformHgtBytes(tileSide, 432));
   EXPECT_EQ(namesIn(cache.path()), std::vector<std::string>{"N34W118.hgt"});
   EXPECT_TRUE(provider->missingTileKeys().empty());
 }

@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
+std::vector<std::uint8_t> contentOf(const fs::path& file) {
+  const memory::PageBuffer content = readWholeFile(file);
+  return {content.begin(), content.end()};
+}
+
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -104,8 +109,14 @@ TEST(CacheFiles, WritesAndReadsBackTheWholeContent) {
   writeFileAtomically(file, bytesOf("old content"));
   writeFileAtomically(file, content);
   EXPECT_TRUE(fileExists(file));
-  EXPECT_EQ(readWholeFile(file), content);
+  EXPECT_EQ(contentOf(file), content);
   EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{"N34W118.hgt"});
+}
+
+TEST(CacheFiles, ReadsAnEmptyFile) {
+  testing::TemporaryDirectory temporary;
+  std::ofstream(temporary.path() / "empty.hgt");
+  EXPECT_TRUE(readWholeFile(temporary.path() / "empty.hgt").empty());
 }
 
 TEST(CacheFiles, ReadFailuresCarryTheSystemError) {
@@ -149,7 +160,7 @@ TEST(CacheFiles, AWriteCutOffMidwayLeavesTheOldFileAndNoPartialOne) {
     FileSizeLimit limit(64 * 1024);
     EXPECT_THROW(writeFileAtomically(file, std::vector<std::uint8_t>(1024 * 1024, 7)), fs::filesystem_error);
   }
-  EXPECT_EQ(readWholeFile(file), bytesOf("the previous, complete content"));
+  EXPECT_EQ(contentOf(file), bytesOf("the previous, complete content"));
   EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{"N34W118.hgt"});
 }
 
