@@ -1,0 +1,75 @@
+#include "app/ContentView.h"
+
+#include <utility>
+
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QTimer>
+
+#include "core/elevation/SRTMElevationProvider.h"
+#include "ui/state/CoverageViewModel.h"
+
+namespace vantorel {
+
+namespace {
+// The relief is shaded from the height files the window's own provider caches.
+QString elevationCacheOf(const CoverageViewModel& viewModel) {
+  if (const auto* provider = dynamic_cast<const SRTMElevationProvider*>(viewModel.elevationProvider().get())) {
+    return QString::fromStdString(provider->cacheDirectory().string());
+  }
+  return QString::fromStdString(SRTMElevationProvider::defaultCacheDirectory().string());
+}
+}  // namespace
+
+ContentView::ContentView(QWidget* parent) : ContentView(Settings{}, parent) {}
+
+ContentView::ContentView(Settings settings, QWidget* parent)
+    : QWidget(parent),
+      viewModel_(settings.viewModel ? std::move(settings.viewModel) : std::make_unique<CoverageViewModel>()) {
+  setWindowTitle(QStringLiteral("Vantorel"));
+  setMinimumSize(minimumWidthPixels, minimumHeightPixels);
+
+  if (settings.map.elevationCacheDirectory.isEmpty()) {
+    settings.map.elevationCacheDirectory = elevationCacheOf(*viewModel_);
+  }
+  panel_ = new ParametersPanel(viewModel_.get(), std::move(settings.panel));
+  panel_->setMinimumWidth(sidebarMinimumWidth);
+  panel_->setMaximumWidth(sidebarMaximumWidth);
+  map_ = new CoverageMapView(viewModel_->coverageResult(), viewModel_->siteLocation(), siteLabel(),
+                             std::move(settings.map));
+
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->addWidget(panel_);
+  splitter_->addWidget(map_);
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter_);
+  resize(sizeHint());
+  splitter_->setSizes({sidebarIdealWidth, sizeHint().width() - sidebarIdealWidth});
+
+  connect(viewModel_.get(), &CoverageViewModel::coverageResultChanged, this, &ContentView::scheduleMapUpdate);
+  connect(viewModel_.get(), &CoverageViewModel::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
+}
+
+ContentView::~ContentView() {
+  // The widgets hold the view model; they go first.
+  delete splitter_;
+}
+
+void ContentView::scheduleMapUpdate() {
+  // One operation may change the result and the site in turn (loading a profile):
+  // the map sees both new values together, as one change.
+  if (mapUpdatePending_) {
+    return;
+  }
+  mapUpdatePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    mapUpdatePending_ = false;
+    map_->update(viewModel_->coverageResult(), viewModel_->siteLocation(), siteLabel());
+  });
+}
+
+}  // namespace vantorel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include <QWidget>
+
+#include "ui/widgets/CoverageMapView.h"
+#include "ui/widgets/ParametersPanel.h"
+
+class QSplitter;
+
+namespace vantorel {
+
+class CoverageViewModel;
+
+// The content of one window: its own view model, kept for the window's life, the
+// parameters panel in a sidebar of 320 to 420 pixels (360 at first) and the coverage
+// map beside it, labelled "Repeater". The map follows the view model's result and
+// site; the panel does everything else.
+class ContentView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // What a window is made of; the defaults are the real program's.
+  struct Settings {
+    // None: a fresh view model with its own SRTM provider and location service.
+    std::unique_ptr<CoverageViewModel> viewModel;
+    CoverageMapView::Settings map;
+    ParametersPanel::Environment panel = ParametersPanel::Environment::desktop();
+  };
+
+  explicit ContentView(QWidget* parent = nullptr);
+  explicit ContentView(Settings settings, QWidget* parent = nullptr);
+  ~ContentView() override;
+
+  static constexpr int minimumWidthPixels = 980;
+  static constexpr int minimumHeightPixels = 640;
+  static constexpr int sidebarMinimumWidth = 320;
+  static constexpr int sidebarIdealWidth = 360;
+  static constexpr int sidebarMaximumWidth = 420;
+  static QString siteLabel() { return QStringLiteral("Repeater"); }
+
+  CoverageViewModel* viewModel() const { return viewModel_.get(); }
+  ParametersPanel* panel() const { return panel_; }
+  CoverageMapView* map() const { return map_; }
+  QSplitter* splitter() const { return splitter_; }
+
+  QSize sizeHint() const override { return {1280, 800}; }
+
+ private:
+  void scheduleMapUpdate();
+
+  std::unique_ptr<CoverageViewModel> viewModel_;
+  QSplitter* splitter_ = nullptr;
+  ParametersPanel* panel_ = nullptr;
+  CoverageMapView* map_ = nullptr;
+  bool mapUpdatePending_ = false;
+};
+
+}  // namespace vantorel

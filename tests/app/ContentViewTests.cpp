@@ -1,0 +1,231 @@
+// The whole window: size limits, the split, the wiring of view model, panel and map,
+// and one run end to end against a local elevation server (one synthetic gzip tile,
+// its neighbour missing), with the rendered window written to PNG files.
+#include <cmath>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include "app/ContentView.h"
+#include "core/elevation/SRTMElevationProvider.h"
+#include "core/geodesy/GeoMath.h"
+#include "platform/http/CurlHttpClient.h"
+#include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/TileData.h"
+#include "tests/ui/state/StateTestSupport.h"
+#include "ui/state/CoverageViewModel.h"
+#include "ui/widgets/ColorLegendView.h"
+
+using namespace vantorel;
+using vantorel::testing::FakeElevationSource;
+using vantorel::testing::FakeLocationManager;
+using vantorel::testing::LocalHttpServer;
+using vantorel::testing::ScriptedResponse;
+using vantorel::testing::TemporaryDirectory;
+
+namespace {
+// A window whose terrain comes from `provider` and whose base map is switched off
+// (no test reaches the internet); dialogs and mail are answered by nobody.
+std::unique_ptr<ContentView> makeWindow(std::shared_ptr<ElevationProviding> provider, QString elevationCache = {}) {
+  ContentView::Settings settings;
+  settings.viewModel = std::make_unique<CoverageViewModel>(std::move(provider), std::make_unique<FakeLocationManager>());
+  settings.map.baseTiles.urlTemplate.clear();
+  settings.map.baseTiles.cacheDirectory.clear();
+  settings.map.elevationCacheDirectory = std::move(elevationCache);
+  settings.panel.openURL = [](const QUrl&) {};
+  settings.panel.chooseSaveFile = [](QWidget*, const QString&) { return std::optional<QString>(); };
+  settings.panel.chooseOpenFile = [](QWidget*) { return std::optional<QString>(); };
+  auto window = std::make_unique<ContentView>(std::move(settings));
+  window->show();
+  return window;
+}
+
+// Hills around the default site: ridges running north-east, 400 to 3000 m, so the
+// wedges reach far on some bearings and are cut short on others.
+std::vector<std::uint8_t> hillyTile(int side) {
+  return testing::makeHgtBytes(side, [side](int row, int column) {
+    const double y = static_cast<double>(row) / (side - 1);
+    const double x = static_cast<double>(column) / (side - 1);
+    const double ridges = std::sin((x + y) * 18.0) * std::cos((x - y) * 7.0);
+    const double peak = std::exp(-((x - 0.7) * (x - 0.7) + (y - 0.42) * (y - 0.42)) * 90.0);
+    return static_cast<std::int16_t>(1200.0 + 700.0 * ridges + 1800.0 * peak);
+  });
+}
+
+QColor over(QColor below, const ColorRGBA& c) {
+  return QColor::fromRgbF(static_cast<float>(c.r * c.a + below.redF() * (1 - c.a)),
+                          static_cast<float>(c.g * c.a + below.greenF() * (1 - c.a)),
+                          static_cast<float>(c.b * c.a + below.blueF() * (1 - c.a)));
+}
+
+QString outputPath(const QString& name) { return QDir::current().filePath(name); }
+}  // namespace
+
+class ContentViewTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void windowLimitsAndSplit() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->windowTitle(), "Vantorel");
+    QCOMPARE(window->minimumSize(), QSize(980, 640));
+    window->resize(500, 300);
+    QCOMPARE(window->size(), QSize(980, 640));
+    window->resize(1280, 800);
+    QCOMPARE(window->splitter()->count(), 2);
+    QCOMPARE(window->splitter()->widget(0), window->panel());
+    QCOMPARE(window->splitter()->widget(1), window->map());
+    QTRY_COMPARE(window->splitter()->sizes().first(), 360);
+    QCOMPARE(window->panel()->viewModel(), window->viewModel());
+  }
+
+  void sidebarStaysBetween320And420_data() {
+    QTest::addColumn<int>("dragTo");
+    QTest::addColumn<int>("width");
+    QTest::newRow("too narrow") << 150 << 320;
+    QTest::newRow("within") << 390 << 390;
+    QTest::newRow("too wide") << 700 << 420;
+  }
+  void sidebarStaysBetween320And420() {
+    QFETCH(int, dragTo);
+    QFETCH(int, width);
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // Drag the divider with the mouse, as the user would.
+    QSplitterHandle* handle = window->splitter()->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    const QPoint target = handle->mapFromGlobal(window->splitter()->mapToGlobal(QPoint(dragTo, handle->height() / 2)));
+    QMouseEvent move(QEvent::MouseMove, QPointF(target), handle->mapToGlobal(QPointF(target)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
+    // The grip sits a few pixels into the handle; the limits are exact.
+    if (width == 320 || width == 420) {
+      QTRY_COMPARE(window->splitter()->sizes().first(), width);
+    } else {
+      QTRY_VERIFY(std::abs(window->splitter()->sizes().first() - width) <= handle->width());
+    }
+  }
+
+  void mapFollowsTheViewModel() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    CoverageViewModel* vm = window->viewModel();
+    QCOMPARE(window->map()->model().siteLabel(), "Repeater");
+    QCOMPARE(*window->map()->model().siteLocation(), GeoCoordinate(36.578581, -118.291995));
+    vm->setCallsign(QStringLiteral("K6ABC"));
+    vm->setLatitudeText(QStringLiteral("abc"));
+    QTRY_VERIFY(!window->map()->model().siteLocation().has_value());
+    QCOMPARE(window->map()->model().siteLabel(), "Repeater");
+    vm->setLatitudeText(QStringLiteral("37.5"));
+    QTRY_VERIFY(window->map()->model().siteLocation().has_value());
+    QCOMPARE(window->map()->model().siteLocation()->latitude, 37.5);
+    // A new site without a result recentres the camera with a 0.3° span.
+    QCOMPARE(window->map()->cameraRegion(), (MapRegion{{37.5, -118.291995}, 0.3, 0.3}));
+  }
+
+  void windowsShareNothing() {
+    auto first = makeWindow(std::make_shared<FakeElevationSource>());
+    auto second = makeWindow(std::make_shared<FakeElevationSource>());
+    QVERIFY(first->viewModel() != second->viewModel());
+    first->viewModel()->setLatitudeText(QStringLiteral("10"));
+    first->viewModel()->setErrorMessage(QStringLiteral("only here"));
+    QCOMPARE(second->viewModel()->latitudeText(), "36.578581");
+    QVERIFY(!second->viewModel()->errorMessage());
+  }
+
+  void calculateCoverageEndToEnd() {
+    LocalHttpServer server;
+    server.respond("/N36/N36W119.hgt.gz", ScriptedResponse{200, testing::asString(testing::gzipCompress(hillyTile(1201))), {}, {}});
+    // N36W118 is not served: the server answers 404 and the area reads as sea level.
+    TemporaryDirectory cache;
+    SRTMElevationProvider::Settings providerSettings;
+    providerSettings.tileServerURL = server.baseURL();
+    auto provider = std::make_shared<SRTMElevationProvider>(cache.path(), CurlHttpClient::shared(), providerSettings);
+    auto window = makeWindow(provider, QString::fromStdString(cache.path().string()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    CoverageViewModel* vm = window->viewModel();
+
+    auto* calculate = window->panel()->findChild<QPushButton*>(QStringLiteral("calculateButton"));
+    QTest::mouseClick(calculate, Qt::LeftButton);
+    QVERIFY(vm->isCalculating());
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->isCalculating(), 120000);
+    QVERIFY2(!vm->errorMessage(), qPrintable(vm->errorMessage().value_or(QString())));
+    QVERIFY(vm->coverageResult().has_value());
+    QCOMPARE(server.requestCount("/N36/N36W119.hgt.gz"), 1);
+    QCOMPARE(provider->missingTileKeys(), std::vector<std::string>{"N36W118"});
+
+    // The map shows the result: legend strongest first, camera framed on the site,
+    // relief shaded from the tile the run cached.
+    QTRY_VERIFY(window->map()->legendView()->isVisible());
+    QStringList legend;
+    for (const auto& row : window->map()->legendView()->rows()) {
+      legend << row.label;
+    }
+    QCOMPARE(legend, (QStringList{"Excellent (>= -80 dBm)", "Good (-95 to -80 dBm)", "Marginal (-110 to -95 dBm)"}));
+    QCOMPARE(window->map()->cameraRegion(), CoverageMapModel::regionFramingResult(*vm->coverageResult()));
+    QTRY_VERIFY_WITH_TIMEOUT(window->map()->terrain().cachedHillshade({36, -119}) != nullptr, 30000);
+
+    // The panel says which area had no data.
+    auto* missing = window->panel()->findChild<QLabel*>(QStringLiteral("missingTerrainNote"));
+    QVERIFY(missing->isVisible());
+    QCOMPARE(missing->text(), "No elevation data exists for N36W118; that area was read as sea level.");
+
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    QVERIFY(shot.save(outputPath(QStringLiteral("vantorel-window-after-run.png"))));
+    const QImage mapShot = window->map()->grab().toImage();
+    QVERIFY(mapShot.save(outputPath(QStringLiteral("vantorel-map-after-run.png"))));
+
+    // Every band's colour is on the map where the terrain lets it reach: on a
+    // bearing, between the reach of the next stronger band and its own, the pixel
+    // is the band (over the weaker ones) blended over the bare map.
+    const CoverageResult& result = *vm->coverageResult();
+    CoverageMapModel bare(std::nullopt, std::nullopt, QString());
+    bare.camera().setRegion(window->map()->cameraRegion());
+    const QImage bareMap = CoverageMapRenderer::render(mapShot.size(), bare, {nullptr, &window->map()->terrain(), false});
+    const MapProjection projection(window->map()->cameraRegion(), QSizeF(mapShot.size()));
+    const double metersPerPixel = projection.metersPerPixel();
+    const auto& bands = result.bands;  // ascending strength
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      bool checked = false;
+      for (const BearingSample& sample : result.bearingSamples) {
+        const double own = sample.bandBoundaries.at(bands[b].id);
+        const double stronger = b + 1 < bands.size() ? sample.bandBoundaries.at(bands[b + 1].id) : 0.0;
+        if (own - stronger < 12 * metersPerPixel) {
+          continue;  // too thin to test a pixel away from both edges
+        }
+        const GeoCoordinate point =
+            GeoMath::destination(result.siteParameters.location, sample.bearingDegrees, (own + stronger) / 2);
+        const QPoint pixel = projection.coordinateToPixel(point).toPoint();
+        if (!QRect(QPoint(0, 0), mapShot.size()).adjusted(20, 20, -20, -80).contains(pixel)) {
+          continue;
+        }
+        QColor expected = bareMap.pixelColor(pixel);
+        for (std::size_t w = 0; w <= b; ++w) {
+          expected = over(expected, bands[w].colorRGBA);
+        }
+        const QColor shown = mapShot.pixelColor(pixel);
+        QVERIFY2(std::abs(shown.red() - expected.red()) <= 4 && std::abs(shown.green() - expected.green()) <= 4 &&
+                     std::abs(shown.blue() - expected.blue()) <= 4,
+                 qPrintable(QStringLiteral("%1 at bearing %2: %3, expected %4")
+                                .arg(QString::fromStdString(bands[b].id))
+                                .arg(sample.bearingDegrees)
+                                .arg(shown.name(), expected.name())));
+        checked = true;
+        break;
+      }
+      QVERIFY2(checked, qPrintable(QStringLiteral("no bearing shows %1").arg(QString::fromStdString(bands[b].id))));
+    }
+  }
+};
+
+QTEST_MAIN(ContentViewTests)
+#include "ContentViewTests.moc"

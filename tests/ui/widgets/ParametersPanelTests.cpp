@@ -1,0 +1,531 @@
+// The parameters panel against a real view model (fake terrain and location
+// manager): its texts, unit labels, enabled states, numeric fields under the user's
+// locale, watches, dialogs and the mail link.
+#include <memory>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "tests/ui/state/StateTestSupport.h"
+#include "ui/state/ContactAddress.h"
+#include "ui/state/CoverageViewModel.h"
+#include "ui/widgets/ParametersPanel.h"
+#include "ui/widgets/panel/IconLabel.h"
+
+using namespace vantorel;
+using vantorel::testing::FakeElevationSource;
+using vantorel::testing::FakeLocationManager;
+
+namespace {
+// A window's view model on fake collaborators, its panel, and what the panel asked
+// of its surroundings.
+struct PanelFixture {
+  FakeLocationManager* manager = nullptr;
+  std::shared_ptr<FakeElevationSource> terrain = std::make_shared<FakeElevationSource>();
+  std::unique_ptr<CoverageViewModel> viewModel;
+  std::unique_ptr<ParametersPanel> panel;
+  QList<QUrl> openedURLs;
+  QStringList suggestedNames;
+  std::optional<QString> saveAnswer;
+  std::optional<QString> openAnswer;
+  int openDialogs = 0;
+
+  PanelFixture() {
+    auto fakeManager = std::make_unique<FakeLocationManager>();
+    manager = fakeManager.get();
+    viewModel = std::make_unique<CoverageViewModel>(terrain, std::move(fakeManager));
+    ParametersPanel::Environment environment;
+    environment.openURL = [this](const QUrl& url) { openedURLs << url; };
+    environment.chooseSaveFile = [this](QWidget*, const QString& suggested) {
+      suggestedNames << suggested;
+      return saveAnswer;
+    };
+    environment.chooseOpenFile = [this](QWidget*) {
+      ++openDialogs;
+      return openAnswer;
+    };
+    panel = std::make_unique<ParametersPanel>(viewModel.get(), environment);
+    panel->resize(360, 1400);
+    panel->show();
+  }
+
+  template <class T>
+  T* child(const char* name) const {
+    T* found = panel->findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+      qFatal("no child %s", name);
+    }
+    return found;
+  }
+  QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+  QLineEdit* field(const char* name) const { return child<QLineEdit>(name); }
+  bool shows(const char* name) const { return panel->findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(panel.get()); }
+
+  // Types into a field and commits the edit as leaving it would.
+  void commit(const char* name, const QString& typed) const {
+    QLineEdit* edit = field(name);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  QStringList allTexts() const {
+    QStringList texts;
+    for (auto* label : panel->findChildren<QLabel*>()) {
+      texts << label->text();
+    }
+    for (auto* button : panel->findChildren<QAbstractButton*>()) {
+      texts << button->text();
+    }
+    for (auto* edit : panel->findChildren<QLineEdit*>()) {
+      texts << edit->placeholderText();
+    }
+    for (auto* edit : panel->findChildren<QPlainTextEdit*>()) {
+      texts << edit->placeholderText();
+    }
+    return texts;
+  }
+};
+}  // namespace
+
+class ParametersPanelTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  void sectionsInOrder() {
+    PanelFixture f;
+    QStringList headers;
+    for (auto* section : f.panel->findChildren<QGroupBox*>()) {
+      headers << section->title();
+    }
+    QCOMPARE(headers, (QStringList{"Units", "Repeater Location", "Repeater Hardware", "Frequency", "Analysis", "",
+                                   "Profile", "Contact Us"}));
+    QVERIFY(f.panel->findChild<vantorel::LogoHeaderView*>());
+    QCOMPARE(f.panel->findChild<vantorel::LogoHeaderView*>()->logoSize().height(), 100);
+  }
+
+  void showsItsTextsExactly_data() {
+    QTest::addColumn<QString>("text");
+    for (const char* text :
+         {"Unit system", "Imperial (ft, mi)", "Metric (m, km)", "Use Current Location", "Coordinates (lat, lon)",
+          "e.g. 36.578581, -118.291995", "Apply", "Site: 36.578581, -118.291995", "Antenna Gain (dBi)",
+          "Transmit Power (W)", "Band preset", "Frequency (MHz)", "Propagation model", "Receiver assumptions",
+          "Receiver antenna gain (dBi)",
+          "Defaults represent a typical mobile/handheld station. Not modeled: feedline/connector loss.",
+          "Calculate Coverage",
+          "First analysis of a new area downloads free public SRTM elevation tiles (~25 MB per 1°x1° cell) and "
+          "caches them for next time.",
+          "Brought to you by Quillmere", "Save Profile…", "Load Profile…",
+          "Saves your current settings — and coverage metrics, if you've calculated them — to a file you can "
+          "reopen later or attach to an email.",
+          "Callsign", "e.g. W1AW", "Notes (optional)", "What did you observe testing this repeater?",
+          "Email Results to Quillmere", "dBi", "watts", "MHz"}) {
+      QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    QTest::newRow("mail note") << QStringLiteral("Opens a pre-filled draft in your Mail app addressed to ") +
+                                      contactEmailAddress() +
+                                      QStringLiteral(" with your callsign, current settings, and coverage results (if "
+                                                     "calculated) — review it and hit Send yourself.");
+  }
+  void showsItsTextsExactly() {
+    QFETCH(QString, text);
+    PanelFixture f;
+    QVERIFY2(f.allTexts().contains(text), qPrintable(text));
+  }
+
+  void labelsFollowTheUnitSystem_data() {
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<QString>("heightLabel");
+    QTest::addColumn<QString>("radiusLabel");
+    QTest::addColumn<QString>("receiverLabel");
+    QTest::addColumn<QString>("heightText");
+    QTest::addColumn<QString>("radiusText");
+    QTest::addColumn<QString>("receiverText");
+    QTest::newRow("imperial") << 0 << "Antenna Height (ft AGL)" << "Analysis radius (mi)" << "Receiver height (ft AGL)"
+                              << "100" << "25" << "4.92126";
+    QTest::newRow("metric") << 1 << "Antenna Height (m AGL)" << "Analysis radius (km)" << "Receiver height (m AGL)"
+                            << "30.48" << "40.2336" << "1.5";
+  }
+  void labelsFollowTheUnitSystem() {
+    QFETCH(int, segment);
+    QFETCH(QString, heightLabel);
+    QFETCH(QString, radiusLabel);
+    QFETCH(QString, receiverLabel);
+    QFETCH(QString, heightText);
+    QFETCH(QString, radiusText);
+    QFETCH(QString, receiverText);
+    PanelFixture f;
+    QTest::mouseClick(f.button(segment == 0 ? "unitSegment0" : "unitSegment1"), Qt::LeftButton);
+    QCOMPARE(f.viewModel->unitSystem(), segment == 0 ? UnitSystem::imperial : UnitSystem::metric);
+    QCOMPARE(f.child<QLabel>("antennaHeightLabel")->text(), heightLabel);
+    QCOMPARE(f.child<QLabel>("radiusLabel")->text(), radiusLabel);
+    QCOMPARE(f.child<QLabel>("receiverHeightLabel")->text(), receiverLabel);
+    QCOMPARE(f.field("antennaHeightField")->text(), heightText);
+    QCOMPARE(f.field("radiusField")->text(), radiusText);
+    QCOMPARE(f.field("receiverHeightField")->text(), receiverText);
+    QCOMPARE(f.field("antennaHeightField")->placeholderText(), segment == 0 ? "ft" : "m");
+    // Only the display changed.
+    QCOMPARE(f.viewModel->antennaHeightMeters(), 30.48);
+    QCOMPARE(f.viewModel->maxAnalysisRangeKm(), 40.2336);
+  }
+
+  void enabledStates_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<bool>("calculate");
+    QTest::addColumn<bool>("apply");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("email");
+    QTest::addColumn<bool>("location");
+    QTest::newRow("defaults") << "defaults" << true << true << true << true << true;
+    QTest::newRow("no valid site") << "invalid latitude" << false << true << false << false << true;
+    QTest::newRow("empty paste field") << "empty paste" << true << false << true << true << true;
+    QTest::newRow("paste field of spaces") << "spaces" << true << true << true << true << true;
+    QTest::newRow("run in progress") << "calculating" << false << true << true << true << true;
+    QTest::newRow("locating") << "requesting" << true << true << true << true << false;
+  }
+  void enabledStates() {
+    QFETCH(QString, condition);
+    QFETCH(bool, calculate);
+    QFETCH(bool, apply);
+    QFETCH(bool, save);
+    QFETCH(bool, email);
+    QFETCH(bool, location);
+    PanelFixture f;
+    if (condition == "invalid latitude") {
+      f.viewModel->setLatitudeText(QStringLiteral("91"));
+    } else if (condition == "empty paste") {
+      f.field("coordinateField")->clear();
+      QTest::keyClicks(f.field("coordinateField"), QStringLiteral("x"));
+      QTest::keyClick(f.field("coordinateField"), Qt::Key_Backspace);
+    } else if (condition == "spaces") {
+      f.field("coordinateField")->clear();
+      QTest::keyClicks(f.field("coordinateField"), QStringLiteral("   "));
+    } else if (condition == "calculating") {
+      f.viewModel->setIsCalculating(true);
+    } else if (condition == "requesting") {
+      f.manager->status = LocationAuthorizationStatus::notDetermined;
+      QTest::mouseClick(f.button("locationButton"), Qt::LeftButton);
+    }
+    QCOMPARE(f.button("calculateButton")->isEnabled(), calculate);
+    QCOMPARE(f.button("applyButton")->isEnabled(), apply);
+    QCOMPARE(f.button("saveButton")->isEnabled(), save);
+    QCOMPARE(f.button("emailButton")->isEnabled(), email);
+    QCOMPARE(f.button("locationButton")->isEnabled(), location);
+    QVERIFY(f.button("loadButton")->isEnabled());
+    QCOMPARE(f.button("locationButton")->text(), location ? "Use Current Location" : "Locating…");
+    const auto* siteLine = f.child<IconLabel>("siteLine");
+    if (condition == "invalid latitude") {
+      QCOMPARE(siteLine->text(), "Enter coordinates above as decimal degrees, e.g. 36.578581, -118.291995.");
+      QCOMPARE(siteLine->iconName(), "exclamationmark.triangle");
+    } else {
+      QCOMPARE(siteLine->text(), "Site: 36.578581, -118.291995");
+      QCOMPARE(siteLine->iconName(), "mappin.circle.fill");
+    }
+  }
+
+  void returnInTheEmptyCoordinateFieldStillApplies() {
+    PanelFixture f;
+    f.field("coordinateField")->setFocus();
+    f.field("coordinateField")->selectAll();
+    QTest::keyClick(f.field("coordinateField"), Qt::Key_Backspace);
+    QTest::keyClick(f.field("coordinateField"), Qt::Key_Return);
+    QVERIFY(f.viewModel->errorMessage().has_value());
+    QVERIFY(f.shows("errorLine"));
+    QCOMPARE(f.child<IconLabel>("errorLine")->iconName(), "xmark.octagon");
+    QCOMPARE(f.child<IconLabel>("errorLine")->text(), *f.viewModel->errorMessage());
+  }
+
+  void applyingAPastedPairMovesTheSite() {
+    PanelFixture f;
+    f.field("coordinateField")->selectAll();
+    QTest::keyClicks(f.field("coordinateField"), QStringLiteral("47.6062, -122.3321"));
+    QTest::mouseClick(f.button("applyButton"), Qt::LeftButton);
+    QCOMPARE(f.viewModel->latitudeText(), "47.606200");
+    QCOMPARE(f.field("coordinateField")->text(), QString());
+    QVERIFY(!f.button("applyButton")->isEnabled());
+    QCOMPARE(f.child<IconLabel>("siteLine")->text(), "Site: 47.606200, -122.332100");
+  }
+
+  void numericFieldsFollowTheLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("metricHeight");
+    QTest::addColumn<QString>("typedGain");
+    QTest::newRow("German: decimal comma") << QLocale(QLocale::German) << "30,48" << "12,5";
+    QTest::newRow("French: decimal comma") << QLocale(QLocale::French, QLocale::France) << "30,48" << "12,5";
+    QTest::newRow("English: decimal point") << QLocale(QLocale::English) << "30.48" << "12.5";
+  }
+  void numericFieldsFollowTheLocale() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, metricHeight);
+    QFETCH(QString, typedGain);
+    QLocale::setDefault(locale);
+    PanelFixture f;
+    f.viewModel->setUnitSystem(UnitSystem::metric);
+    QCOMPARE(f.field("antennaHeightField")->text(), metricHeight);
+    QCOMPARE(f.field("frequencyField")->text(), QLocale().toString(146.52, 'f', 2));
+
+    f.commit("antennaGainField", typedGain);
+    QCOMPARE(f.viewModel->antennaGainDbi(), 12.5);
+    // Through the display property: 45 typed in metric stores 45 m.
+    f.commit("antennaHeightField", QStringLiteral("45"));
+    QCOMPARE(f.viewModel->antennaHeightMeters(), 45.0);
+  }
+
+  void unparsableTextKeepsTheValue_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("two numbers") << "12 13";
+  }
+  void unparsableTextKeepsTheValue() {
+    QFETCH(QString, typed);
+    QLocale::setDefault(QLocale(QLocale::German));
+    PanelFixture f;
+    QSignalSpy writes(f.viewModel.get(), &CoverageViewModel::transmitPowerWattsChanged);
+    f.commit("transmitPowerField", typed);
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(f.viewModel->transmitPowerWatts(), 50.0);
+    QCOMPARE(f.field("transmitPowerField")->text(), "50");
+  }
+
+  void leavingAnUntouchedFieldWritesNothing() {
+    PanelFixture f;
+    QSignalSpy writes(f.viewModel.get(), &CoverageViewModel::receiverHeightMetersChanged);
+    emit f.field("receiverHeightField")->editingFinished();
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(f.viewModel->receiverHeightMeters(), 1.5);  // not the rounded 4.92126 ft
+  }
+
+  void zeroAndNegativeNumbersAreAccepted() {
+    PanelFixture f;
+    f.commit("transmitPowerField", QStringLiteral("0"));
+    QCOMPARE(f.viewModel->transmitPowerWatts(), 0.0);
+    f.commit("receiverGainField", QStringLiteral("-10"));
+    QCOMPARE(f.viewModel->receiverAntennaGainDbi(), -10.0);
+  }
+
+  void percentageIsTheIntegerPart_data() {
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start") << 0.0 << "0%";
+    QTest::newRow("0.427") << 0.427 << "42%";
+    QTest::newRow("0.999") << 0.999 << "99%";
+    QTest::newRow("done") << 1.0 << "100%";
+  }
+  void percentageIsTheIntegerPart() {
+    QFETCH(double, progress);
+    QFETCH(QString, shown);
+    PanelFixture f;
+    QVERIFY(!f.shows("progressBar"));
+    f.viewModel->setIsCalculating(true);
+    f.viewModel->setProgress(progress);
+    QVERIFY(f.shows("progressBar"));
+    QCOMPARE(f.child<QLabel>("percentage")->text(), shown);
+    QCOMPARE(f.button("calculateButton")->text(), QString());
+    f.viewModel->setIsCalculating(false);
+    QCOMPARE(f.button("calculateButton")->text(), "Calculate Coverage");
+    QVERIFY(!f.shows("progressBar"));
+  }
+
+  void errorAndStatusShowTogether() {
+    PanelFixture f;
+    QVERIFY(!f.shows("errorLine"));
+    QVERIFY(!f.shows("statusLine"));
+    f.viewModel->setStatusMessage(QStringLiteral("Saved profile to a.json."));
+    f.viewModel->setErrorMessage(QStringLiteral("Couldn't build the email draft."));
+    QVERIFY(f.shows("errorLine"));
+    QVERIFY(f.shows("statusLine"));
+    QCOMPARE(f.child<IconLabel>("statusLine")->iconName(), "checkmark.circle");
+    QCOMPARE(f.child<IconLabel>("statusLine")->text(), "Saved profile to a.json.");
+    f.viewModel->setErrorMessage(std::nullopt);
+    QVERIFY(!f.shows("errorLine"));
+  }
+
+  void locationStatusLines_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("denied") << "denied" << "location.slash"
+                            << "Location access denied. Enable it in System Settings › Privacy & Security › Location "
+                               "Services, or enter coordinates manually below.";
+    QTest::newRow("failed") << "failed" << "exclamationmark.triangle"
+                            << "Couldn't get current location: No position source.";
+  }
+  void locationStatusLines() {
+    QFETCH(QString, answer);
+    QFETCH(QString, icon);
+    QFETCH(QString, text);
+    PanelFixture f;
+    QVERIFY(!f.shows("locationStatus"));
+    if (answer == "denied") {
+      f.manager->status = LocationAuthorizationStatus::denied;
+    } else {
+      f.manager->onLocationRequest = [](FakeLocationManager& m) { m.sendFailure(QStringLiteral("No position source.")); };
+    }
+    QTest::mouseClick(f.button("locationButton"), Qt::LeftButton);
+    QTRY_VERIFY(f.shows("locationStatus"));
+    QCOMPARE(f.child<IconLabel>("locationStatus")->iconName(), icon);
+    QCOMPARE(f.child<IconLabel>("locationStatus")->text(), text);
+    QVERIFY(f.button("locationButton")->isEnabled());
+  }
+
+  void aNewDevicePositionIsAppliedOnce() {
+    PanelFixture f;
+    f.manager->onLocationRequest = [](FakeLocationManager& m) { m.sendLocations({{47.6062, -122.3321}}); };
+    QTest::mouseClick(f.button("locationButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.viewModel->latitudeText(), "47.606200");
+    QCOMPARE(f.viewModel->longitudeText(), "-122.332100");
+    // The same position again is no change: the site typed in between stays.
+    f.viewModel->setLatitudeText(QStringLiteral("10.000000"));
+    QTest::mouseClick(f.button("locationButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.manager->locationRequests, 2);
+    QTest::qWait(50);
+    QCOMPARE(f.viewModel->latitudeText(), "10.000000");
+  }
+
+  void presetPickerAppliesThePreset() {
+    PanelFixture f;
+    auto* picker = f.child<QComboBox>("bandPresetPicker");
+    QCOMPARE(picker->count(), 5);
+    QVERIFY(!f.shows("presetNote"));
+    const int gmrs = picker->findText(QStringLiteral("GMRS (462-467 MHz)"));
+    QVERIFY(gmrs >= 0);
+    picker->setCurrentIndex(gmrs);
+    emit picker->activated(gmrs);
+    QCOMPARE(f.viewModel->frequencyMHz(), 462.675);
+    QCOMPARE(f.field("frequencyField")->text(), "462.675");
+    QVERIFY(f.shows("presetNote"));
+    const int custom = picker->count() - 1;
+    picker->setCurrentIndex(custom);
+    emit picker->activated(custom);
+    QCOMPARE(f.viewModel->bandPreset(), BandPreset::customBand);
+    QCOMPARE(f.viewModel->frequencyMHz(), 462.675);
+    QVERIFY(!f.shows("presetNote"));
+    // Another writer of the preset is followed too.
+    f.viewModel->setBandPreset(BandPreset::uhf70cm);
+    QCOMPARE(f.viewModel->frequencyMHz(), *defaultFrequencyMHz(BandPreset::uhf70cm));
+    QCOMPARE(picker->currentIndex(), 1);
+  }
+
+  void modelPickerShowsTheSummary() {
+    PanelFixture f;
+    auto* picker = f.child<QComboBox>("modelPicker");
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    QCOMPARE(f.viewModel->propagationModel(), PropagationModelType::simpleLineOfSight);
+    QCOMPARE(f.child<QLabel>("modelSummary")->text(),
+             QString::fromUtf8(summary(PropagationModelType::simpleLineOfSight).data()));
+  }
+
+  void receiverAssumptionsStartCollapsed() {
+    PanelFixture f;
+    QVERIFY(!f.shows("receiverGroup"));
+    QTest::mouseClick(f.child<QToolButton>("receiverDisclosure"), Qt::LeftButton);
+    QVERIFY(f.shows("receiverGroup"));
+    QTest::mouseClick(f.child<QToolButton>("receiverDisclosure"), Qt::LeftButton);
+    QVERIFY(!f.shows("receiverGroup"));
+  }
+
+  void notesGrowFromTwoToFiveLines() {
+    PanelFixture f;
+    auto* notes = f.child<QPlainTextEdit>("notesField");
+    const int lineSpacing = notes->fontMetrics().lineSpacing();
+    const int empty = notes->height();
+    notes->setPlainText(QStringLiteral("1\n2\n3\n4"));
+    QCOMPARE(notes->height(), empty + 2 * lineSpacing);
+    notes->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    QCOMPARE(notes->height(), empty + 3 * lineSpacing);
+    QCOMPARE(f.viewModel->contactNotes(), "1\n2\n3\n4\n5\n6\n7\n8");
+  }
+
+  void saveDialogWritesTheProfile_data() {
+    QTest::addColumn<QString>("chosenName");
+    QTest::addColumn<QString>("writtenName");
+    QTest::newRow("with extension") << "survey.json" << "survey.json";
+    QTest::newRow("extension added") << "survey" << "survey.json";
+  }
+  void saveDialogWritesTheProfile() {
+    QFETCH(QString, chosenName);
+    QFETCH(QString, writtenName);
+    QTemporaryDir folder;
+    PanelFixture f;
+    f.saveAnswer = folder.filePath(chosenName);
+    QTest::mouseClick(f.button("saveButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.suggestedNames.size(), 1);
+    QCOMPARE(f.suggestedNames.first(), "RepeaterProfile.json");
+    QVERIFY(!f.viewModel->isPresentingSaveDialog());
+    QVERIFY(QFile::exists(folder.filePath(writtenName)));
+    QCOMPARE(*f.viewModel->statusMessage(), QStringLiteral("Saved profile to %1.").arg(writtenName));
+    QVERIFY(f.shows("statusLine"));
+  }
+
+  void cancellingADialogDeliversNothing() {
+    PanelFixture f;
+    f.saveAnswer.reset();
+    QTest::mouseClick(f.button("saveButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.suggestedNames.size(), 1);
+    QVERIFY(!f.viewModel->isPresentingSaveDialog());
+    QVERIFY(!f.viewModel->statusMessage());
+    QVERIFY(!f.viewModel->errorMessage());
+    QTest::mouseClick(f.button("loadButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.openDialogs, 1);
+    QVERIFY(!f.viewModel->isPresentingLoadDialog());
+    QVERIFY(!f.viewModel->errorMessage());
+  }
+
+  void loadDialogReadsTheChosenFile() {
+    QTemporaryDir folder;
+    PanelFixture f;
+    f.viewModel->setLatitudeText(QStringLiteral("40.000000"));
+    f.saveAnswer = folder.filePath(QStringLiteral("site.json"));
+    QTest::mouseClick(f.button("saveButton"), Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("site.json"))));
+    f.viewModel->setLatitudeText(QStringLiteral("12.000000"));
+    f.openAnswer = folder.filePath(QStringLiteral("site.json"));
+    QTest::mouseClick(f.button("loadButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.viewModel->latitudeText(), "40.000000");
+    QCOMPARE(*f.viewModel->statusMessage(), "Loaded profile \"RepeaterProfile\".");
+    QCOMPARE(f.viewModel->bandPreset(), BandPreset::customBand);
+  }
+
+  void emailButtonOpensTheMailLink() {
+    PanelFixture f;
+    QTest::mouseClick(f.button("emailButton"), Qt::LeftButton);
+    QCOMPARE(f.openedURLs.size(), 1);
+    QCOMPARE(f.openedURLs.first().scheme(), "mailto");
+    QVERIFY(f.openedURLs.first().toString().contains(contactEmailAddress()));
+  }
+
+  void calculateRunsAndShowsProgress() {
+    PanelFixture f;
+    f.terrain->hold();
+    QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
+    QVERIFY(f.viewModel->isCalculating());
+    QVERIFY(!f.button("calculateButton")->isEnabled());
+    QCOMPARE(f.child<QLabel>("percentage")->text(), "0%");
+    f.terrain->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.viewModel->isCalculating(), 30000);
+    QVERIFY(f.viewModel->coverageResult().has_value());
+    QVERIFY(f.button("calculateButton")->isEnabled());
+    QVERIFY(!f.shows("missingTerrainNote"));  // the fake terrain misses nothing
+  }
+};
+
+QTEST_MAIN(ParametersPanelTests)
+#include "ParametersPanelTests.moc"
