@@ -59,6 +59,15 @@ void LocalHttpServer::start() {
                                     });
       return;
     }
+    if (answer.behaviour == ScriptedResponse::Behaviour::stallAfterHeaders) {
+      response.set_content_provider(answer.body.size(), "application/octet-stream",
+                                    [this](std::size_t, std::size_t, httplib::DataSink&) {
+                                      std::unique_lock lock(mutex_);
+                                      changed_.wait(lock, [this] { return stopping_; });
+                                      return false;
+                                    });
+      return;
+    }
     response.set_content(answer.body, "application/octet-stream");
   });
   port_ = server_->bind_to_any_port("127.0.0.1");

@@ -22,6 +22,7 @@ struct ScriptedResponse {
     normal,        // status and body as given
     stall,         // accept the request and never answer (until the server stops)
     closeMidBody,  // announce twice the body's length, send the body, hang up
+    stallAfterHeaders,  // send the status line and headers, then no byte of the body
   };
   ScriptedResponse(int status = 200, std::string body = {}, Behaviour behaviour = Behaviour::normal,
                    std::map<std::string, std::string> headers = {})
