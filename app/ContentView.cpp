@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QSplitter>
-#include <QTimer>
 
 #include "core/elevation/SRTMElevationProvider.h"
 #include "ui/state/CoverageViewModel.h"
@@ -61,15 +60,20 @@ ContentView::~ContentView() {
 
 void ContentView::scheduleMapUpdate() {
   // One operation may change the result and the site in turn (loading a profile):
-  // the map sees both new values together, as one change.
+  // the map sees both new values together, as one change. A posted call, not a
+  // zero timer: posted calls keep their order with the run's own posted outcome, so
+  // a run that ends at once still shows the map its cleared result first.
   if (mapUpdatePending_) {
     return;
   }
   mapUpdatePending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    mapUpdatePending_ = false;
-    map_->update(viewModel_->coverageResult(), viewModel_->siteLocation(), siteLabel());
-  });
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        mapUpdatePending_ = false;
+        map_->update(viewModel_->coverageResult(), viewModel_->siteLocation(), siteLabel());
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace vantorel

@@ -131,6 +131,49 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->map()->cameraRegion(), (MapRegion{{37.5, -118.291995}, 0.3, 0.3}));
   }
 
+  void everyFinishedRunReframesTheMap() {
+    // Flat fake terrain: runs end almost at once, so the cleared result and the new
+    // one follow each other closely.
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    CoverageViewModel* vm = window->viewModel();
+    auto* calculate = window->panel()->findChild<QPushButton*>(QStringLiteral("calculateButton"));
+    for (int run = 0; run < 3; ++run) {
+      window->map()->model().camera().setRegion(MapRegion{{10.0, 10.0}, 1.0, 1.0});  // the user looked elsewhere
+      QTest::mouseClick(calculate, Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!vm->isCalculating(), 60000);
+      QVERIFY(vm->coverageResult().has_value());
+      QTRY_COMPARE(window->map()->cameraRegion(), CoverageMapModel::regionFramingResult(*vm->coverageResult()));
+    }
+  }
+
+  void loadingAProfileRecentresOnItsSite() {
+    TemporaryDirectory folder;
+    const QString file = QString::fromStdString((folder.path() / "far.json").string());
+    ContentView::Settings settings;
+    settings.viewModel =
+        std::make_unique<CoverageViewModel>(std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
+    settings.map.baseTiles.urlTemplate.clear();
+    settings.map.baseTiles.cacheDirectory.clear();
+    settings.panel.openURL = [](const QUrl&) {};
+    settings.panel.chooseSaveFile = [file](QWidget*, const QString&) { return std::optional<QString>(file); };
+    settings.panel.chooseOpenFile = [file](QWidget*) { return std::optional<QString>(file); };
+    ContentView window(std::move(settings));
+    window.show();
+    CoverageViewModel* vm = window.viewModel();
+    vm->setLatitudeText(QStringLiteral("45.000000"));
+    vm->beginSaveProfile();
+    QTRY_VERIFY(vm->statusMessage().has_value());
+    vm->setLatitudeText(QStringLiteral("36.578581"));
+    vm->runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->isCalculating(), 60000);
+    QTRY_VERIFY(window.map()->legendView()->isVisible());
+    // Loading changes the site and clears the result in one go: the map follows the
+    // loaded site, as for any new site without a result.
+    vm->setIsPresentingLoadDialog(true);
+    QTRY_COMPARE(window.map()->cameraRegion(), CoverageMapModel::regionAroundSite({45.0, -118.291995}));
+    QVERIFY(!window.map()->legendView()->isVisible());
+  }
+
   void windowsShareNothing() {
     auto first = makeWindow(std::make_shared<FakeElevationSource>());
     auto second = makeWindow(std::make_shared<FakeElevationSource>());
