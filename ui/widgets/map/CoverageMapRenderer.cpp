@@ -262,7 +262,9 @@ double paintAttribution(QPainter& painter, const QSizeF& viewport, const QString
 }
 }  // namespace
 
-MapRenderCache::MapRenderCache() { scaled_.setMaxCost(48 * 1024 * 1024); }
+MapRenderCache::MapRenderCache() {
+  scaled_.setMaxCost(16 * 1024 * 1024);  // pixels, about 64 MB
+}
 
 const QImage& MapRenderCache::scaled(const QImage& source, const QRect& sourceRect, const QSize& size) {
   const Key key{source.cacheKey(), sourceRect, size};
