@@ -24,6 +24,7 @@
 #include "ui/state/CoverageViewModel.h"
 #include "ui/widgets/ParametersPanel.h"
 #include "ui/widgets/panel/IconLabel.h"
+#include "ui/widgets/panel/SystemIcons.h"
 
 using namespace vantorel;
 using vantorel::testing::FakeElevationSource;
@@ -107,6 +108,35 @@ class ParametersPanelTests : public QObject {
 
  private slots:
   void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  void everyIconHasItsOwnDrawing_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"location.fill", "location.slash", "exclamationmark.triangle", "mappin.circle.fill",
+                             "xmark.octagon", "checkmark.circle", "envelope"}) {
+      QTest::newRow(name) << QString::fromLatin1(name);
+    }
+  }
+  void everyIconHasItsOwnDrawing() {
+    // Without a desktop icon theme (as here) the bundled drawing is what shows.
+    QFETCH(QString, name);
+    const QImage drawn = SystemIcons::bundledIcon(name).pixmap(24, 24).toImage();
+    QVERIFY(!drawn.isNull());
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        inked += qAlpha(drawn.pixel(x, y)) > 0 ? 1 : 0;
+      }
+    }
+    QVERIFY2(inked > 20, qPrintable(name));
+    QVERIFY(!SystemIcons::icon(name).isNull());
+  }
+
+  void logoKeepsItsAspect() {
+    const QImage logo = SystemIcons::logo(100);
+    QCOMPARE(logo.height(), 100);
+    QCOMPARE(logo.width(), 320);
+    QVERIFY(qAlpha(logo.pixel(40, 50)) > 0);
+  }
 
   void sectionsInOrder() {
     PanelFixture f;
