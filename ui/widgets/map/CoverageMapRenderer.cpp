@@ -167,16 +167,19 @@ QFont smallFont(double factor, bool bold) {
   return font;
 }
 
-// Text with a light halo, readable over any map.
+// Text with a light halo, readable over any map. Drawn as glyphs (which the raster
+// engine caches) rather than as a text outline path, which costs font hinting and
+// curve flattening on every frame.
 void drawHaloText(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font) {
-  QPainterPath path;
-  path.addText(baseline, font, text);
-  painter.setPen(QPen(QColor(255, 255, 255, 220), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(path);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(28, 28, 30));
-  painter.drawPath(path);
+  painter.setFont(font);
+  painter.setPen(QColor(255, 255, 255, 200));
+  constexpr double r = 1.5;
+  for (const QPointF offset : {QPointF(-r, 0), QPointF(r, 0), QPointF(0, -r), QPointF(0, r), QPointF(-1, -1),
+                               QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)}) {
+    painter.drawText(baseline + offset, text);
+  }
+  painter.setPen(QColor(28, 28, 30));
+  painter.drawText(baseline, text);
 }
 
 void paintMarker(QPainter& painter, const MapProjection& projection, const GeoCoordinate& site, const QString& label) {
