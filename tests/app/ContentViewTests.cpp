@@ -30,9 +30,17 @@ using vantorel::testing::ScriptedResponse;
 using vantorel::testing::TemporaryDirectory;
 
 namespace {
+// An empty elevation folder for windows whose terrain is fake, so that no window
+// reads the user's real cache.
+QString emptyElevationFolder() {
+  static const TemporaryDirectory folder;
+  return QString::fromStdString(folder.path().string());
+}
+
 // A window whose terrain comes from `provider` and whose base map is switched off
 // (no test reaches the internet); dialogs and mail are answered by nobody.
-std::unique_ptr<ContentView> makeWindow(std::shared_ptr<ElevationProviding> provider, QString elevationCache = {}) {
+std::unique_ptr<ContentView> makeWindow(std::shared_ptr<ElevationProviding> provider,
+                                        QString elevationCache = emptyElevationFolder()) {
   ContentView::Settings settings;
   settings.viewModel = std::make_unique<CoverageViewModel>(std::move(provider), std::make_unique<FakeLocationManager>());
   settings.map.baseTiles.urlTemplate.clear();
@@ -154,6 +162,7 @@ class ContentViewTests : public QObject {
         std::make_unique<CoverageViewModel>(std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
     settings.map.baseTiles.urlTemplate.clear();
     settings.map.baseTiles.cacheDirectory.clear();
+    settings.map.elevationCacheDirectory = emptyElevationFolder();
     settings.panel.openURL = [](const QUrl&) {};
     settings.panel.chooseSaveFile = [file](QWidget*, const QString&) { return std::optional<QString>(file); };
     settings.panel.chooseOpenFile = [file](QWidget*) { return std::optional<QString>(file); };
