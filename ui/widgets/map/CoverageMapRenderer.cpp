@@ -27,13 +27,19 @@ constexpr double markerHeight = 30.0;
 constexpr qint64 maximumScaledPixels = 4 * 1024 * 1024;
 constexpr qint64 maximumSectorImagePixels = 16 * 1024 * 1024;
 
+// Device pixels per logical pixel of what the painter paints on (2 on a HiDPI screen).
+double pixelRatioOf(const QPainter& painter) {
+  return painter.device() ? std::max(1.0, painter.device()->devicePixelRatioF()) : 1.0;
+}
+
 // Draws `source` (or its part) into the whole-pixel rectangle `target`, through the
-// cache of scaled copies when there is one.
+// cache of scaled copies (made at the device's resolution) when there is one.
 void drawScaled(QPainter& painter, MapRenderCache* cache, const QRectF& target, const QImage& source,
                 const QRect& sourceRect) {
-  const QSize size = target.size().toSize();
+  const double ratio = pixelRatioOf(painter);
+  const QSize size = (target.size() * ratio).toSize();
   if (cache && static_cast<qint64>(size.width()) * size.height() <= maximumScaledPixels) {
-    painter.drawImage(target.topLeft().toPoint(), cache->scaled(source, sourceRect, size));
+    painter.drawImage(target.topLeft().toPoint(), cache->scaled(source, sourceRect, size, ratio));
   } else {
     painter.drawImage(target, source, QRectF(sourceRect));
   }
@@ -48,7 +54,7 @@ QRectF pixelRectOf(const MapProjection& projection, const QRectF& worldRect) {
 }
 
 void paintBaseTiles(QPainter& painter, const MapProjection& projection, MapTileModel& tiles, MapRenderCache* cache) {
-  const int zoom = projection.tileZoom(tiles.settings().maximumZoom);
+  const int zoom = projection.tileZoom(tiles.settings().maximumZoom, pixelRatioOf(painter));
   const int tilesPerSide = 1 << zoom;
   const QRectF visible = projection.visibleWorldRect();
   const int firstX = static_cast<int>(std::floor(visible.left() * tilesPerSide));
@@ -133,7 +139,8 @@ void paintSectors(QPainter& painter, const MapProjection& projection, const Cove
   for (const SectorLayer& layer : model.sectorLayers()) {
     worldBounds = worldBounds.united(layer.worldPath.boundingRect());
   }
-  const QSizeF pixelSize = worldBounds.size() * projection.scale();
+  const double ratio = pixelRatioOf(painter);
+  const QSizeF pixelSize = worldBounds.size() * projection.scale() * ratio;
   if (!cache || pixelSize.width() * pixelSize.height() > static_cast<double>(maximumSectorImagePixels)) {
     fillSectorLayers(painter, worldToPixelTransform(projection), model);
     return;
@@ -141,7 +148,8 @@ void paintSectors(QPainter& painter, const MapProjection& projection, const Cove
   MapRenderCache::SectorImage& cached = cache->sectors;
   // A pan keeps the scale up to rounding in the last bits.
   const bool sameScale = std::abs(cached.scale / projection.scale() - 1.0) < 1e-9;
-  if (cached.contentGeneration != model.contentGeneration() || !sameScale || cached.image.isNull()) {
+  if (cached.contentGeneration != model.contentGeneration() || !sameScale || cached.image.isNull() ||
+      cached.image.devicePixelRatio() != ratio) {
     // One pixel of room on every side for the anti-aliased edge.
     const QPointF worldTopLeft = worldBounds.topLeft() - QPointF(1.0, 1.0) / projection.scale();
     QImage image(QSize(static_cast<int>(std::ceil(pixelSize.width())) + 3, static_cast<int>(std::ceil(pixelSize.height())) + 3),
@@ -149,10 +157,11 @@ void paintSectors(QPainter& painter, const MapProjection& projection, const Cove
     image.fill(Qt::transparent);
     QPainter imagePainter(&image);
     QTransform transform;
-    transform.scale(projection.scale(), projection.scale());
+    transform.scale(projection.scale() * ratio, projection.scale() * ratio);
     transform.translate(-worldTopLeft.x(), -worldTopLeft.y());
     fillSectorLayers(imagePainter, transform, model);
     imagePainter.end();
+    image.setDevicePixelRatio(ratio);
     cached = {model.contentGeneration(), projection.scale(), worldTopLeft, std::move(image)};
   }
   painter.drawImage(projection.worldToPixel(cached.worldTopLeft).toPoint(), cached.image);
@@ -269,13 +278,15 @@ MapRenderCache::MapRenderCache() {
   scaled_.setMaxCost(16 * 1024 * 1024);  // pixels, about 64 MB
 }
 
-const QImage& MapRenderCache::scaled(const QImage& source, const QRect& sourceRect, const QSize& size) {
-  const Key key{source.cacheKey(), sourceRect, size};
+const QImage& MapRenderCache::scaled(const QImage& source, const QRect& sourceRect, const QSize& size,
+                                     double pixelRatio) {
+  const Key key{source.cacheKey(), sourceRect, size, pixelRatio};
   if (const QImage* hit = scaled_.object(key)) {
     return *hit;
   }
   const QImage part = sourceRect == source.rect() ? source : source.copy(sourceRect);
   auto* made = new QImage(part.size() == size ? part : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  made->setDevicePixelRatio(pixelRatio);
   // Callers keep each copy far below the cache's total, so insert() always keeps it.
   scaled_.insert(key, made, static_cast<qsizetype>(size.width()) * size.height());
   return *scaled_.object(key);

@@ -24,8 +24,9 @@ class MapRenderCache {
  public:
   MapRenderCache();
 
-  // `source`'s part `sourceRect` scaled to `size`, made on first use.
-  const QImage& scaled(const QImage& source, const QRect& sourceRect, const QSize& size);
+  // `source`'s part `sourceRect` scaled to `size` device pixels, to be drawn at
+  // `pixelRatio` device pixels per logical pixel; made on first use.
+  const QImage& scaled(const QImage& source, const QRect& sourceRect, const QSize& size, double pixelRatio);
 
   struct SectorImage {
     std::uint64_t contentGeneration = 0;
@@ -40,10 +41,11 @@ class MapRenderCache {
     qint64 image = 0;
     QRect source;
     QSize size;
+    double pixelRatio = 1.0;
     friend bool operator==(const Key&, const Key&) = default;
     friend size_t qHash(const Key& key, size_t seed = 0) {
       return qHashMulti(seed, key.image, key.source.x(), key.source.y(), key.source.width(), key.size.width(),
-                        key.size.height());
+                        key.size.height(), key.pixelRatio);
     }
   };
   QCache<Key, QImage> scaled_;

@@ -88,8 +88,8 @@ QRectF MapProjection::visibleWorldRect() const {
   return QRectF(pixelToWorld({0.0, 0.0}), pixelToWorld({viewport_.width(), viewport_.height()}));
 }
 
-int MapProjection::tileZoom(int maximumZoom) const {
-  const double zoom = std::log2(scale_ / WebMercator::tileSizePixels);
+int MapProjection::tileZoom(int maximumZoom, double pixelRatio) const {
+  const double zoom = std::log2(scale_ * pixelRatio / WebMercator::tileSizePixels);
   return std::clamp(static_cast<int>(std::lround(zoom)), 0, maximumZoom);
 }
 

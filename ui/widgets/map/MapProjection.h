@@ -54,8 +54,9 @@ class MapProjection {
   GeoCoordinate pixelToCoordinate(const QPointF& pixel) const;
   // The part of the world the viewport shows.
   QRectF visibleWorldRect() const;
-  // The tile zoom level closest to the current scale, within [0, maximumZoom].
-  int tileZoom(int maximumZoom) const;
+  // The tile zoom level closest to the current scale on a device with
+  // `pixelRatio` device pixels per logical pixel, within [0, maximumZoom].
+  int tileZoom(int maximumZoom, double pixelRatio = 1.0) const;
   // Ground metres per pixel at the centre latitude.
   double metersPerPixel() const;
 
