@@ -39,7 +39,8 @@ QIcon ActivitySpinner::frame() const {
   for (int i = 0; i < ticks; ++i) {
     QColor color = base;
     // The newest tick is brightest; the trail fades behind it.
-    color.setAlphaF(static_cast<float>(0.15 + 0.85 * ((i - step_ + ticks) % ticks == 0 ? 1.0 : 1.0 - ((step_ - i + ticks) % ticks) / static_cast<double>(ticks))));
+    const int age = (step_ - i + ticks) % ticks;
+    color.setAlphaF(static_cast<float>(1.0 - 0.85 * age / ticks));
     painter.setPen(QPen(color, 3.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(0, -sidePixels * 0.22), QPointF(0, -sidePixels * 0.42));
     painter.rotate(360.0 / ticks);
