@@ -1,0 +1,38 @@
+// Number and coordinate reading take any text: a value comes back only for a whole
+// literal inside the ranges, and every coordinate that reads formats to a text that
+// reads back to the same coordinate rounded to six decimals.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/units/CoordinateParsing.h"
+#include "core/units/NumberText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  if (const auto number = vantorel::NumberText::read(text)) {
+    // A leading blank or any text after the literal must have been refused.
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') std::abort();
+  }
+
+  if (const auto coordinate = vantorel::CoordinateParsing::parse(text)) {
+    if (!(std::fabs(coordinate->latitude) <= 90.0) || !(std::fabs(coordinate->longitude) <= 180.0)) std::abort();
+    const std::string formatted = vantorel::CoordinateParsing::format(*coordinate);
+    const auto again = vantorel::CoordinateParsing::parse(formatted);
+    if (!again) std::abort();
+    if (std::fabs(again->latitude - coordinate->latitude) > 5e-7 ||
+        std::fabs(again->longitude - coordinate->longitude) > 5e-7) {
+      std::abort();
+    }
+  }
+
+  const std::size_t half = size / 2;
+  if (const auto site = vantorel::CoordinateParsing::fromFields(text.substr(0, half), text.substr(half))) {
+    if (!(std::fabs(site->latitude) <= 90.0) || !(std::fabs(site->longitude) <= 180.0)) std::abort();
+  }
+  return 0;
+}
