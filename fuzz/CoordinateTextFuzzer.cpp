@@ -24,10 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string formatted = vantorel::CoordinateParsing::format(*coordinate);
     const auto again = vantorel::CoordinateParsing::parse(formatted);
     if (!again) std::abort();
-    if (std::fabs(again->latitude - coordinate->latitude) > 5e-7 ||
-        std::fabs(again->longitude - coordinate->longitude) > 5e-7) {
+    // Six decimals are off by at most half a millionth, plus the binary
+    // representation's own error at exactly half.
+    constexpr double halfMillionth = 5e-7 + 1e-12;
+    if (std::fabs(again->latitude - coordinate->latitude) > halfMillionth ||
+        std::fabs(again->longitude - coordinate->longitude) > halfMillionth) {
       std::abort();
     }
+    // Formatting what was read back changes nothing more.
+    if (vantorel::CoordinateParsing::format(*again) != formatted) std::abort();
   }
 
   const std::size_t half = size / 2;
