@@ -18,6 +18,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/platform/support/FileSizeLimit.h"
 
 namespace vantorel {
 namespace {
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LocalHttpServer;
 using testing::ScriptedResponse;
+using testing::FileSizeLimit;
 using testing::TemporaryDirectory;
 
 // ---------------------------------------------------------------- names and addresses
@@ -438,26 +440,6 @@ TEST_F(SRTMElevationProviderServer, AnUnreadableCacheFileThrowsTheFileSystemsErr
   EXPECT_THROW(provider->elevationMeters(losAngeles), fs::filesystem_error);
   EXPECT_EQ(server.totalRequestCount(), 0);
 }
-
-// Simulates a disk that fills up part-way through the cache write.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(SRTMElevationProviderServer, AnInterruptedCacheWriteLeavesNoFileAndStillReturnsTheTile) {
   server.respond(losAngelesPath, {200, gzipTile(321, 1201)});

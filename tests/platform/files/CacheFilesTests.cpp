@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/FileSizeLimit.h"
 
 namespace vantorel::files {
 namespace {
@@ -131,33 +132,12 @@ TEST(CacheFiles, ReadFailuresCarryTheSystemError) {
   EXPECT_THROW(readWholeFile(temporary.path()), fs::filesystem_error);
 }
 
-// Simulates a full disk: the process may not write files beyond a size, so the write
-// fails part-way through.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(CacheFiles, AWriteCutOffMidwayLeavesTheOldFileAndNoPartialOne) {
   testing::TemporaryDirectory temporary;
   const fs::path file = temporary.path() / "N34W118.hgt";
   writeFileAtomically(file, bytesOf("the previous, complete content"));
   {
-    FileSizeLimit limit(64 * 1024);
+    testing::FileSizeLimit limit(64 * 1024);
     EXPECT_THROW(writeFileAtomically(file, std::vector<std::uint8_t>(1024 * 1024, 7)), fs::filesystem_error);
   }
   EXPECT_EQ(contentOf(file), bytesOf("the previous, complete content"));
