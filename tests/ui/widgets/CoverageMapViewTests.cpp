@@ -10,6 +10,7 @@
 
 #include "core/engine/PropagationModelType.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/ui/widgets/PngTile.h"
 #include "ui/widgets/ColorLegendView.h"
 #include "ui/widgets/CoverageMapView.h"
 
@@ -43,15 +44,6 @@ CoverageMapView::Settings offlineSettings() {
   return settings;
 }
 
-std::string pngTile(QColor color) {
-  QImage image(256, 256, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 }  // namespace
 
 class CoverageMapViewTests : public QObject {
@@ -145,7 +137,7 @@ class CoverageMapViewTests : public QObject {
     for (int x = static_cast<int>(visible.left() * tiles); x <= static_cast<int>(visible.right() * tiles); ++x) {
       for (int y = static_cast<int>(visible.top() * tiles); y <= static_cast<int>(visible.bottom() * tiles); ++y) {
         server.respond("/" + std::to_string(zoom) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".png",
-                       ScriptedResponse{200, pngTile(QColor(170, 211, 223)), {}, {}});
+                       ScriptedResponse{200, vantorel::testing::pngTile(QColor(170, 211, 223)), {}, {}});
       }
     }
     view.show();

@@ -13,6 +13,7 @@
 
 #include "core/engine/PropagationModelType.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/ui/widgets/PngTile.h"
 #include "tests/platform/support/TileData.h"
 #include "ui/widgets/map/CoverageMapModel.h"
 #include "ui/widgets/map/CoverageMapRenderer.h"
@@ -37,16 +38,6 @@ QByteArray coneHgt(int side) {
     const double dc = column - side / 2.0;
     return static_cast<std::int16_t>(std::max(0.0, 2000.0 - std::sqrt(dr * dr + dc * dc) * 2000.0 / (side / 14.0)));
   }));
-}
-
-std::string pngTile(QColor color) {
-  QImage image(256, 256, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
 }
 
 void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
@@ -167,7 +158,7 @@ class MapLayersTests : public QObject {
 
   void tilesComeFromTheServerWithOurUserAgentAndAreCached() {
     LocalHttpServer server;
-    server.respond("/3/2/5.png", ScriptedResponse{200, pngTile(QColor(10, 200, 30)), {}, {}});
+    server.respond("/3/2/5.png", ScriptedResponse{200, vantorel::testing::pngTile(QColor(10, 200, 30)), {}, {}});
     TemporaryDirectory cache;
     const QString cacheDirectory = QString::fromStdString(cache.path().string());
     const QString urlTemplate = QString::fromStdString(server.baseURL()) + QStringLiteral("{z}/{x}/{y}.png");
