@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "core/engine/CoverageCalculator.h"
+
+namespace vantorel {
+
+// A pattern file that cannot be used. what() is "line N: <what is wrong>" (or only
+// the description when no line is concerned, e.g. a file that cannot be opened);
+// lineNumber() is 1-based, 0 when no line is concerned.
+class AntennaPatternError : public std::runtime_error {
+ public:
+  AntennaPatternError(std::size_t lineNumber, const std::string& description);
+  std::size_t lineNumber() const { return lineNumber_; }
+  const std::string& description() const { return description_; }
+
+ private:
+  std::size_t lineNumber_;
+  std::string description_;
+};
+
+// The horizontal pattern of a directional antenna: for every whole degree clockwise
+// from the antenna's boresight, how many dB the gain there lies below the peak.
+//
+// Read from the MSI Planet text format: keyword lines (NAME, MAKE, FREQUENCY,
+// H_WIDTH, V_WIDTH, FRONT_TO_BACK, GAIN, TILT, POLARIZATION, COMMENT, any others),
+// a "HORIZONTAL 360" line followed by 360 "angle loss" lines for the angles 0…359
+// in order, and optionally a "VERTICAL 360" block, which is read past (the engine
+// models no elevation pattern). Keywords in any letter case, CRLF or LF line ends,
+// blank lines anywhere.
+//
+// Thread safety: an immutable value; any number of threads may read one at once.
+struct AntennaPattern {
+  // A pattern file is a few kilobytes; anything far larger is not one, and is
+  // refused before it is read whole.
+  static constexpr std::size_t maximumFileBytes = 1024 * 1024;
+  static constexpr std::size_t maximumLineCharacters = 1024;
+  // The gain of a half-wave dipole over an isotropic radiator.
+  static constexpr double dipoleGainDbi = 2.15;
+
+  std::string name;  // the NAME line; empty when the file has none
+  // The GAIN line converted to dBi, when the file has one. A bare number counts as
+  // dBd, as Planet files write it; "dBi" and "dBd" after the number say which.
+  // Shown for information only: the run's peak gain is the site's antenna gain.
+  std::optional<double> gainDbi;
+  // horizontalLossDb[d]: the loss at d degrees clockwise from boresight, finite and
+  // not negative.
+  std::array<double, 360> horizontalLossDb{};
+
+  friend bool operator==(const AntennaPattern&, const AntennaPattern&) = default;
+
+  // Parses a whole file. Throws AntennaPatternError naming the line of the first
+  // fault: a file larger than maximumFileBytes, a line longer than
+  // maximumLineCharacters, a GAIN that is not a number (with an optional dBi/dBd),
+  // no HORIZONTAL block or a second one, a block that is not 360 points, fewer than
+  // 360 entries, an angle that is not the next whole degree (out of order,
+  // repeated, out of range), a value that is not a number, a negative or non-finite
+  // loss. Numbers are read with "." whatever the process locale.
+  static AntennaPattern parse(std::span<const char> bytes);
+
+  // Reads and parses the file at `path`; a pattern without a NAME takes the file's
+  // name without its extension. Throws AntennaPatternError (line 0 with the
+  // system's reason when the file cannot be read).
+  static AntennaPattern readFile(const std::filesystem::path& path);
+
+  // The loss in dB at `angleDegrees` clockwise from boresight: any angle, brought
+  // into [0, 360), linearly interpolated between the two neighbouring whole
+  // degrees (359 and 0 are neighbours). NaN or an infinite angle gives NaN.
+  double lossDb(double angleDegrees) const;
+
+  // The gain correction on a bearing (degrees clockwise from true north) for the
+  // antenna's boresight pointing at `azimuthDegrees`: minus the loss at
+  // bearing − azimuth.
+  double gainOffsetDb(double bearingDegrees, double azimuthDegrees) const {
+    return -lossDb(bearingDegrees - azimuthDegrees);
+  }
+};
+
+// The calculator's gain offset for `pattern` turned to `azimuthDegrees`. The
+// function shares the immutable pattern and changes nothing, so the bearing tasks
+// may call it from several threads at once. Precondition: `pattern` is not null.
+CoverageCalculator::GainOffsetFunction makeGainOffsetFunction(std::shared_ptr<const AntennaPattern> pattern,
+                                                              double azimuthDegrees);
+
+// A pattern as a site uses it: which pattern and where its boresight points
+// (degrees clockwise from true north, 0 up to but not including 360).
+struct DirectionalAntenna {
+  AntennaPattern pattern;
+  double azimuthDegrees = 0.0;
+
+  friend bool operator==(const DirectionalAntenna&, const DirectionalAntenna&) = default;
+};
+
+// 0 <= azimuth < 360 (false for NaN).
+bool isValidAzimuth(double azimuthDegrees);
+
+}  // namespace vantorel

@@ -1,0 +1,306 @@
+#include "core/antenna/AntennaPattern.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/engine/PropagationModelFactory.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace vantorel {
+namespace {
+
+// A file of `header` lines, then "HORIZONTAL 360" and one "angle loss" line per
+// degree, the loss given by `loss`.
+std::string planetFile(const std::string& header, const std::function<double(int)>& loss,
+                       const std::string& lineEnd = "\n") {
+  std::string text = header + "HORIZONTAL 360" + lineEnd;
+  for (int degree = 0; degree < 360; ++degree) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d %.2f", degree, loss(degree));
+    text += line + lineEnd;
+  }
+  return text;
+}
+
+AntennaPattern parseText(std::string_view text) { return AntennaPattern::parse(std::span(text.data(), text.size())); }
+
+// A tenth of a dB per degree: 0 at boresight, 35.9 at 359, so the wrap from 359 to 0
+// is a step that interpolation has to cross.
+double rampLoss(int degree) { return degree * 0.1; }
+
+// A sector antenna: no loss within ±60° of boresight, 25 dB everywhere behind, a
+// straight slope between.
+double sectorLoss(int degree) {
+  const int offBoresight = degree <= 180 ? degree : 360 - degree;
+  if (offBoresight <= 60) return 0.0;
+  if (offBoresight >= 90) return 25.0;
+  return 25.0 * (offBoresight - 60) / 30.0;
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+TEST(AntennaPatternParse, ReadsTheHorizontalPatternAndTheHeader) {
+  const std::string header =
+      "NAME Yagi 6el 146 MHz\nMAKE Example\nFREQUENCY 146\nH_WIDTH 60\nV_WIDTH 50\nFRONT_TO_BACK 25\n"
+      "GAIN 10.2 dBi\nTILT MECHANICAL\nPOLARIZATION V\nCOMMENT made for the tests\n";
+  const AntennaPattern pattern = parseText(planetFile(header, rampLoss) + "VERTICAL 360\n" + planetFile("", rampLoss).substr(15));
+  EXPECT_EQ(pattern.name, "Yagi 6el 146 MHz");
+  ASSERT_TRUE(pattern.gainDbi.has_value());
+  EXPECT_DOUBLE_EQ(*pattern.gainDbi, 10.2);
+  for (int degree = 0; degree < 360; ++degree) {
+    EXPECT_NEAR(pattern.horizontalLossDb[static_cast<std::size_t>(degree)], rampLoss(degree), 1e-12) << degree;
+  }
+}
+
+TEST(AntennaPatternParse, ToleratesLineEndsCaseBlankLinesAndUnknownKeywords) {
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"CRLF", planetFile("NAME Sector\r\nGAIN 15 dBd\r\n", sectorLoss, "\r\n")},
+      {"lower-case keywords and blanks", "\n  name   Sector\n\ngain 15\nmy_own_keyword 1 2 3\n" +
+                                              planetFile("\n", sectorLoss)},
+      {"tabs, blank lines inside the block, a vertical block first",
+       "NAME\tSector\nVERTICAL 2\n0 0\n\n1 3\nGAIN 17.15dBi\n" + [] {
+         std::string text = planetFile("", sectorLoss);
+         return text.insert(text.find("\n100 ") + 1, "\n\t\n");
+       }()},
+      {"byte order mark, no final line end", "\xEF\xBB\xBFNAME Sector\nGAIN 15DBD\n" + [] {
+         std::string text = planetFile("", sectorLoss);
+         text.pop_back();
+         return text;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AntennaPattern pattern = parseText(c.text);
+    EXPECT_EQ(pattern.name, "Sector");
+    ASSERT_TRUE(pattern.gainDbi.has_value());
+    EXPECT_NEAR(*pattern.gainDbi, 17.15, 1e-12);  // 15 dBd
+    for (int degree = 0; degree < 360; ++degree) {
+      EXPECT_NEAR(pattern.horizontalLossDb[static_cast<std::size_t>(degree)], sectorLoss(degree), 0.005) << degree;
+    }
+  }
+}
+
+TEST(AntennaPatternParse, WithoutNameOrGain) {
+  const AntennaPattern pattern = parseText(planetFile("", rampLoss));
+  EXPECT_EQ(pattern.name, "");
+  EXPECT_FALSE(pattern.gainDbi.has_value());
+}
+
+TEST(AntennaPatternParse, LatinOneNameBecomesUTF8) {
+  const AntennaPattern pattern = parseText(planetFile("NAME Richtantenne M\xFCller 90\xB0\n", rampLoss));
+  EXPECT_EQ(pattern.name, "Richtantenne M\u00FCller 90\u00B0");
+  EXPECT_EQ(parseText(planetFile("NAME M\u00FCller\n", rampLoss)).name, "M\u00FCller");
+}
+
+// The file with line `lineNumber` (1-based) replaced by `replacement` (which may
+// hold several lines, or none).
+std::string withLine(std::string text, int lineNumber, const std::string& replacement) {
+  std::size_t start = 0;
+  for (int line = 1; line < lineNumber; ++line) start = text.find('\n', start) + 1;
+  const std::size_t end = text.find('\n', start);
+  return text.replace(start, end - start + 1, replacement);
+}
+
+TEST(AntennaPatternParse, MalformedFilesNameTheLine) {
+  // Line 1 NAME, 2 GAIN, 3 HORIZONTAL, 4 … 363 the angles 0 … 359.
+  const std::string good = planetFile("NAME Test\nGAIN 10\n", rampLoss);
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t line;
+    const char* message;
+  } cases[] = {
+      {"no horizontal block", "NAME Test\nGAIN 10\n", 2, "no HORIZONTAL 360 block"},
+      {"empty file", "", 1, "no HORIZONTAL 360 block"},
+      {"gain not a number", withLine(good, 2, "GAIN ten dBi\n"), 2, "GAIN \"ten dBi\" is not a number"},
+      {"gain with an unknown unit", withLine(good, 2, "GAIN 10 dBm\n"), 2, "GAIN \"10 dBm\""},
+      {"not 360 points", withLine(good, 3, "HORIZONTAL 180\n"), 3, "has 180 points"},
+      {"no point count", withLine(good, 3, "HORIZONTAL\n"), 3, "number of points"},
+      {"end of file inside the block", good.substr(0, good.find("\n300 ") + 1), 303, "only 300 of its 360 entries"},
+      {"a keyword inside the block", withLine(good, 104, "VERTICAL 360\n"), 104, "only 100 of its 360 entries"},
+      {"angle missing", withLine(good, 54, ""), 54, "expected the angle 50, found \"51\""},
+      {"angle repeated", withLine(good, 54, "49 4.9\n"), 54, "expected the angle 50, found \"49\""},
+      {"angle out of range", withLine(good, 363, "360 35.9\n"), 363, "not a whole degree from 0 to 359"},
+      {"angle negative", withLine(good, 4, "-1 0\n"), 4, "not a whole degree"},
+      {"angle with a fraction", withLine(good, 5, "1.5 0.1\n"), 5, "not a whole degree"},
+      {"angle not a number", withLine(good, 5, "1x 0.1\n"), 5, "the angle \"1x\" is not a number"},
+      {"loss not a number", withLine(good, 14, "10 abc\n"), 14, "the loss \"abc\" is not a number"},
+      {"decimal comma", withLine(good, 14, "10 1,0\n"), 14, "the loss \"1,0\" is not a number"},
+      {"loss negative", withLine(good, 14, "10 -1.5\n"), 14, "the loss -1.5 is negative"},
+      {"loss infinite", withLine(good, 14, "10 inf\n"), 14, "the loss \"inf\" is not finite"},
+      {"loss nan", withLine(good, 14, "10 nan\n"), 14, "the loss \"nan\" is not finite"},
+      {"loss missing", withLine(good, 14, "10\n"), 14, "expected an angle and a loss, found \"10\""},
+      {"extra column", withLine(good, 14, "10 1.0 2.0\n"), 14, "expected an angle and a loss"},
+      {"second horizontal block", good + planetFile("", rampLoss), 364, "a second HORIZONTAL block"},
+      {"overlong line", withLine(good, 1, "NAME " + std::string(2000, 'x') + "\n"), 1, "longer than 1024"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      parseText(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const AntennaPatternError& error) {
+      EXPECT_EQ(error.lineNumber(), c.line);
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << error.what();
+    }
+  }
+}
+
+TEST(AntennaPatternParse, RefusesAFileFarLargerThanAPattern) {
+  const std::string huge = planetFile("", rampLoss) + std::string(AntennaPattern::maximumFileBytes, '\n');
+  try {
+    parseText(huge);
+    ADD_FAILURE() << "accepted";
+  } catch (const AntennaPatternError& error) {
+    EXPECT_EQ(error.lineNumber(), 0u);
+    EXPECT_NE(std::string(error.what()).find("larger than 1 MiB"), std::string::npos) << error.what();
+  }
+}
+
+class AntennaPatternFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("vantorel-antenna-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path write(const std::string& fileName, const std::string& text) {
+    const auto path = folder_ / fileName;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(AntennaPatternFile, ReadsAFileAndNamesAnUnnamedPatternAfterIt) {
+  EXPECT_EQ(AntennaPattern::readFile(write("named.ant", planetFile("NAME Yagi\n", rampLoss))).name, "Yagi");
+  const AntennaPattern unnamed = AntennaPattern::readFile(write("corner-reflector.ant", planetFile("", rampLoss)));
+  EXPECT_EQ(unnamed.name, "corner-reflector");
+  EXPECT_EQ(unnamed.horizontalLossDb, parseText(planetFile("", rampLoss)).horizontalLossDb);
+}
+
+TEST_F(AntennaPatternFile, MissingOrOversizedFileIsRefused) {
+  try {
+    AntennaPattern::readFile(folder_ / "absent.ant");
+    ADD_FAILURE() << "accepted";
+  } catch (const AntennaPatternError& error) {
+    EXPECT_EQ(error.lineNumber(), 0u);
+    EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
+  }
+  const auto huge = write("huge.ant", std::string(AntennaPattern::maximumFileBytes + 10, ' '));
+  EXPECT_THROW(AntennaPattern::readFile(huge), AntennaPatternError);
+}
+
+// ---- Rotation and interpolation ---------------------------------------------------
+
+TEST(AntennaPatternOffset, RotatesAndInterpolatesBetweenWholeDegrees) {
+  const AntennaPattern pattern = parseText(planetFile("", rampLoss));
+  // Expected values: minus the ramp's 0.1 dB per degree at bearing − azimuth,
+  // brought into [0, 360); between 359 (35.9 dB) and 0 (0 dB) the line runs back down.
+  const struct {
+    double bearing, azimuth, expectedDb;
+  } cases[] = {
+      {0, 0, 0.0},           {10, 0, -1.0},          {10, 350, -2.0},       {90.25, 90, -0.025},
+      {100.5, 0, -10.05},    {359, 0, -35.9},        {359.5, 0, -17.95},    {359.75, 0, -8.975},
+      {0, 0.5, -17.95},      {45, 45.5, -17.95},     {0, 359, -0.1},        {725, 0, -0.5},
+      {-5, 0, -35.5},        {180, 270, -27.0},      {355, 355, 0.0},       {359.999999, 0, -0.0000359},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(pattern.gainOffsetDb(c.bearing, c.azimuth), c.expectedDb, 1e-9)
+        << "bearing " << c.bearing << ", azimuth " << c.azimuth;
+    EXPECT_EQ(makeGainOffsetFunction(std::make_shared<AntennaPattern>(pattern), c.azimuth)(c.bearing),
+              pattern.gainOffsetDb(c.bearing, c.azimuth));
+  }
+  EXPECT_TRUE(std::isnan(pattern.lossDb(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(pattern.lossDb(std::numeric_limits<double>::infinity())));
+  EXPECT_EQ(pattern.lossDb(-1e-20), 0.0);  // rounds to 360, which is 0
+}
+
+TEST(AntennaPatternOffset, ManyThreadsAtOnceGetTheSerialAnswers) {
+  const auto offset = makeGainOffsetFunction(std::make_shared<AntennaPattern>(parseText(planetFile("", sectorLoss))), 123.0);
+  std::vector<double> serial(3600);
+  for (std::size_t i = 0; i < serial.size(); ++i) serial[i] = offset(static_cast<double>(i) * 0.1);
+  std::vector<std::vector<double>> perThread(8, std::vector<double>(serial.size()));
+  std::vector<std::thread> threads;
+  for (auto& results : perThread) {
+    threads.emplace_back([&offset, &results] {
+      for (std::size_t i = 0; i < results.size(); ++i) results[i] = offset(static_cast<double>(i) * 0.1);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& results : perThread) EXPECT_EQ(results, serial);
+}
+
+TEST(AntennaAzimuth, ValidRange) {
+  for (const double valid : {0.0, 0.5, 359.999}) EXPECT_TRUE(isValidAzimuth(valid)) << valid;
+  for (const double invalid : {-0.001, 360.0, 1e9, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()}) {
+    EXPECT_FALSE(isValidAzimuth(invalid)) << invalid;
+  }
+}
+
+// ---- A run with a directional antenna -------------------------------------------
+
+TEST(DirectionalCoverage, WedgesNarrowBehindTheAntennaAndTheFrontStaysAsOmnidirectional) {
+  // A hill south-east of the site and rolling ground, under the diffraction model:
+  // the band edges depend on both the terrain and the level.
+  const GeoCoordinate site{36.578581, -118.291995};
+  auto terrain = std::make_shared<testing::HillTerrain>(GeoCoordinate{36.45, -118.15}, 1200.0, 400.0, 6000.0);
+  const SiteParameters parameters(site, 30.48, 6.0, 50.0, 146.52, 60.0, PropagationModelType::terrainDiffraction,
+                                  1.5, 0.0);
+  const auto model = PropagationModelFactory::make(parameters.propagationModel);
+  const CoverageCalculator calculator(terrain);
+  const double azimuth = 90.0;
+  const auto pattern = std::make_shared<const AntennaPattern>(parseText(planetFile("NAME Sector\n", sectorLoss)));
+
+  const CoverageResult omni = calculator.computeCoverage(parameters, *model, bands(parameters.propagationModel), {}, {});
+  const CoverageResult directional = calculator.computeCoverage(
+      parameters, *model, bands(parameters.propagationModel), makeGainOffsetFunction(pattern, azimuth), {});
+
+  ASSERT_EQ(directional.bearingSamples.size(), omni.bearingSamples.size());
+  EXPECT_EQ(directional.siteParameters, parameters);
+  int narrowedBehind = 0;
+  for (std::size_t i = 0; i < omni.bearingSamples.size(); ++i) {
+    const BearingSample& plain = omni.bearingSamples[i];
+    const BearingSample& shaped = directional.bearingSamples[i];
+    const double offBoresight = std::fabs(std::remainder(plain.bearingDegrees - azimuth, 360.0));
+    for (const CoverageBand& band : omni.bands) {
+      const double before = plain.bandBoundaries.at(band.id);
+      const double after = shaped.bandBoundaries.at(band.id);
+      if (offBoresight <= 60.0) {
+        EXPECT_EQ(after, before) << "front, bearing " << plain.bearingDegrees << ", " << band.id;
+      } else {
+        EXPECT_LE(after, before) << "bearing " << plain.bearingDegrees << ", " << band.id;
+      }
+      if (offBoresight >= 90.0 && after < before) ++narrowedBehind;
+    }
+    if (offBoresight >= 90.0) {
+      // 25 dB less behind the antenna: the weakest band ends well short of its
+      // omnidirectional reach on every bearing there.
+      const std::string& weakest = omni.bands.front().id;
+      EXPECT_LT(shaped.bandBoundaries.at(weakest), plain.bandBoundaries.at(weakest) * 0.8)
+          << "behind, bearing " << plain.bearingDegrees;
+    }
+  }
+  EXPECT_GT(narrowedBehind, 0);
+}
+
+}  // namespace
+}  // namespace vantorel
