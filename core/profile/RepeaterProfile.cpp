@@ -127,6 +127,44 @@ RepeaterProfile::BandMetric bandMetricFromJSON(const json& object) {
   return metric;
 }
 
+// "antennaPattern": {"azimuthDegrees": 90.0, "gainDbi": 12.15 (only when known),
+// "horizontalLossDb": [360 numbers, one per degree from boresight], "name": "..."}.
+json directionalAntennaJSON(const DirectionalAntenna& antenna) {
+  json object = json::object();
+  object["name"] = antenna.pattern.name;
+  object["azimuthDegrees"] = antenna.azimuthDegrees;
+  if (antenna.pattern.gainDbi) {
+    object["gainDbi"] = *antenna.pattern.gainDbi;
+  }
+  object["horizontalLossDb"] = antenna.pattern.horizontalLossDb;
+  return object;
+}
+
+DirectionalAntenna directionalAntennaFromJSON(const json& object) {
+  DirectionalAntenna antenna;
+  antenna.pattern.name = object.at("name").get<std::string>();
+  antenna.azimuthDegrees = object.at("azimuthDegrees").get<double>();
+  if (!isValidAzimuth(antenna.azimuthDegrees)) {
+    throw ProfileFormatError("The value of \"antennaPattern.azimuthDegrees\" is not an azimuth from 0 up to 360 degrees.");
+  }
+  if (const auto gain = object.find("gainDbi"); gain != object.end() && !gain->is_null()) {
+    antenna.pattern.gainDbi = gain->get<double>();
+  }
+  const auto losses = object.at("horizontalLossDb").get<std::vector<double>>();
+  if (losses.size() != antenna.pattern.horizontalLossDb.size()) {
+    throw ProfileFormatError("The value of \"antennaPattern.horizontalLossDb\" holds " + std::to_string(losses.size()) +
+                             " numbers instead of 360, one per degree.");
+  }
+  for (std::size_t degree = 0; degree < losses.size(); ++degree) {
+    if (!(losses[degree] >= 0.0) || !std::isfinite(losses[degree])) {
+      throw ProfileFormatError("The value of \"antennaPattern.horizontalLossDb[" + std::to_string(degree) +
+                               "]\" is negative; losses are dB below the peak, 0 or more.");
+    }
+    antenna.pattern.horizontalLossDb[degree] = losses[degree];
+  }
+  return antenna;
+}
+
 }  // namespace
 
 std::vector<RepeaterProfile::BandMetric> RepeaterProfile::bandMetricsOf(const CoverageResult& result) {
@@ -175,6 +213,9 @@ std::string RepeaterProfile::writeJSON() const {
     }
     document["bandMetrics"] = std::move(metrics);
   }
+  if (directionalAntenna) {
+    document["antennaPattern"] = directionalAntennaJSON(*directionalAntenna);
+  }
   requireFiniteNumbers(document, "");
   try {
     return document.dump(2, ' ', false, json::error_handler_t::strict);
@@ -203,6 +244,9 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
         read.push_back(bandMetricFromJSON(element));
       }
       profile.bandMetrics = std::move(read);
+    }
+    if (const auto antenna = document.find("antennaPattern"); antenna != document.end() && !antenna->is_null()) {
+      profile.directionalAntenna = directionalAntennaFromJSON(*antenna);
     }
     return profile;
   } catch (const json::exception& error) {

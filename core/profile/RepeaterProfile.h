@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/antenna/AntennaPattern.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/SiteParameters.h"
 
@@ -26,6 +27,10 @@ struct RepeaterProfile {
   SiteParameters parameters;
   std::string unitSystemRawValue;
   std::optional<std::vector<BandMetric>> bandMetrics;
+  // The site's directional antenna; none means omnidirectional. Stored under the
+  // optional key "antennaPattern" with the whole pattern, so that a shared profile
+  // carries it to another machine; readers that predate it ignore the key.
+  std::optional<DirectionalAntenna> directionalAntenna;
 
   // Per-band figures of a result, strongest band first (stable among equal strengths).
   static std::vector<BandMetric> bandMetricsOf(const CoverageResult& result);

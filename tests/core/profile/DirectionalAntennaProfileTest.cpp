@@ -1,0 +1,108 @@
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/profile/RepeaterProfile.h"
+
+namespace vantorel {
+namespace {
+
+RepeaterProfile siteProfile() {
+  RepeaterProfile profile;
+  profile.name = "RepeaterProfile";
+  profile.savedAt = std::chrono::sys_days{std::chrono::year{2025} / 6 / 1} + std::chrono::hours{14};
+  profile.parameters = SiteParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
+                                      PropagationModelType::terrainDiffraction, 1.5, 0.0);
+  profile.unitSystemRawValue = "Metric (m, km)";
+  return profile;
+}
+
+DirectionalAntenna sectorAntenna() {
+  DirectionalAntenna antenna;
+  antenna.pattern.name = "Sector 90\u00B0 \"north\"";
+  antenna.pattern.gainDbi = 12.15;
+  for (std::size_t degree = 0; degree < 360; ++degree) {
+    antenna.pattern.horizontalLossDb[degree] = static_cast<double>(degree) * 0.1;  // 0.1 × 3 needs all 17 digits
+  }
+  antenna.azimuthDegrees = 123.5;
+  return antenna;
+}
+
+RepeaterProfile readText(std::string_view text) { return RepeaterProfile::readJSON(std::span(text.data(), text.size())); }
+
+TEST(DirectionalAntennaProfile, ThePatternTravelsWithTheProfileAndReadsBackEqual) {
+  RepeaterProfile profile = siteProfile();
+  profile.directionalAntenna = sectorAntenna();
+  const std::string text = profile.writeJSON();
+  // Sorted keys at both levels, pretty-printed like the rest of the file.
+  const auto at = [&text](std::string_view key) { return text.find("\"" + std::string(key) + "\""); };
+  EXPECT_LT(at("antennaPattern"), at("name"));
+  EXPECT_NE(text.find("{\n  \"antennaPattern\": {\n    \"azimuthDegrees\": 123.5,\n    \"gainDbi\": 12.15,\n"
+                      "    \"horizontalLossDb\": [\n      0.0,\n      0.1,\n"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(at("horizontalLossDb"), text.find("\"name\": \"Sector"));
+  EXPECT_LT(text.find("\"name\": \"Sector"), text.find("\"name\": \"RepeaterProfile\""));
+
+  const RepeaterProfile read = readText(text);
+  ASSERT_TRUE(read.directionalAntenna.has_value());
+  EXPECT_EQ(*read.directionalAntenna, sectorAntenna());
+  EXPECT_EQ(read.parameters, profile.parameters);
+}
+
+TEST(DirectionalAntennaProfile, AGainThatIsNotKnownIsNotWritten) {
+  RepeaterProfile profile = siteProfile();
+  profile.directionalAntenna = sectorAntenna();
+  profile.directionalAntenna->pattern.gainDbi.reset();
+  const std::string text = profile.writeJSON();
+  EXPECT_EQ(text.find("gainDbi"), std::string::npos);
+  EXPECT_EQ(readText(text).directionalAntenna, profile.directionalAntenna);
+}
+
+TEST(DirectionalAntennaProfile, OmnidirectionalSitesWriteNoKeyAndFilesWithoutItReadAsOmnidirectional) {
+  const std::string omnidirectional = siteProfile().writeJSON();
+  EXPECT_EQ(omnidirectional.find("antennaPattern"), std::string::npos);
+  EXPECT_FALSE(readText(omnidirectional).directionalAntenna.has_value());
+
+  // "antennaPattern": null counts as absent, like "bandMetrics": null.
+  std::string withNull = omnidirectional;
+  withNull.insert(2, "  \"antennaPattern\": null,\n");
+  EXPECT_FALSE(readText(withNull).directionalAntenna.has_value());
+}
+
+TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
+  RepeaterProfile profile = siteProfile();
+  profile.directionalAntenna = sectorAntenna();
+  const nlohmann::json good = nlohmann::json::parse(profile.writeJSON());
+  const struct {
+    const char* what;
+    void (*spoil)(nlohmann::json& pattern);
+  } cases[] = {
+      {"not an object", [](nlohmann::json& p) { p = "omni"; }},
+      {"no name", [](nlohmann::json& p) { p.erase("name"); }},
+      {"no azimuth", [](nlohmann::json& p) { p.erase("azimuthDegrees"); }},
+      {"azimuth 360", [](nlohmann::json& p) { p["azimuthDegrees"] = 360.0; }},
+      {"negative azimuth", [](nlohmann::json& p) { p["azimuthDegrees"] = -0.5; }},
+      {"azimuth as text", [](nlohmann::json& p) { p["azimuthDegrees"] = "90"; }},
+      {"gain as text", [](nlohmann::json& p) { p["gainDbi"] = "12"; }},
+      {"no losses", [](nlohmann::json& p) { p.erase("horizontalLossDb"); }},
+      {"359 losses", [](nlohmann::json& p) { p["horizontalLossDb"].erase(0); }},
+      {"361 losses", [](nlohmann::json& p) { p["horizontalLossDb"].push_back(0.0); }},
+      {"a negative loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = -1.0; }},
+      {"a loss as text", [](nlohmann::json& p) { p["horizontalLossDb"][17] = "1"; }},
+      {"a null loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = nullptr; }},
+      {"losses as an object", [](nlohmann::json& p) { p["horizontalLossDb"] = nlohmann::json::object(); }},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json document = good;
+    c.spoil(document["antennaPattern"]);
+    const std::string text = document.dump(2);
+    EXPECT_THROW(readText(text), ProfileFormatError) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel
