@@ -5,11 +5,13 @@
 #include <exception>
 #include <utility>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include "core/elevation/SRTMElevationProvider.h"
 #include "core/engine/CoverageCalculator.h"
+#include "core/engine/PropagationModelFactory.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/NumberText.h"
 #include "platform/http/CurlHttpClient.h"
@@ -174,6 +176,16 @@ void CoverageViewModel::setProfileDocumentToExport(std::optional<RepeaterProfile
   emit profileDocumentToExportChanged();
 }
 
+void CoverageViewModel::setAntennaPattern(std::shared_ptr<const AntennaPattern> pattern) {
+  antennaPattern_ = std::move(pattern);
+  emit antennaPatternChanged();
+}
+
+void CoverageViewModel::setAntennaAzimuthDegrees(double degrees) {
+  antennaAzimuthDegrees_ = degrees;
+  emit antennaAzimuthDegreesChanged();
+}
+
 // --- Derived properties ------------------------------------------------------
 
 double CoverageViewModel::antennaHeightDisplay() const { return heightFromMeters(unitSystem_, antennaHeightMeters_); }
@@ -251,6 +263,10 @@ void CoverageViewModel::runCoverageCalculation() {
     setErrorMessage(QStringLiteral("Power, frequency, and analysis range must be positive numbers."));
     return;
   }
+  if (antennaPattern_ && !isValidAzimuth(antennaAzimuthDegrees_)) {
+    setErrorMessage(QStringLiteral("Antenna azimuth must be at least 0 and less than 360 degrees."));
+    return;
+  }
 
   setErrorMessage(std::nullopt);
   setIsCalculating(true);
@@ -261,14 +277,25 @@ void CoverageViewModel::runCoverageCalculation() {
   // window closes meanwhile; the view model itself is held only weakly.
   auto calculator = std::make_shared<const CoverageCalculator>(elevationProvider_);
   const QPointer<CoverageViewModel> viewModel(this);
-  qt::startBackgroundRun([calculator, parameters = *parameters, viewModel] {
+  // No pattern: the plain run, exactly as for an omnidirectional antenna.
+  CoverageCalculator::GainOffsetFunction gainOffset;
+  if (antennaPattern_) {
+    gainOffset = makeGainOffsetFunction(antennaPattern_, antennaAzimuthDegrees_);
+  }
+  qt::startBackgroundRun([calculator, parameters = *parameters, gainOffset = std::move(gainOffset), viewModel] {
     const auto reportProgress = [viewModel](double fraction) {
       qt::postToMainThread(viewModel, [fraction](CoverageViewModel& model) { model.setProgress(fraction); });
     };
     std::optional<CoverageResult> result;
     QString failure;
     try {
-      result = calculator->computeCoverage(parameters, reportProgress);
+      if (gainOffset) {
+        const auto model = PropagationModelFactory::make(parameters.propagationModel);
+        result = calculator->computeCoverage(parameters, *model, bands(parameters.propagationModel), gainOffset,
+                                             reportProgress);
+      } else {
+        result = calculator->computeCoverage(parameters, reportProgress);
+      }
     } catch (const std::exception& error) {
       failure = QString::fromUtf8(error.what());  // ElevationError: its user-facing description
     } catch (...) {
@@ -304,6 +331,9 @@ void CoverageViewModel::beginSaveProfile() {
   profile.unitSystemRawValue = std::string(rawValue(unitSystem_));
   if (coverageResult_) {
     profile.bandMetrics = RepeaterProfile::bandMetricsOf(*coverageResult_);
+  }
+  if (antennaPattern_) {
+    profile.directionalAntenna = DirectionalAntenna{*antennaPattern_, antennaAzimuthDegrees_};
   }
   setProfileDocumentToExport(RepeaterProfileDocument(std::move(profile)));
   setIsPresentingSaveDialog(true);
@@ -359,8 +389,35 @@ void CoverageViewModel::apply(const RepeaterProfile& profile) {
   if (const auto system = fromRawValue<UnitSystem>(profile.unitSystemRawValue)) {
     setUnitSystem(*system);
   }
+  // A profile without a pattern is an omnidirectional site.
+  if (profile.directionalAntenna) {
+    setAntennaPattern(std::make_shared<const AntennaPattern>(profile.directionalAntenna->pattern));
+    setAntennaAzimuthDegrees(profile.directionalAntenna->azimuthDegrees);
+  } else {
+    setAntennaPattern(nullptr);
+    setAntennaAzimuthDegrees(0.0);
+  }
   setCoverageResult(std::nullopt);
 }
+
+// --- Antenna pattern ---------------------------------------------------------
+
+void CoverageViewModel::loadAntennaPattern(const QString& filePath) {
+  std::shared_ptr<const AntennaPattern> pattern;
+  try {
+    pattern = std::make_shared<const AntennaPattern>(
+        AntennaPattern::readFile(std::filesystem::path(QFile::encodeName(filePath).toStdString())));
+  } catch (const std::exception& error) {
+    setErrorMessage("Couldn't load antenna pattern " + QFileInfo(filePath).fileName() + ": " +
+                    QString::fromUtf8(error.what()));
+    return;
+  }
+  setAntennaPattern(pattern);
+  setStatusMessage("Loaded antenna pattern \"" + QString::fromStdString(pattern->name) + "\".");
+  setErrorMessage(std::nullopt);
+}
+
+void CoverageViewModel::clearAntennaPattern() { setAntennaPattern(nullptr); }
 
 // --- E-mail draft ------------------------------------------------------------
 

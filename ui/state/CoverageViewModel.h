@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/antenna/AntennaPattern.h"
 #include "core/engine/BandPreset.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ElevationProviding.h"
@@ -82,6 +83,8 @@ class CoverageViewModel final : public QObject {
   Q_PROPERTY(double maxAnalysisRangeDisplay READ maxAnalysisRangeDisplay WRITE setMaxAnalysisRangeDisplay NOTIFY
                  maxAnalysisRangeDisplayChanged)
   Q_PROPERTY(vantorel::DeviceLocationService* locationService READ locationService CONSTANT)
+  Q_PROPERTY(double antennaAzimuthDegrees READ antennaAzimuthDegrees WRITE setAntennaAzimuthDegrees NOTIFY
+                 antennaAzimuthDegreesChanged)
 
  public:
   // The window's own terrain source (SRTM tiles over the shared HTTP client, the
@@ -139,6 +142,14 @@ class CoverageViewModel final : public QObject {
   void setIsPresentingLoadDialog(bool presenting);
   const std::optional<RepeaterProfileDocument>& profileDocumentToExport() const { return profileDocumentToExport_; }
   void setProfileDocumentToExport(std::optional<RepeaterProfileDocument> document);
+  // The repeater's directional antenna pattern; null means omnidirectional. Shared
+  // and immutable, so a run keeps the pattern it started with.
+  const std::shared_ptr<const AntennaPattern>& antennaPattern() const { return antennaPattern_; }  // none
+  void setAntennaPattern(std::shared_ptr<const AntennaPattern> pattern);
+  // Where the pattern's boresight points, degrees clockwise from true north; used
+  // only while a pattern is set, and checked by the run (0 up to but not 360).
+  double antennaAzimuthDegrees() const { return antennaAzimuthDegrees_; }  // 0.0
+  void setAntennaAzimuthDegrees(double degrees);
 
   // --- Constants for the view model's life ---
   const std::shared_ptr<ElevationProviding>& elevationProvider() const { return elevationProvider_; }
@@ -179,6 +190,12 @@ class CoverageViewModel final : public QObject {
   // The mailto: link of the results draft to contactEmailAddress(), or none (then
   // errorMessage says why).
   std::optional<QUrl> buildContactEmailURL();
+  // Reads an MSI Planet pattern file and sets it as antennaPattern; a file that
+  // cannot be read or is malformed sets errorMessage naming the line, and nothing
+  // else changes.
+  void loadAntennaPattern(const QString& filePath);
+  // Back to an omnidirectional antenna.
+  Q_INVOKABLE void clearAntennaPattern();
 
  signals:
   void latitudeTextChanged();
@@ -209,6 +226,8 @@ class CoverageViewModel final : public QObject {
   void maxAnalysisRangeDisplayChanged();
   void siteLocationChanged();
   void currentParametersChanged();
+  void antennaPatternChanged();
+  void antennaAzimuthDegreesChanged();
 
  private:
   void readProfile(const QString& filePath);
@@ -240,6 +259,8 @@ class CoverageViewModel final : public QObject {
   bool isPresentingSaveDialog_ = false;
   bool isPresentingLoadDialog_ = false;
   std::optional<RepeaterProfileDocument> profileDocumentToExport_;
+  std::shared_ptr<const AntennaPattern> antennaPattern_;
+  double antennaAzimuthDegrees_ = 0.0;
 };
 
 }  // namespace vantorel
