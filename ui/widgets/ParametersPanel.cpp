@@ -130,6 +130,17 @@ ParametersPanel::Environment ParametersPanel::Environment::desktop() {
     }
     return dialog.selectedFiles().constFirst();
   };
+  environment.chooseAntennaPatternFile = [](QWidget* parent) -> std::optional<QString> {
+    QFileDialog dialog(parent, QStringLiteral("Choose Antenna Pattern"),
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                       QStringLiteral("Antenna patterns (*.ant *.msi *.pln *.txt);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+  };
   return environment;
 }
 
@@ -279,6 +290,28 @@ void ParametersPanel::buildLayout() {
         [this](double value) { viewModel_->setTransmitPowerWatts(value); }, section);
     transmitPowerField_->setObjectName(QStringLiteral("transmitPowerField"));
     layout->addRow(QStringLiteral("Transmit Power (W)"), transmitPowerField_);
+
+    // Optional directional antenna: no pattern is an omnidirectional one.
+    auto* patternRow = new QWidget(section);
+    auto* patternLayout = new QHBoxLayout(patternRow);
+    patternLayout->setContentsMargins(0, 0, 0, 0);
+    antennaPatternName_ = makeLabel(QString(), TextStyle::caption, Tint::secondary, patternRow);
+    antennaPatternName_->setObjectName(QStringLiteral("antennaPatternName"));
+    chooseAntennaPatternButton_ = new QPushButton(QStringLiteral("Choose…"), patternRow);
+    chooseAntennaPatternButton_->setObjectName(QStringLiteral("chooseAntennaPatternButton"));
+    clearAntennaPatternButton_ = new QPushButton(QStringLiteral("None"), patternRow);
+    clearAntennaPatternButton_->setObjectName(QStringLiteral("clearAntennaPatternButton"));
+    patternLayout->addWidget(antennaPatternName_, 1);
+    patternLayout->addWidget(chooseAntennaPatternButton_);
+    patternLayout->addWidget(clearAntennaPatternButton_);
+    layout->addRow(QStringLiteral("Antenna Pattern"), patternRow);
+    antennaAzimuthField_ = new NumericField(
+        QStringLiteral("degrees"), [this] { return viewModel_->antennaAzimuthDegrees(); },
+        [this](double value) { viewModel_->setAntennaAzimuthDegrees(value); }, section);
+    antennaAzimuthField_->setObjectName(QStringLiteral("antennaAzimuthField"));
+    layout->addRow(QStringLiteral("Antenna Azimuth (°)"), antennaAzimuthField_);
+    connect(chooseAntennaPatternButton_, &QPushButton::clicked, this, &ParametersPanel::chooseAntennaPattern);
+    connect(clearAntennaPatternButton_, &QPushButton::clicked, this, [this] { viewModel_->clearAntennaPattern(); });
   }
 
   // Frequency
@@ -482,6 +515,8 @@ void ParametersPanel::connectViewModel() {
   connect(vm, &CoverageViewModel::antennaGainDbiChanged, antennaGainField_, &NumericField::refresh);
   connect(vm, &CoverageViewModel::antennaHeightDisplayChanged, antennaHeightField_, &NumericField::refresh);
   connect(vm, &CoverageViewModel::transmitPowerWattsChanged, transmitPowerField_, &NumericField::refresh);
+  connect(vm, &CoverageViewModel::antennaAzimuthDegreesChanged, antennaAzimuthField_, &NumericField::refresh);
+  connect(vm, &CoverageViewModel::antennaPatternChanged, this, &ParametersPanel::refreshAntennaPattern);
   connect(vm, &CoverageViewModel::frequencyMHzChanged, frequencyField_, &NumericField::refresh);
   connect(vm, &CoverageViewModel::maxAnalysisRangeDisplayChanged, radiusField_, &NumericField::refresh);
   connect(vm, &CoverageViewModel::receiverHeightDisplayChanged, receiverHeightField_, &NumericField::refresh);
@@ -503,6 +538,7 @@ void ParametersPanel::connectViewModel() {
   connect(vm, &CoverageViewModel::isCalculatingChanged, this, [this] {
     refreshCalculateButton();
     refreshMissingTerrain();
+    refreshAntennaPattern();
   });
   connect(vm, &CoverageViewModel::progressChanged, this, &ParametersPanel::refreshCalculateButton);
   connect(vm, &CoverageViewModel::errorMessageChanged, this, &ParametersPanel::refreshMessages);
@@ -539,6 +575,7 @@ void ParametersPanel::connectViewModel() {
   refreshMessages();
   refreshMissingTerrain();
   refreshSiteDependentButtons();
+  refreshAntennaPattern();
 }
 
 void ParametersPanel::refreshUnitLabels() {
@@ -673,6 +710,27 @@ void ParametersPanel::refreshSiteDependentButtons() {
   const bool haveSite = viewModel_->siteLocation().has_value();
   saveButton_->setEnabled(haveSite);
   emailButton_->setEnabled(haveSite);
+}
+
+void ParametersPanel::refreshAntennaPattern() {
+  const auto& pattern = viewModel_->antennaPattern();
+  antennaPatternName_->setText(pattern ? QString::fromStdString(pattern->name)
+                                       : QStringLiteral("None (omnidirectional)"));
+  antennaPatternName_->setToolTip(pattern && pattern->gainDbi
+                                      ? QStringLiteral("Pattern file gain: %1 dBi").arg(*pattern->gainDbi, 0, 'f', 2)
+                                      : QString());
+  // A run keeps the pattern it started with; the choice waits until it is done.
+  const bool calculating = viewModel_->isCalculating();
+  chooseAntennaPatternButton_->setEnabled(!calculating);
+  clearAntennaPatternButton_->setEnabled(!calculating && pattern != nullptr);
+}
+
+void ParametersPanel::chooseAntennaPattern() {
+  const std::optional<QString> chosen =
+      environment_.chooseAntennaPatternFile ? environment_.chooseAntennaPatternFile(this) : std::nullopt;
+  if (chosen) {
+    viewModel_->loadAntennaPattern(*chosen);
+  }
 }
 
 void ParametersPanel::onLastCoordinateChanged() {

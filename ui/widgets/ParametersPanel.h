@@ -57,6 +57,8 @@ class ParametersPanel final : public QWidget {
     std::function<void(const QUrl&)> openURL;
     std::function<std::optional<QString>(QWidget* parent, const QString& suggestedFileName)> chooseSaveFile;
     std::function<std::optional<QString>(QWidget* parent)> chooseOpenFile;
+    // Picks an antenna pattern file (MSI Planet text) to read.
+    std::function<std::optional<QString>(QWidget* parent)> chooseAntennaPatternFile;
 
     static Environment desktop();
   };
@@ -80,6 +82,8 @@ class ParametersPanel final : public QWidget {
   void refreshMessages();
   void refreshMissingTerrain();
   void refreshSiteDependentButtons();
+  void refreshAntennaPattern();
+  void chooseAntennaPattern();
 
   void onLastCoordinateChanged();
   void onBandPresetChanged();
@@ -105,6 +109,10 @@ class ParametersPanel final : public QWidget {
   NumericField* antennaGainField_ = nullptr;
   NumericField* antennaHeightField_ = nullptr;
   NumericField* transmitPowerField_ = nullptr;
+  QLabel* antennaPatternName_ = nullptr;
+  QPushButton* chooseAntennaPatternButton_ = nullptr;
+  QPushButton* clearAntennaPatternButton_ = nullptr;
+  NumericField* antennaAzimuthField_ = nullptr;
   QComboBox* bandPresetPicker_ = nullptr;
   QLabel* presetNote_ = nullptr;
   NumericField* frequencyField_ = nullptr;

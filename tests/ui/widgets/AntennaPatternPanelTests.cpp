@@ -1,0 +1,196 @@
+// The antenna pattern row of the parameters panel against a real view model: the
+// file chooser from the panel's environment, the name, clearing, the azimuth field
+// and the enabled states.
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/ui/state/StateTestSupport.h"
+#include "ui/state/CoverageViewModel.h"
+#include "ui/widgets/ParametersPanel.h"
+#include "ui/widgets/panel/IconLabel.h"
+#include "ui/widgets/panel/NumericField.h"
+
+using namespace vantorel;
+using vantorel::testing::FakeElevationSource;
+using vantorel::testing::FakeLocationManager;
+
+namespace {
+
+QByteArray patternFile(const QByteArray& name) {
+  QByteArray text = "NAME " + name + "\r\nGAIN 9 dBd\r\nHORIZONTAL 360\r\n";
+  for (int degree = 0; degree < 360; ++degree) {
+    text += QByteArray::number(degree) + ' ' + QByteArray::number(degree <= 180 ? degree / 10 : (360 - degree) / 10) +
+            "\r\n";
+  }
+  return text;
+}
+
+struct PanelFixture {
+  std::unique_ptr<CoverageViewModel> viewModel = std::make_unique<CoverageViewModel>(
+      std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
+  std::unique_ptr<ParametersPanel> panel;
+  QTemporaryDir folder;
+  std::optional<QString> patternAnswer;
+  int patternDialogs = 0;
+
+  PanelFixture() {
+    ParametersPanel::Environment environment;
+    environment.chooseAntennaPatternFile = [this](QWidget*) {
+      ++patternDialogs;
+      return patternAnswer;
+    };
+    panel = std::make_unique<ParametersPanel>(viewModel.get(), environment);
+    panel->resize(360, 1400);
+    panel->show();
+  }
+
+  template <class T>
+  T* child(const char* name) const {
+    T* found = panel->findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+      qFatal("no child %s", name);
+    }
+    return found;
+  }
+  QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+  QString patternName() const { return child<QLabel>("antennaPatternName")->text(); }
+
+  QString write(const QString& fileName, const QByteArray& contents) {
+    const QString path = QDir(folder.path()).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+      qFatal("cannot write the test file");
+    }
+    return path;
+  }
+};
+
+}  // namespace
+
+class AntennaPatternPanelTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  void theRowsSitUnderRepeaterHardware() {
+    PanelFixture f;
+    auto* hardware = f.panel->findChild<QGroupBox*>(QStringLiteral("Repeater Hardware"));
+    QVERIFY(hardware);
+    auto* form = qobject_cast<QFormLayout*>(hardware->layout());
+    QVERIFY(form);
+    QStringList labels;
+    for (int row = 0; row < form->rowCount(); ++row) {
+      if (auto* item = form->itemAt(row, QFormLayout::LabelRole); item && qobject_cast<QLabel*>(item->widget())) {
+        labels << qobject_cast<QLabel*>(item->widget())->text();
+      }
+    }
+    QCOMPARE(labels, (QStringList{"Antenna Gain (dBi)", "Antenna Height (ft AGL)", "Transmit Power (W)",
+                                  "Antenna Pattern", "Antenna Azimuth (°)"}));
+    QVERIFY(hardware->isAncestorOf(f.button("chooseAntennaPatternButton")));
+    QVERIFY(hardware->isAncestorOf(f.child<NumericField>("antennaAzimuthField")));
+    // For a person to look at: the section with a pattern chosen.
+    f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el 146 MHz")));
+    QVERIFY(hardware->grab().save(QStringLiteral("antenna-pattern-row.png")));
+  }
+
+  void startsOmnidirectional() {
+    PanelFixture f;
+    QCOMPARE(f.patternName(), QStringLiteral("None (omnidirectional)"));
+    QCOMPARE(f.button("chooseAntennaPatternButton")->text(), QStringLiteral("Choose…"));
+    QVERIFY(f.button("chooseAntennaPatternButton")->isEnabled());
+    QCOMPARE(f.button("clearAntennaPatternButton")->text(), QStringLiteral("None"));
+    QVERIFY(!f.button("clearAntennaPatternButton")->isEnabled());
+    QCOMPARE(f.child<NumericField>("antennaAzimuthField")->text(), QStringLiteral("0"));
+  }
+
+  void pickingAndClearingAPattern() {
+    PanelFixture f;
+    f.patternAnswer = f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el"));
+    QTest::mouseClick(f.button("chooseAntennaPatternButton"), Qt::LeftButton);
+    QCOMPARE(f.patternDialogs, 1);
+    QVERIFY(f.viewModel->antennaPattern());
+    QCOMPARE(f.patternName(), QStringLiteral("Yagi 6el"));
+    QVERIFY(f.button("clearAntennaPatternButton")->isEnabled());
+    QCOMPARE(f.viewModel->statusMessage(), std::optional<QString>(QStringLiteral("Loaded antenna pattern \"Yagi 6el\".")));
+
+    QTest::mouseClick(f.button("clearAntennaPatternButton"), Qt::LeftButton);
+    QVERIFY(!f.viewModel->antennaPattern());
+    QCOMPARE(f.patternName(), QStringLiteral("None (omnidirectional)"));
+    QVERIFY(!f.button("clearAntennaPatternButton")->isEnabled());
+  }
+
+  void cancellingTheChooserChangesNothing() {
+    PanelFixture f;
+    f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el")));
+    const auto before = f.viewModel->antennaPattern();
+    f.patternAnswer.reset();
+    QTest::mouseClick(f.button("chooseAntennaPatternButton"), Qt::LeftButton);
+    QCOMPARE(f.patternDialogs, 1);
+    QCOMPARE(f.viewModel->antennaPattern(), before);
+    QCOMPARE(f.patternName(), QStringLiteral("Yagi 6el"));
+  }
+
+  void aBadFileShowsTheLineAndKeepsThePattern() {
+    PanelFixture f;
+    f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el")));
+    QByteArray broken = patternFile("Broken");
+    broken.replace("\r\n200 16\r\n", "\r\n200 -16\r\n");
+    f.patternAnswer = f.write(QStringLiteral("broken.ant"), broken);
+    QTest::mouseClick(f.button("chooseAntennaPatternButton"), Qt::LeftButton);
+    const QString expected = QStringLiteral(
+        "Couldn't load antenna pattern broken.ant: line 204: the loss -16 is negative (losses are dB below the peak, "
+        "0 or more)");
+    QCOMPARE(f.viewModel->errorMessage(), std::optional<QString>(expected));
+    QVERIFY(f.child<IconLabel>("errorLine")->isVisibleTo(f.panel.get()));
+    QCOMPARE(f.child<IconLabel>("errorLine")->text(), expected);
+    QCOMPARE(f.patternName(), QStringLiteral("Yagi 6el"));
+  }
+
+  void theAzimuthFieldIsBound() {
+    PanelFixture f;
+    auto* field = f.child<NumericField>("antennaAzimuthField");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("271.5"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.viewModel->antennaAzimuthDegrees(), 271.5);
+    f.viewModel->setAntennaAzimuthDegrees(45.0);
+    QCOMPARE(field->text(), QStringLiteral("45"));
+  }
+
+  void thePatternCannotChangeWhileCalculating() {
+    PanelFixture f;
+    f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el")));
+    f.viewModel->setIsCalculating(true);
+    QVERIFY(!f.button("chooseAntennaPatternButton")->isEnabled());
+    QVERIFY(!f.button("clearAntennaPatternButton")->isEnabled());
+    f.viewModel->setIsCalculating(false);
+    QVERIFY(f.button("chooseAntennaPatternButton")->isEnabled());
+    QVERIFY(f.button("clearAntennaPatternButton")->isEnabled());
+  }
+
+  void aLoadedProfileWithoutAPatternShowsNone() {
+    PanelFixture f;
+    f.viewModel->beginSaveProfile();
+    const QString profile = QDir(f.folder.path()).filePath(QStringLiteral("omni.json"));
+    QVERIFY(f.viewModel->profileDocumentToExport()->writeFile(profile).succeeded());
+    f.viewModel->setIsPresentingSaveDialog(false);
+    f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el")));
+    QCOMPARE(f.patternName(), QStringLiteral("Yagi 6el"));
+    f.viewModel->handleImportResult(FileDialogOutcome::success(profile));
+    QCOMPARE(f.patternName(), QStringLiteral("None (omnidirectional)"));
+  }
+};
+
+QTEST_MAIN(AntennaPatternPanelTests)
+#include "AntennaPatternPanelTests.moc"
