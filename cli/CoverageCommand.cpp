@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include "cli/AtomicOutputFile.h"
+#include "core/antenna/AntennaPattern.h"
 #include "core/engine/CoverageCalculator.h"
+#include "core/engine/PropagationModelFactory.h"
 #include "core/engine/SiteParameters.h"
 #include "core/profile/RepeaterProfile.h"
 #include "core/support/RawValueEnum.h"
@@ -82,6 +84,8 @@ enum class Flag {
   format,
   output,
   profile,
+  pattern,
+  azimuth,
   quiet,
   help,
 };
@@ -114,6 +118,8 @@ const std::map<std::string, FlagInfo, std::less<>>& flagTable() {
       {"--output", {Flag::output, true}},
       {"-o", {Flag::output, true}},
       {"--profile", {Flag::profile, true}},
+      {"--pattern", {Flag::pattern, true}},
+      {"--azimuth", {Flag::azimuth, true}},
       {"--quiet", {Flag::quiet, false}},
       {"-q", {Flag::quiet, false}},
       {"--help", {Flag::help, false}},
@@ -236,14 +242,32 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
                             defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,
                             defaultPropagationModel, defaultReceiverHeightMeters, defaultReceiverAntennaGainDbi);
+  std::optional<DirectionalAntenna> antenna;
   if (options.profilePath) {
     try {
       const std::vector<char> bytes = readWholeFile(*options.profilePath);
-      parameters = RepeaterProfile::readJSON(bytes).parameters;
+      RepeaterProfile profile = RepeaterProfile::readJSON(bytes);
+      parameters = profile.parameters;
+      antenna = std::move(profile.directionalAntenna);
     } catch (const std::exception& error) {
       printLine(err, std::string("Couldn't load profile: ") + error.what());
       return exitFailure;
     }
+  }
+  if (options.antennaPatternPath) {
+    try {
+      const double azimuth = options.antennaAzimuthDegrees.value_or(antenna ? antenna->azimuthDegrees : 0.0);
+      antenna = DirectionalAntenna{AntennaPattern::readFile(*options.antennaPatternPath), azimuth};
+    } catch (const AntennaPatternError& error) {
+      printLine(err, "Couldn't load antenna pattern " + options.antennaPatternPath->string() + ": " + error.what());
+      return exitFailure;
+    }
+  } else if (options.antennaAzimuthDegrees) {
+    if (!antenna) {
+      printLine(err, "option --azimuth needs --pattern FILE (the profile has no antenna pattern)");
+      return exitUsage;
+    }
+    antenna->azimuthDegrees = *options.antennaAzimuthDegrees;
   }
   if (options.latitude) parameters.location.latitude = *options.latitude;
   if (options.longitude) parameters.location.longitude = *options.longitude;
@@ -302,7 +326,15 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
       progressBar.show(0.0);
       progress = [&progressBar](double fraction) { progressBar.show(fraction); };
     }
-    result = calculator.computeCoverage(parameters, progress);
+    if (antenna) {
+      const auto model = PropagationModelFactory::make(parameters.propagationModel);
+      result = calculator.computeCoverage(
+          parameters, *model, bands(parameters.propagationModel),
+          makeGainOffsetFunction(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees),
+          progress);
+    } else {
+      result = calculator.computeCoverage(parameters, progress);
+    }
   } catch (const std::exception& error) {
     progressBar.finish();
     printLine(err, std::string("Coverage calculation failed: ") + error.what());
@@ -502,6 +534,18 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
         }
         options.profilePath = std::filesystem::path(*value);
         break;
+      case Flag::pattern:
+        if (value->empty()) {
+          throw usageError("option --pattern needs a file name");
+        }
+        options.antennaPatternPath = std::filesystem::path(*value);
+        break;
+      case Flag::azimuth:
+        options.antennaAzimuthDegrees = number();
+        if (!isValidAzimuth(*options.antennaAzimuthDegrees)) {
+          throw usageError("option --azimuth must be at least 0 and less than 360 degrees");
+        }
+        break;
       case Flag::quiet:
       case Flag::help:
         break;
@@ -515,6 +559,10 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
     if (!options.longitude) {
       throw usageError("option --lon is required (or --profile FILE)");
     }
+  }
+  // A profile may bring the pattern that --azimuth turns; that is checked once it is read.
+  if (options.antennaAzimuthDegrees && !options.antennaPatternPath && !options.profilePath) {
+    throw usageError("option --azimuth needs --pattern FILE");
   }
   requireFinite(options.antennaGainDbi, "--antenna-gain-dbi");
   requireFinite(options.receiverAntennaGainDbi, "--rx-gain-dbi");
@@ -542,6 +590,13 @@ Site and station:
   --rx-height-m M           receiving antenna height above ground (default 1.5)
   --rx-height-ft FT         the same in feet
   --rx-gain-dbi DBI         receiving antenna gain (default 0)
+  --pattern FILE            a directional antenna: its horizontal pattern as an
+                            MSI Planet file (default: omnidirectional, or the
+                            profile's pattern); the antenna gain is its peak
+  --azimuth DEG             where the pattern's boresight points, degrees
+                            clockwise from true north, 0 up to 360 (default:
+                            the profile's, or 0); needs --pattern or a profile
+                            with a pattern
 
 Analysis:
   --radius-km KM            analysis radius (default 40.2336)

@@ -81,6 +81,11 @@ struct CoverageOptions {
   std::optional<PropagationModelType> propagationModel;
   std::optional<double> receiverHeightMeters;
   std::optional<double> receiverAntennaGainDbi;
+  // A directional antenna: its MSI Planet pattern file and where its boresight
+  // points. Without --pattern the profile's pattern, if any; the azimuth falls back
+  // to the profile's and then to 0.
+  std::optional<std::filesystem::path> antennaPatternPath;
+  std::optional<double> antennaAzimuthDegrees;
   std::int64_t bearingCount = 72;
   std::int64_t samplesPerBearing = 120;
   std::optional<std::string> tileServerURL;
@@ -95,7 +100,8 @@ struct CoverageOptions {
 // an unknown flag, a missing value, a value that is not a number (or not a whole
 // number for --bearings and --samples), both the metre and the foot (or km and mile)
 // form of one input, a bad --model or --format, a negative --bearings, --samples
-// below 2, and a missing --lat or --lon when no --profile is given.
+// below 2, a missing --lat or --lon when no --profile is given, an --azimuth
+// outside 0 up to 360, and an --azimuth with neither --pattern nor --profile.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
 
 // The usage text printed by --help, naming the environment's default tile server

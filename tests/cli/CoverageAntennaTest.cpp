@@ -1,0 +1,190 @@
+// `vantorel-cli coverage --pattern FILE --azimuth DEG`: a directional antenna from
+// a pattern file or from the profile, and the refusals around it.
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/CoverageWriters.h"
+#include "core/antenna/AntennaPattern.h"
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/PropagationModelFactory.h"
+#include "core/profile/RepeaterProfile.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace vantorel::testing {
+namespace {
+
+const SiteParameters site(GeoCoordinate(36.5, -118.25), 30.48, 6.0, 50.0, 146.52, 40.2336,
+                          PropagationModelType::terrainDiffraction, 1.5, 0.0);
+
+// Line 1 NAME, 2 HORIZONTAL, 3 + d the angle d. `backLossDb` behind the antenna.
+std::string sectorFile(const std::string& name, double backLossDb) {
+  std::string text = "NAME " + name + "\nHORIZONTAL 360\n";
+  for (int degree = 0; degree < 360; ++degree) {
+    const int off = degree <= 180 ? degree : 360 - degree;
+    text += std::to_string(degree) + " " + (off <= 60 ? "0" : std::to_string(backLossDb)) + "\n";
+  }
+  return text;
+}
+
+class CoverageWithAntenna : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeWholeFile(folder / "sector.ant", sectorFile("Sector", 25.0));
+    writeWholeFile(folder / "deep.ant", sectorFile("Deep", 40.0));
+  }
+
+  std::string path(const std::string& name) const { return (folder / name).string(); }
+
+  // A profile of `site`, with a directional antenna when given.
+  std::string writeProfile(const std::optional<DirectionalAntenna>& antenna) {
+    RepeaterProfile profile;
+    profile.name = "RepeaterProfile";
+    profile.savedAt = std::chrono::sys_seconds(std::chrono::seconds(1748786587));
+    profile.parameters = site;
+    profile.unitSystemRawValue = "Metric (m, km)";
+    profile.directionalAntenna = antenna;
+    const std::string file = path(antenna ? "directional.json" : "omni.json");
+    writeWholeFile(file, profile.writeJSON());
+    return file;
+  }
+
+  CliRun run(std::vector<std::string> tail, bool withSite = true) {
+    std::vector<std::string> arguments = {"coverage", "--bearings", "12", "--samples", "40"};
+    if (withSite) {
+      arguments.insert(arguments.end(), {"--lat", "36.5", "--lon", "-118.25"});
+    }
+    arguments.insert(arguments.end(), tail.begin(), tail.end());
+    return runCli(arguments, factory.environment());
+  }
+
+  // The JSON the tool should print for `site` with the pattern file turned to
+  // `azimuth`, or omnidirectional.
+  std::string expected(const std::optional<std::string>& patternFile, double azimuth) const {
+    CoverageCalculator calculator(terrain);
+    calculator.bearingCount = 12;
+    calculator.samplesPerBearing = 40;
+    CoverageResult result;
+    if (patternFile) {
+      const auto model = PropagationModelFactory::make(site.propagationModel);
+      result = calculator.computeCoverage(
+          site, *model, bands(site.propagationModel),
+          makeGainOffsetFunction(std::make_shared<const AntennaPattern>(AntennaPattern::readFile(path(*patternFile))),
+                                 azimuth),
+          {});
+    } else {
+      result = calculator.computeCoverage(site);
+    }
+    std::ostringstream out;
+    cli::writeCoverage(out, cli::CoverageFormat::json, result);
+    return out.str();
+  }
+
+  TemporaryFolder folder;
+  std::shared_ptr<RidgeTerrain> terrain = std::make_shared<RidgeTerrain>(-118.0, 600.0, 0.02);
+  RecordingSourceFactory factory{terrain};
+};
+
+TEST_F(CoverageWithAntenna, APatternFileTurnedToTheAzimuthShapesTheRun) {
+  const struct {
+    std::vector<std::string> flags;
+    std::optional<std::string> pattern;
+    double azimuth;
+  } cases[] = {
+      {{"--pattern", path("sector.ant"), "--azimuth", "90"}, "sector.ant", 90.0},
+      {{"--azimuth=271.5", "--pattern=" + path("sector.ant")}, "sector.ant", 271.5},
+      {{"--pattern", path("sector.ant")}, "sector.ant", 0.0},  // azimuth defaults to north
+      {{}, std::nullopt, 0.0},
+  };
+  for (const auto& c : cases) {
+    const CliRun result = run(c.flags);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, expected(c.pattern, c.azimuth)) << (c.pattern ? *c.pattern : "omni") << " " << c.azimuth;
+  }
+  // The pattern matters: behind the antenna the run differs from omnidirectional.
+  EXPECT_NE(expected("sector.ant", 90.0), expected(std::nullopt, 0.0));
+  EXPECT_NE(expected("sector.ant", 90.0), expected("sector.ant", 0.0));
+}
+
+TEST_F(CoverageWithAntenna, AProfileBringsItsPatternUnlessFlagsOverrideIt) {
+  const DirectionalAntenna saved{AntennaPattern::readFile(path("sector.ant")), 90.0};
+  const std::string directional = writeProfile(saved);
+  const std::string omni = writeProfile(std::nullopt);
+  const struct {
+    const char* what;
+    std::vector<std::string> flags;
+    std::optional<std::string> pattern;
+    double azimuth;
+  } cases[] = {
+      {"the profile's pattern and azimuth", {"--profile", directional}, "sector.ant", 90.0},
+      {"a new azimuth for the profile's pattern", {"--profile", directional, "--azimuth", "180"}, "sector.ant", 180.0},
+      {"another pattern at the profile's azimuth", {"--profile", directional, "--pattern", path("deep.ant")},
+       "deep.ant", 90.0},
+      {"another pattern and azimuth",
+       {"--profile", directional, "--pattern", path("deep.ant"), "--azimuth", "45"},
+       "deep.ant",
+       45.0},
+      {"an omnidirectional profile", {"--profile", omni}, std::nullopt, 0.0},
+      {"an omnidirectional profile with a pattern", {"--profile", omni, "--pattern", path("deep.ant")}, "deep.ant",
+       0.0},
+  };
+  for (const auto& c : cases) {
+    const CliRun result = run(c.flags, false);
+    ASSERT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
+    EXPECT_EQ(result.out, expected(c.pattern, c.azimuth)) << c.what;
+  }
+}
+
+TEST_F(CoverageWithAntenna, RefusalsNameTheProblem) {
+  writeWholeFile(folder / "bad.ant", [] {
+    std::string text = sectorFile("Bad", 25.0);
+    return text.replace(text.find("\n10 0\n"), 6, "\n10 -3\n");  // line 13
+  }());
+  const std::string omni = writeProfile(std::nullopt);
+  const struct {
+    const char* what;
+    std::vector<std::string> flags;
+    bool withSite;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {"azimuth alone", {"--azimuth", "90"}, true, 2, "option --azimuth needs --pattern FILE"},
+      {"azimuth of a full turn", {"--pattern", path("sector.ant"), "--azimuth", "360"}, true, 2,
+       "option --azimuth must be at least 0 and less than 360 degrees"},
+      {"negative azimuth", {"--pattern", path("sector.ant"), "--azimuth", "-1"}, true, 2,
+       "option --azimuth must be at least 0 and less than 360 degrees"},
+      {"azimuth not a number", {"--pattern", path("sector.ant"), "--azimuth", "east"}, true, 2,
+       "option --azimuth: \"east\" is not a number"},
+      {"azimuth nan", {"--pattern", path("sector.ant"), "--azimuth", "nan"}, true, 2,
+       "option --azimuth must be at least 0 and less than 360 degrees"},
+      {"empty pattern name", {"--pattern", ""}, true, 2, "option --pattern needs a file name"},
+      {"azimuth for a profile without a pattern", {"--profile", omni, "--azimuth", "90"}, false, 2,
+       "option --azimuth needs --pattern FILE (the profile has no antenna pattern)"},
+      {"malformed pattern", {"--pattern", path("bad.ant")}, true, 1,
+       "Couldn't load antenna pattern " + path("bad.ant") +
+           ": line 13: the loss -3 is negative (losses are dB below the peak, 0 or more)"},
+      {"missing pattern", {"--pattern", path("absent.ant")}, true, 1,
+       "Couldn't load antenna pattern " + path("absent.ant") + ": can't open the file: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const CliRun result = run(c.flags, c.withSite);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(result.err, "vantorel-cli: " + c.message + "\n") << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+  }
+  EXPECT_TRUE(factory.requests.empty());  // nothing was calculated
+}
+
+TEST(CoverageWithAntennaUsage, TheUsageTextNamesTheFlags) {
+  const std::string text = cli::usageText(cli::CommandEnvironment{});
+  EXPECT_NE(text.find("  --pattern FILE "), std::string::npos);
+  EXPECT_NE(text.find("  --azimuth DEG "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::testing
