@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto again = vantorel::RepeaterProfile::readJSON(std::span<const char>(written.data(), written.size()));
   if (!(again.parameters == profile.parameters) || again.name != profile.name ||
-      again.savedAt != profile.savedAt || again.unitSystemRawValue != profile.unitSystemRawValue) {
+      again.savedAt != profile.savedAt || again.unitSystemRawValue != profile.unitSystemRawValue ||
+      !(again.directionalAntenna == profile.directionalAntenna)) {
     std::abort();
   }
   return 0;
