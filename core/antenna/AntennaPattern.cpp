@@ -279,6 +279,12 @@ AntennaPattern AntennaPattern::parse(std::span<const char> bytes) {
 }
 
 AntennaPattern AntennaPattern::readFile(const std::filesystem::path& path) {
+  // A folder opens as a stream that reads as empty, which would be reported as a
+  // file without a pattern.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    throw AntennaPatternError(0, "it is a folder, not a pattern file");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw AntennaPatternError(0, std::string("can't open the file: ") + std::strerror(errno));

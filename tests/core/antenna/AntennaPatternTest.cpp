@@ -196,13 +196,19 @@ TEST_F(AntennaPatternFile, ReadsAFileAndNamesAnUnnamedPatternAfterIt) {
   EXPECT_EQ(unnamed.horizontalLossDb, parseText(planetFile("", rampLoss)).horizontalLossDb);
 }
 
-TEST_F(AntennaPatternFile, MissingOrOversizedFileIsRefused) {
+TEST_F(AntennaPatternFile, MissingFolderOrOversizedFileIsRefused) {
   try {
     AntennaPattern::readFile(folder_ / "absent.ant");
     ADD_FAILURE() << "accepted";
   } catch (const AntennaPatternError& error) {
     EXPECT_EQ(error.lineNumber(), 0u);
     EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
+  }
+  try {
+    AntennaPattern::readFile(folder_);
+    ADD_FAILURE() << "accepted a folder";
+  } catch (const AntennaPatternError& error) {
+    EXPECT_STREQ(error.what(), "it is a folder, not a pattern file");
   }
   const auto huge = write("huge.ant", std::string(AntennaPattern::maximumFileBytes + 10, ' '));
   EXPECT_THROW(AntennaPattern::readFile(huge), AntennaPatternError);
