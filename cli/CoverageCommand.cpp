@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "cli/AtomicOutputFile.h"
+#include "cli/PathProfileCommand.h"
 #include "core/engine/CoverageCalculator.h"
 #include "core/engine/SiteParameters.h"
 #include "core/profile/RepeaterProfile.h"
@@ -233,47 +234,18 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
-                            defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,
-                            defaultPropagationModel, defaultReceiverHeightMeters, defaultReceiverAntennaGainDbi);
-  if (options.profilePath) {
-    try {
-      const std::vector<char> bytes = readWholeFile(*options.profilePath);
-      parameters = RepeaterProfile::readJSON(bytes).parameters;
-    } catch (const std::exception& error) {
-      printLine(err, std::string("Couldn't load profile: ") + error.what());
-      return exitFailure;
-    }
-  }
-  if (options.latitude) parameters.location.latitude = *options.latitude;
-  if (options.longitude) parameters.location.longitude = *options.longitude;
-  if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
-  if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
-  if (options.transmitPowerWatts) parameters.transmitPowerWatts = *options.transmitPowerWatts;
-  if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
-  if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
-  if (options.propagationModel) parameters.propagationModel = *options.propagationModel;
-  if (options.receiverHeightMeters) parameters.receiverHeightAboveGroundMeters = *options.receiverHeightMeters;
-  if (options.receiverAntennaGainDbi) parameters.receiverAntennaGainDbi = *options.receiverAntennaGainDbi;
-
-  // The refusals of the desktop program's run, with its messages. Non-finite values
-  // (the number reading accepts "inf" and "nan") fail every range check.
-  const GeoCoordinate& site = parameters.location;
-  if (!(std::fabs(site.latitude) <= 90.0) || !(std::fabs(site.longitude) <= 180.0)) {
-    printLine(err, invalidLocationMessage);
+  SiteParameters parameters;
+  try {
+    parameters = resolveSiteParameters(options);
+  } catch (const UsageError& error) {
+    printLine(err, error.what());
     return exitUsage;
-  }
-  const auto positiveFinite = [](double value) { return value > 0.0 && std::isfinite(value); };
-  if (!positiveFinite(parameters.transmitPowerWatts) ||
-      !(parameters.antennaHeightAboveGroundMeters >= 0.0 && std::isfinite(parameters.antennaHeightAboveGroundMeters)) ||
-      !positiveFinite(parameters.frequencyMHz) || !positiveFinite(parameters.maxAnalysisRangeKm)) {
-    printLine(err, nonPositiveNumbersMessage);
-    return exitUsage;
+  } catch (const std::exception& error) {
+    printLine(err, error.what());
+    return exitFailure;
   }
 
-  ElevationSourceOptions sourceOptions;
-  sourceOptions.tileServerURL = withTrailingSlash(options.tileServerURL.value_or(environment.defaultTileServerURL));
-  sourceOptions.cacheDirectory = options.cacheDirectory;
+  const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
 
   // A trial temporary file, removed at once, reports an output that cannot be
   // written before minutes of work rather than after them. The real one is created
@@ -310,16 +282,8 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   }
   progressBar.finish();
 
-  if (source.missingTileKeys) {
-    const std::vector<std::string> missing = source.missingTileKeys();
-    if (!missing.empty()) {
-      std::string keys;
-      for (const std::string& key : missing) {
-        keys += (keys.empty() ? "" : ", ") + key;
-      }
-      printLine(err, "note: the tile server has no elevation data for " + keys +
-                         "; those areas were read as sea level (0 m).");
-    }
+  if (const auto note = missingTilesNote(source)) {
+    printLine(err, *note);
   }
 
   std::ostringstream rendered;
@@ -342,6 +306,66 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
 }
 
 }  // namespace
+
+SiteParameters resolveSiteParameters(const CoverageOptions& options) {
+  SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
+                            defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,
+                            defaultPropagationModel, defaultReceiverHeightMeters, defaultReceiverAntennaGainDbi);
+  if (options.profilePath) {
+    try {
+      const std::vector<char> bytes = readWholeFile(*options.profilePath);
+      parameters = RepeaterProfile::readJSON(bytes).parameters;
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string("Couldn't load profile: ") + error.what());
+    }
+  }
+  if (options.latitude) parameters.location.latitude = *options.latitude;
+  if (options.longitude) parameters.location.longitude = *options.longitude;
+  if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
+  if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
+  if (options.transmitPowerWatts) parameters.transmitPowerWatts = *options.transmitPowerWatts;
+  if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
+  if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
+  if (options.propagationModel) parameters.propagationModel = *options.propagationModel;
+  if (options.receiverHeightMeters) parameters.receiverHeightAboveGroundMeters = *options.receiverHeightMeters;
+  if (options.receiverAntennaGainDbi) parameters.receiverAntennaGainDbi = *options.receiverAntennaGainDbi;
+
+  // The refusals of the desktop program's run, with its messages. Non-finite values
+  // (the number reading accepts "inf" and "nan") fail every range check.
+  const GeoCoordinate& site = parameters.location;
+  if (!(std::fabs(site.latitude) <= 90.0) || !(std::fabs(site.longitude) <= 180.0)) {
+    throw usageError(invalidLocationMessage);
+  }
+  const auto positiveFinite = [](double value) { return value > 0.0 && std::isfinite(value); };
+  if (!positiveFinite(parameters.transmitPowerWatts) ||
+      !(parameters.antennaHeightAboveGroundMeters >= 0.0 && std::isfinite(parameters.antennaHeightAboveGroundMeters)) ||
+      !positiveFinite(parameters.frequencyMHz) || !positiveFinite(parameters.maxAnalysisRangeKm)) {
+    throw usageError(nonPositiveNumbersMessage);
+  }
+  return parameters;
+}
+
+ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {
+  ElevationSourceOptions sourceOptions;
+  sourceOptions.tileServerURL = withTrailingSlash(options.tileServerURL.value_or(environment.defaultTileServerURL));
+  sourceOptions.cacheDirectory = options.cacheDirectory;
+  return sourceOptions;
+}
+
+std::optional<std::string> missingTilesNote(const ElevationSource& source) {
+  if (!source.missingTileKeys) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> missing = source.missingTileKeys();
+  if (missing.empty()) {
+    return std::nullopt;
+  }
+  std::string keys;
+  for (const std::string& key : missing) {
+    keys += (keys.empty() ? "" : ", ") + key;
+  }
+  return "note: the tile server has no elevation data for " + keys + "; those areas were read as sea level (0 m).";
+}
 
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
   CoverageOptions options;
@@ -525,9 +549,13 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
 std::string usageText(const CommandEnvironment& environment) {
   std::string text = R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
+       vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
-bearing around the site, how far each signal band reaches.
+bearing around the site, how far each signal band reaches. "profile" writes the
+path from the site to one point instead: the ground at the run's sample spacing,
+the antenna-to-antenna line, the first Fresnel zone, the diffraction edges and the
+point's score and band.
 
 Site and station:
   --lat DEG                 site latitude, -90 to 90
@@ -563,8 +591,15 @@ Terrain data:
   text += environment.defaultCacheDirectoryText;
   text += R"()
 
+Path profile:
+  --to-lat DEG              latitude of the point the path runs to
+  --to-lon DEG              longitude of that point; --radius and --samples set
+                            the sample spacing, --bearings the run whose bearings
+                            a point on one of them is sampled along
+
 Output:
-  --format FORMAT           json, geojson, kml or csv (default json)
+  --format FORMAT           json, geojson, kml or csv (default json);
+                            profile: json or csv
   --output FILE, -o FILE    write to FILE, replaced only when complete
                             (default: standard output)
   --quiet, -q               no progress bar
@@ -589,6 +624,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "coverage") {
     return runCoverage(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "profile") {
+    return runPathProfileCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

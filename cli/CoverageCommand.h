@@ -21,6 +21,7 @@
 #include "cli/CoverageWriters.h"
 #include "core/engine/ElevationProviding.h"
 #include "core/engine/PropagationModelType.h"
+#include "core/engine/SiteParameters.h"
 
 namespace vantorel::cli {
 
@@ -97,6 +98,18 @@ struct CoverageOptions {
 // form of one input, a bad --model or --format, a negative --bearings, --samples
 // below 2, and a missing --lat or --lon when no --profile is given.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
+
+// The inputs of a run: the desktop program's starting values, then the --profile
+// file's, then the flags given. Throws UsageError with the desktop program's message
+// for a site or numbers its run refuses, std::runtime_error "Couldn't load profile:
+// ..." for a profile that does not read. Shared by the commands that run the engine.
+SiteParameters resolveSiteParameters(const CoverageOptions& options);
+
+// The elevation source the options ask for (--tile-server, --cache-dir).
+ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment);
+
+// The note on the tiles the server did not have, or none.
+std::optional<std::string> missingTilesNote(const ElevationSource& source);
 
 // The usage text printed by --help, naming the environment's default tile server
 // and cache folder.

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/engine/CoverageBand.h"
+#include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/engine/TerrainDiffractionModel.h"
 #include "core/geodesy/GeoCoordinate.h"
@@ -56,5 +58,11 @@ struct PathProfile {
   // when no interior point was tested. None under terrainDiffraction.
   std::optional<std::int64_t> limitingPointIndex;
 };
+
+// The unit of a model's score as shown after the number: "%" (clearance of the first
+// Fresnel zone) or "dBm" (received level).
+inline std::string_view scoreUnit(PropagationModelType model) {
+  return model == PropagationModelType::simpleLineOfSight ? "%" : "dBm";
+}
 
 }  // namespace vantorel
