@@ -239,16 +239,26 @@ void CoverageViewModel::applyBandPreset(BandPreset preset) {
 
 // --- Coverage run ------------------------------------------------------------
 
-void CoverageViewModel::runCoverageCalculation() {
+std::optional<SiteParameters> CoverageViewModel::validatedRunParameters(QString& refusal) const {
   const auto parameters = currentParameters();
   if (!parameters) {
-    setErrorMessage(QStringLiteral("Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first."));
-    return;
+    refusal = QStringLiteral("Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first.");
+    return std::nullopt;
   }
   // Written so that NaN fails every check.
   if (!(transmitPowerWatts_ > 0.0) || !(antennaHeightMeters_ >= 0.0) || !(frequencyMHz_ > 0.0) ||
       !(maxAnalysisRangeKm_ > 0.0)) {
-    setErrorMessage(QStringLiteral("Power, frequency, and analysis range must be positive numbers."));
+    refusal = QStringLiteral("Power, frequency, and analysis range must be positive numbers.");
+    return std::nullopt;
+  }
+  return parameters;
+}
+
+void CoverageViewModel::runCoverageCalculation() {
+  QString refusal;
+  const auto parameters = validatedRunParameters(refusal);
+  if (!parameters) {
+    setErrorMessage(refusal);
     return;
   }
 

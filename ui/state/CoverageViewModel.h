@@ -156,6 +156,9 @@ class CoverageViewModel final : public QObject {
   std::optional<GeoCoordinate> siteLocation() const;
   // The calculation input, when siteLocation has a value; numbers are not checked.
   std::optional<SiteParameters> currentParameters() const;
+  // The input as a run checks it: the parameters, or none with `refusal` set to the
+  // message the run refuses with. Shared by the run and the path profile.
+  std::optional<SiteParameters> validatedRunParameters(QString& refusal) const;
 
   // --- Operations ---
   // Reads pasteCoordinateText; on success fills the two coordinate texts ("%.6f"),
