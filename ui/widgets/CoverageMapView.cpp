@@ -107,6 +107,9 @@ void CoverageMapView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CoverageMapView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    return;  // the second click of a quick Ctrl+click pair: a profile request, not a zoom
+  }
   const double factor = event->modifiers() & Qt::ShiftModifier ? 1.0 / doubleClickZoomFactor : doubleClickZoomFactor;
   model_.camera().zoom(projection(), factor, event->position());
 }
