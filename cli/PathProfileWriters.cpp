@@ -10,34 +10,6 @@
 
 namespace vantorel::cli {
 
-namespace {
-
-nlohmann::json bandJSON(const CoverageBand& band) {
-  return {
-      {"id", band.id},
-      {"label", band.label},
-      {"strength", band.strength},
-      {"minimumScore", band.minimumScore},
-      {"colorRGBA", {{"r", band.colorRGBA.r}, {"g", band.colorRGBA.g}, {"b", band.colorRGBA.b}, {"a", band.colorRGBA.a}}},
-  };
-}
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "\"";
-  for (char ch : text) {
-    if (ch == '"') {
-      quoted += '"';
-    }
-    quoted += ch;
-  }
-  return quoted + '"';
-}
-
-}  // namespace
-
 std::string_view rawValue(PathProfileFormat format) {
   switch (format) {
     case PathProfileFormat::json:
