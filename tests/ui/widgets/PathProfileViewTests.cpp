@@ -1,7 +1,9 @@
 // The path profile: its chart painted into an image (ground, line, Fresnel zone and
 // edges where the layout puts them), the map's two ways of asking for it, and the
 // window that computes it from the main window's inputs.
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
 
 #include <QApplication>
@@ -248,18 +250,30 @@ class PathProfileViewTests : public QObject {
     testing::finishBackgroundRuns();
     QCOMPARE(window.errorLine()->text(), QStringLiteral("Path profile failed: Elevation server returned HTTP 503"));
 
-    // Two requests in a row: only the second one's profile is shown.
-    auto held = std::make_shared<testing::FakeElevationSource>();
-    auto heldCoverage = viewModelOver(held);
-    PathProfileWindow second(heldCoverage.get());
-    held->hold();
-    second.showProfileTo(GeoMath::destination(site, 10.0, 5000.0));
-    QTRY_VERIFY(held->waiting() > 0);
-    held->release();
+    // Two requests in a row, the first one's answer held back until the second one
+    // is shown: the late answer does not replace it.
+    const GeoCoordinate first = GeoMath::destination(site, 10.0, 5000.0);
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<int> heldBack{0};
+    auto gated = std::make_shared<testing::ScriptedTerrain>([&](const GeoCoordinate& c) {
+      if (GeoMath::distanceMeters(c, first) < 1.0) {
+        ++heldBack;
+        opened.wait();
+      }
+      return 100.0;
+    });
+    auto gatedCoverage = viewModelOver(gated);
+    PathProfileWindow second(gatedCoverage.get());
+    second.showProfileTo(first);
+    QTRY_COMPARE(heldBack.load(), 1);
     second.showProfileTo(destination);
-    testing::finishBackgroundRuns();
-    QVERIFY(second.chart()->profile().has_value());
+    QTRY_VERIFY(second.chart()->profile().has_value());
     QCOMPARE(second.chart()->profile()->destination, destination);
+    gate.set_value();
+    testing::finishBackgroundRuns();
+    QCOMPARE(second.chart()->profile()->destination, destination);
+    QVERIFY(!second.viewModel().isComputing());
   }
 };
 
