@@ -124,6 +124,22 @@ class PathProfileViewTests : public QObject {
              qPrintable(describe(image.pixel(tip + QPoint(0, -9)))));
   }
 
+  void lineOfSightMarksThePointOfLeastClearance() {
+    const PathProfile profile = hillProfile(PropagationModelType::simpleLineOfSight);
+    QVERIFY(profile.diffractionEdges.empty());
+    QVERIFY(profile.limitingPointIndex.has_value());
+    QImage image(900, 420, QImage::Format_ARGB32);
+    {
+      QPainter painter(&image);
+      PathProfileRenderer::paint(painter, QRectF(0, 0, 900, 420), profile, UnitSystem::imperial);
+    }
+    const PathProfileChartLayout layout = PathProfileChartLayout::of(QRectF(0, 0, 900, 420), profile);
+    const PathProfilePoint& limiting = profile.points[static_cast<std::size_t>(*profile.limitingPointIndex)];
+    const QPointF at = layout.toPixel(limiting.distanceMeters, limiting.groundElevationMeters + limiting.earthBulgeMeters);
+    QVERIFY2(columnHas(image, at, PathProfileRenderer::limitingPointColor, 2, 25),
+             qPrintable(describe(image.pixel(at.toPoint()))));
+  }
+
   void captionNamesTheScoreTheBandAndThePathInTheUnitSystem() {
     const PathProfile diffraction = hillProfile(PropagationModelType::terrainDiffraction);
     QCOMPARE(PathProfileRenderer::scoreText(diffraction), QString::asprintf("Received level %.1f dBm", diffraction.score));
