@@ -55,6 +55,12 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
 
 PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters, std::vector<CoverageBand> bands,
                                                   const GeoCoordinate& destination, double gainOffsetDb) const {
+  return computeProfile(parameters, std::move(bands), destination, [gainOffsetDb](double) { return gainOffsetDb; });
+}
+
+PathProfile PathProfileCalculator::computeProfile(
+    const SiteParameters& parameters, std::vector<CoverageBand> bands, const GeoCoordinate& destination,
+    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
   if (!isValidCoordinate(destination)) {
     throw PathProfileError(PathProfileError::Kind::invalidDestination,
                            "The destination is not a valid coordinate (latitude -90 to 90, longitude -180 to 180).");
@@ -62,19 +68,21 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   const GeoCoordinate& site = parameters.location;
   const double bearing = snappedBearing(GeoMath::initialBearingDegrees(site, destination), bearingCount);
   return compute(parameters, std::move(bands), destination, bearing, GeoMath::distanceMeters(site, destination),
-                 gainOffsetDb);
+                 gainOffsetDbForBearing);
 }
 
 PathProfile PathProfileCalculator::computeProfileAlongBearing(const SiteParameters& parameters,
                                                               std::vector<CoverageBand> bands, double bearingDegrees,
                                                               double distanceMeters, double gainOffsetDb) const {
   const GeoCoordinate reached = GeoMath::destination(parameters.location, bearingDegrees, distanceMeters);
-  return compute(parameters, std::move(bands), reached, bearingDegrees, distanceMeters, gainOffsetDb);
+  return compute(parameters, std::move(bands), reached, bearingDegrees, distanceMeters,
+                 [gainOffsetDb](double) { return gainOffsetDb; });
 }
 
 PathProfile PathProfileCalculator::compute(const SiteParameters& parameters, std::vector<CoverageBand> bands,
                                            const GeoCoordinate& destination, double bearingDegrees,
-                                           double distanceMeters, double gainOffsetDb) const {
+                                           double distanceMeters,
+                                           const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
   VANTOREL_PRECONDITION(samplesPerBearing >= 2, "a bearing needs at least 2 samples");
   VANTOREL_PRECONDITION(bearingCount >= 0, "the bearing count must not be negative");
 
@@ -120,9 +128,11 @@ PathProfile PathProfileCalculator::compute(const SiteParameters& parameters, std
                             parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
   const TerrainProfileView view = terrain.view();
 
-  // As a run: the offset first, then the gain, in that order of addition.
+  // As a run: called once, after the sampling, on the path's bearing; the offset
+  // first, then the gain, in that order of addition.
   SiteParameters pathParameters = parameters;
-  pathParameters.antennaGainDbi = gainOffsetDb + parameters.antennaGainDbi;
+  pathParameters.antennaGainDbi =
+      (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearingDegrees) : 0.0) + parameters.antennaGainDbi;
 
   PathProfile profile;
   profile.siteParameters = parameters;

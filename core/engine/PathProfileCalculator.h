@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/CoverageCalculator.h"
 #include "core/engine/PathProfile.h"
 #include "core/engine/TerrainProfileSampler.h"
 
@@ -65,6 +66,12 @@ struct PathProfileCalculator {
   // Any bands, in any order (held sorted by ascending strength, stably).
   PathProfile computeProfile(const SiteParameters& parameters, std::vector<CoverageBand> bands,
                              const GeoCoordinate& destination, double gainOffsetDb) const;
+  // The gain offset as a run takes it: the function (when given) is called once with
+  // the path's own bearing, so a path on a run's bearing gets that bearing's offset
+  // to the last bit.
+  PathProfile computeProfile(const SiteParameters& parameters, std::vector<CoverageBand> bands,
+                             const GeoCoordinate& destination,
+                             const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const;
   // The path along `bearingDegrees` for `distanceMeters` (no snapping of the bearing);
   // `destination` of the result is the point reached.
   PathProfile computeProfileAlongBearing(const SiteParameters& parameters, std::vector<CoverageBand> bands,
@@ -73,7 +80,7 @@ struct PathProfileCalculator {
  private:
   PathProfile compute(const SiteParameters& parameters, std::vector<CoverageBand> bands,
                       const GeoCoordinate& destination, double bearingDegrees, double distanceMeters,
-                      double gainOffsetDb) const;
+                      const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const;
 };
 
 }  // namespace vantorel

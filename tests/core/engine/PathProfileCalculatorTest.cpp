@@ -81,7 +81,7 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
     PropagationModelType model;
     std::int64_t bearingIndex;
     std::int64_t sampleIndex;
-    double gainOffsetDb;
+    double gainOffsetDb;  // per degree of bearing: a directional antenna's pattern
   } cases[] = {
       {PropagationModelType::terrainDiffraction, 9, 60, 0.0},   // 45°, past the hill
       {PropagationModelType::terrainDiffraction, 9, 28, 0.0},   // 45°, on its slope
@@ -98,17 +98,21 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
     const SiteParameters parameters = siteParameters(c.model, 30.0);
     const RecordingModel model(c.model);
     CoverageCalculator run(terrain);
-    run.computeCoverage(parameters, model, bands(c.model), [&](double) { return c.gainOffsetDb; }, {});
+    const CoverageCalculator::GainOffsetFunction pattern = [&](double bearing) {
+      return c.gainOffsetDb * std::sin(GeoMath::degreesToRadians(bearing));
+    };
+    run.computeCoverage(parameters, model, bands(c.model), pattern, {});
 
     const double bearing = static_cast<double>(c.bearingIndex) * (360.0 / 72.0);
     const double distance = static_cast<double>(c.sampleIndex) * (30000.0 / 119.0);
     const PathProfileCalculator calculator(terrain);
+    const GeoCoordinate point = GeoMath::destination(site, bearing, distance);
     const PathProfile alongBearing =
-        calculator.computeProfileAlongBearing(parameters, bands(c.model), bearing, distance, c.gainOffsetDb);
-    const PathProfile toPoint = calculator.computeProfile(parameters, bands(c.model),
-                                                          GeoMath::destination(site, bearing, distance), c.gainOffsetDb);
+        calculator.computeProfileAlongBearing(parameters, bands(c.model), bearing, distance, pattern(bearing));
+    const PathProfile toPoint = calculator.computeProfile(parameters, bands(c.model), point, pattern(bearing));
+    const PathProfile withPattern = calculator.computeProfile(parameters, bands(c.model), point, pattern);
 
-    for (const PathProfile* profile : {&alongBearing, &toPoint}) {
+    for (const PathProfile* profile : {&alongBearing, &toPoint, &withPattern}) {
       ASSERT_EQ(profile->points.size(), static_cast<std::size_t>(c.sampleIndex + 1));
       EXPECT_EQ(profile->bearingDegrees, bearing);
       EXPECT_EQ(profile->distanceMeters, distance);
