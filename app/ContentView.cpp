@@ -7,6 +7,7 @@
 
 #include "core/elevation/SRTMElevationProvider.h"
 #include "ui/state/CoverageViewModel.h"
+#include "ui/widgets/profile/PathProfileWindow.h"
 
 namespace vantorel {
 
@@ -51,10 +52,19 @@ ContentView::ContentView(Settings settings, QWidget* parent)
 
   connect(viewModel_.get(), &CoverageViewModel::coverageResultChanged, this, &ContentView::scheduleMapUpdate);
   connect(viewModel_.get(), &CoverageViewModel::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
+  connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
+}
+
+void ContentView::showPathProfile(const GeoCoordinate& destination) {
+  if (!pathProfileWindow_) {
+    pathProfileWindow_ = new PathProfileWindow(viewModel_.get(), this);
+  }
+  pathProfileWindow_->showProfileTo(destination);
 }
 
 ContentView::~ContentView() {
   // The widgets hold the view model; they go first.
+  delete pathProfileWindow_;
   delete splitter_;
 }
 

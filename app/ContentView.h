@@ -12,6 +12,7 @@ class QSplitter;
 namespace vantorel {
 
 class CoverageViewModel;
+class PathProfileWindow;
 
 // The content of one window: its own view model, kept for the window's life, the
 // parameters panel in a sidebar of 320 to 420 pixels (360 at first) and the coverage
@@ -44,17 +45,21 @@ class ContentView final : public QWidget {
   ParametersPanel* panel() const { return panel_; }
   CoverageMapView* map() const { return map_; }
   QSplitter* splitter() const { return splitter_; }
+  // The path profile window, once the map asked for a first profile.
+  PathProfileWindow* pathProfileWindow() const { return pathProfileWindow_; }
 
   QSize sizeHint() const override { return {1280, 800}; }
 
  private:
   void scheduleMapUpdate();
+  void showPathProfile(const GeoCoordinate& destination);
 
   std::unique_ptr<CoverageViewModel> viewModel_;
   QSplitter* splitter_ = nullptr;
   ParametersPanel* panel_ = nullptr;
   CoverageMapView* map_ = nullptr;
   bool mapUpdatePending_ = false;
+  PathProfileWindow* pathProfileWindow_ = nullptr;  // a child window, closed with this one
 };
 
 }  // namespace vantorel

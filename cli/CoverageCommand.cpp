@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "cli/AtomicOutputFile.h"
+#include "cli/PathProfileCommand.h"
 #include "core/antenna/AntennaPattern.h"
 #include "core/engine/CoverageCalculator.h"
 #include "core/engine/PropagationModelFactory.h"
@@ -239,65 +240,19 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
-                            defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,
-                            defaultPropagationModel, defaultReceiverHeightMeters, defaultReceiverAntennaGainDbi);
-  std::optional<DirectionalAntenna> antenna;
-  if (options.profilePath) {
-    try {
-      const std::vector<char> bytes = readWholeFile(*options.profilePath);
-      RepeaterProfile profile = RepeaterProfile::readJSON(bytes);
-      parameters = profile.parameters;
-      antenna = std::move(profile.directionalAntenna);
-    } catch (const std::exception& error) {
-      printLine(err, std::string("Couldn't load profile: ") + error.what());
-      return exitFailure;
-    }
-  }
-  if (options.antennaPatternPath) {
-    try {
-      const double azimuth = options.antennaAzimuthDegrees.value_or(antenna ? antenna->azimuthDegrees : 0.0);
-      antenna = DirectionalAntenna{AntennaPattern::readFile(*options.antennaPatternPath), azimuth};
-    } catch (const AntennaPatternError& error) {
-      printLine(err, "Couldn't load antenna pattern " + options.antennaPatternPath->string() + ": " + error.what());
-      return exitFailure;
-    }
-  } else if (options.antennaAzimuthDegrees) {
-    if (!antenna) {
-      printLine(err, "option --azimuth needs --pattern FILE (the profile has no antenna pattern)");
-      return exitUsage;
-    }
-    antenna->azimuthDegrees = *options.antennaAzimuthDegrees;
-  }
-  if (options.latitude) parameters.location.latitude = *options.latitude;
-  if (options.longitude) parameters.location.longitude = *options.longitude;
-  if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
-  if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
-  if (options.transmitPowerWatts) parameters.transmitPowerWatts = *options.transmitPowerWatts;
-  if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
-  if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
-  if (options.propagationModel) parameters.propagationModel = *options.propagationModel;
-  if (options.receiverHeightMeters) parameters.receiverHeightAboveGroundMeters = *options.receiverHeightMeters;
-  if (options.receiverAntennaGainDbi) parameters.receiverAntennaGainDbi = *options.receiverAntennaGainDbi;
-
-  // The refusals of the desktop program's run, with its messages. Non-finite values
-  // (the number reading accepts "inf" and "nan") fail every range check.
-  const GeoCoordinate& site = parameters.location;
-  if (!(std::fabs(site.latitude) <= 90.0) || !(std::fabs(site.longitude) <= 180.0)) {
-    printLine(err, invalidLocationMessage);
+  RunInputs inputs;
+  try {
+    inputs = resolveRunInputs(options);
+  } catch (const UsageError& error) {
+    printLine(err, error.what());
     return exitUsage;
+  } catch (const std::exception& error) {
+    printLine(err, error.what());
+    return exitFailure;
   }
-  const auto positiveFinite = [](double value) { return value > 0.0 && std::isfinite(value); };
-  if (!positiveFinite(parameters.transmitPowerWatts) ||
-      !(parameters.antennaHeightAboveGroundMeters >= 0.0 && std::isfinite(parameters.antennaHeightAboveGroundMeters)) ||
-      !positiveFinite(parameters.frequencyMHz) || !positiveFinite(parameters.maxAnalysisRangeKm)) {
-    printLine(err, nonPositiveNumbersMessage);
-    return exitUsage;
-  }
+  const SiteParameters& parameters = inputs.parameters;
 
-  ElevationSourceOptions sourceOptions;
-  sourceOptions.tileServerURL = withTrailingSlash(options.tileServerURL.value_or(environment.defaultTileServerURL));
-  sourceOptions.cacheDirectory = options.cacheDirectory;
+  const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
 
   // A trial temporary file, removed at once, reports an output that cannot be
   // written before minutes of work rather than after them. The real one is created
@@ -326,12 +281,10 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
       progressBar.show(0.0);
       progress = [&progressBar](double fraction) { progressBar.show(fraction); };
     }
-    if (antenna) {
+    if (const auto gainOffset = inputs.gainOffsetFunction()) {
       const auto model = PropagationModelFactory::make(parameters.propagationModel);
-      result = calculator.computeCoverage(
-          parameters, *model, bands(parameters.propagationModel),
-          makeGainOffsetFunction(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees),
-          progress);
+      result = calculator.computeCoverage(parameters, *model, bands(parameters.propagationModel), gainOffset,
+                                          progress);
     } else {
       result = calculator.computeCoverage(parameters, progress);
     }
@@ -342,16 +295,8 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   }
   progressBar.finish();
 
-  if (source.missingTileKeys) {
-    const std::vector<std::string> missing = source.missingTileKeys();
-    if (!missing.empty()) {
-      std::string keys;
-      for (const std::string& key : missing) {
-        keys += (keys.empty() ? "" : ", ") + key;
-      }
-      printLine(err, "note: the tile server has no elevation data for " + keys +
-                         "; those areas were read as sea level (0 m).");
-    }
+  if (const auto note = missingTilesNote(source)) {
+    printLine(err, *note);
   }
 
   std::ostringstream rendered;
@@ -374,6 +319,90 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
 }
 
 }  // namespace
+
+CoverageCalculator::GainOffsetFunction RunInputs::gainOffsetFunction() const {
+  if (!antenna) {
+    return {};
+  }
+  return makeGainOffsetFunction(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees);
+}
+
+RunInputs resolveRunInputs(const CoverageOptions& options) {
+  SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
+                            defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,
+                            defaultPropagationModel, defaultReceiverHeightMeters, defaultReceiverAntennaGainDbi);
+  std::optional<DirectionalAntenna> antenna;
+  if (options.profilePath) {
+    try {
+      const std::vector<char> bytes = readWholeFile(*options.profilePath);
+      RepeaterProfile profile = RepeaterProfile::readJSON(bytes);
+      parameters = profile.parameters;
+      antenna = std::move(profile.directionalAntenna);
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string("Couldn't load profile: ") + error.what());
+    }
+  }
+  if (options.antennaPatternPath) {
+    try {
+      const double azimuth = options.antennaAzimuthDegrees.value_or(antenna ? antenna->azimuthDegrees : 0.0);
+      antenna = DirectionalAntenna{AntennaPattern::readFile(*options.antennaPatternPath), azimuth};
+    } catch (const AntennaPatternError& error) {
+      throw std::runtime_error("Couldn't load antenna pattern " + options.antennaPatternPath->string() + ": " +
+                               error.what());
+    }
+  } else if (options.antennaAzimuthDegrees) {
+    if (!antenna) {
+      throw usageError("option --azimuth needs --pattern FILE (the profile has no antenna pattern)");
+    }
+    antenna->azimuthDegrees = *options.antennaAzimuthDegrees;
+  }
+  if (options.latitude) parameters.location.latitude = *options.latitude;
+  if (options.longitude) parameters.location.longitude = *options.longitude;
+  if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
+  if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
+  if (options.transmitPowerWatts) parameters.transmitPowerWatts = *options.transmitPowerWatts;
+  if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
+  if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
+  if (options.propagationModel) parameters.propagationModel = *options.propagationModel;
+  if (options.receiverHeightMeters) parameters.receiverHeightAboveGroundMeters = *options.receiverHeightMeters;
+  if (options.receiverAntennaGainDbi) parameters.receiverAntennaGainDbi = *options.receiverAntennaGainDbi;
+
+  // The refusals of the desktop program's run, with its messages. Non-finite values
+  // (the number reading accepts "inf" and "nan") fail every range check.
+  const GeoCoordinate& site = parameters.location;
+  if (!(std::fabs(site.latitude) <= 90.0) || !(std::fabs(site.longitude) <= 180.0)) {
+    throw usageError(invalidLocationMessage);
+  }
+  const auto positiveFinite = [](double value) { return value > 0.0 && std::isfinite(value); };
+  if (!positiveFinite(parameters.transmitPowerWatts) ||
+      !(parameters.antennaHeightAboveGroundMeters >= 0.0 && std::isfinite(parameters.antennaHeightAboveGroundMeters)) ||
+      !positiveFinite(parameters.frequencyMHz) || !positiveFinite(parameters.maxAnalysisRangeKm)) {
+    throw usageError(nonPositiveNumbersMessage);
+  }
+  return RunInputs{parameters, std::move(antenna)};
+}
+
+ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {
+  ElevationSourceOptions sourceOptions;
+  sourceOptions.tileServerURL = withTrailingSlash(options.tileServerURL.value_or(environment.defaultTileServerURL));
+  sourceOptions.cacheDirectory = options.cacheDirectory;
+  return sourceOptions;
+}
+
+std::optional<std::string> missingTilesNote(const ElevationSource& source) {
+  if (!source.missingTileKeys) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> missing = source.missingTileKeys();
+  if (missing.empty()) {
+    return std::nullopt;
+  }
+  std::string keys;
+  for (const std::string& key : missing) {
+    keys += (keys.empty() ? "" : ", ") + key;
+  }
+  return "note: the tile server has no elevation data for " + keys + "; those areas were read as sea level (0 m).";
+}
 
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
   CoverageOptions options;
@@ -573,9 +602,13 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
 std::string usageText(const CommandEnvironment& environment) {
   std::string text = R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
+       vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
-bearing around the site, how far each signal band reaches.
+bearing around the site, how far each signal band reaches. "profile" writes the
+path from the site to one point instead: the ground at the run's sample spacing,
+the antenna-to-antenna line, the first Fresnel zone, the diffraction edges and the
+point's score and band.
 
 Site and station:
   --lat DEG                 site latitude, -90 to 90
@@ -618,8 +651,15 @@ Terrain data:
   text += environment.defaultCacheDirectoryText;
   text += R"()
 
+Path profile:
+  --to-lat DEG              latitude of the point the path runs to
+  --to-lon DEG              longitude of that point; --radius and --samples set
+                            the sample spacing, --bearings the run whose bearings
+                            a point on one of them is sampled along
+
 Output:
-  --format FORMAT           json, geojson, kml or csv (default json)
+  --format FORMAT           json, geojson, kml or csv (default json);
+                            profile: json or csv
   --output FILE, -o FILE    write to FILE, replaced only when complete
                             (default: standard output)
   --quiet, -q               no progress bar
@@ -644,6 +684,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "coverage") {
     return runCoverage(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "profile") {
+    return runPathProfileCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "cli/CoverageWriters.h"
+#include "core/antenna/AntennaPattern.h"
+#include "core/engine/CoverageCalculator.h"
 #include "core/engine/ElevationProviding.h"
 #include "core/engine/PropagationModelType.h"
+#include "core/engine/SiteParameters.h"
 
 namespace vantorel::cli {
 
@@ -103,6 +106,31 @@ struct CoverageOptions {
 // below 2, a missing --lat or --lon when no --profile is given, an --azimuth
 // outside 0 up to 360, and an --azimuth with neither --pattern nor --profile.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
+
+// The inputs of a run: the site's parameters and, for a directional antenna, its
+// pattern and azimuth.
+struct RunInputs {
+  SiteParameters parameters;
+  std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
+
+  // The calculator's gain offset for `antenna`; empty when there is none.
+  CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
+};
+
+// The inputs of a run: the desktop program's starting values, then the --profile
+// file's (its antenna pattern included), then the flags given (--pattern replaces
+// the profile's pattern, --azimuth turns whichever is used). Throws UsageError with
+// the desktop program's message for a site or numbers its run refuses, and for an
+// --azimuth with no pattern to turn; std::runtime_error "Couldn't load profile: ..."
+// for a profile that does not read and "Couldn't load antenna pattern FILE: line N:
+// ..." for a pattern that does not. Shared by the commands that run the engine.
+RunInputs resolveRunInputs(const CoverageOptions& options);
+
+// The elevation source the options ask for (--tile-server, --cache-dir).
+ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment);
+
+// The note on the tiles the server did not have, or none.
+std::optional<std::string> missingTilesNote(const ElevationSource& source);
 
 // The usage text printed by --help, naming the environment's default tile server
 // and cache folder.

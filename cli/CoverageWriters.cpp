@@ -96,21 +96,6 @@ std::string siteDescription(const SiteParameters& p) {
          " km";
 }
 
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "\"";
-  for (char ch : text) {
-    if (ch == '"') {
-      quoted += '"';
-    }
-    quoted += ch;
-  }
-  quoted += '"';
-  return quoted;
-}
-
 }  // namespace
 
 std::string_view rawValue(CoverageFormat format) {
@@ -178,16 +163,35 @@ std::string formatRoundTrip(double value) {
   return std::string(buffer, end);
 }
 
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"') {
+      quoted += '"';
+    }
+    quoted += ch;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+nlohmann::json bandJSON(const CoverageBand& band) {
+  return {
+      {"id", band.id},
+      {"label", band.label},
+      {"strength", band.strength},
+      {"minimumScore", band.minimumScore},
+      {"colorRGBA", {{"r", band.colorRGBA.r}, {"g", band.colorRGBA.g}, {"b", band.colorRGBA.b}, {"a", band.colorRGBA.a}}},
+  };
+}
+
 void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   nlohmann::json bands = nlohmann::json::array();
   for (const CoverageBand& band : result.bands) {
-    bands.push_back({
-        {"id", band.id},
-        {"label", band.label},
-        {"strength", band.strength},
-        {"minimumScore", band.minimumScore},
-        {"colorRGBA", {{"r", band.colorRGBA.r}, {"g", band.colorRGBA.g}, {"b", band.colorRGBA.b}, {"a", band.colorRGBA.a}}},
-    });
+    bands.push_back(bandJSON(band));
   }
   nlohmann::json samples = nlohmann::json::array();
   for (const BearingSample& sample : result.bearingSamples) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/engine/CoverageBand.h"
 #include "core/engine/CoverageResult.h"
 #include "core/support/RawValueEnum.h"
@@ -70,6 +72,12 @@ std::string kmlColor(const ColorRGBA& color);
 std::string escapeXML(std::string_view text);
 // The shortest text that reads back to exactly `value` (std::to_chars).
 std::string formatRoundTrip(double value);
+// A CSV field: as it is, or in double quotes (inner quotes doubled) when it holds a
+// comma, a quote or a line break.
+std::string csvField(const std::string& text);
+// A band as the JSON documents write it: {"id", "label", "strength",
+// "minimumScore", "colorRGBA": {"r", "g", "b", "a"}}.
+nlohmann::json bandJSON(const CoverageBand& band);
 
 }  // namespace vantorel::cli
 

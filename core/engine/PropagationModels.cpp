@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "core/engine/PropagationModelFactory.h"
 #include "core/engine/RadioFormulas.h"
@@ -17,20 +19,25 @@ constexpr double bulgeDivisor = GeoMath::earthBulgeDivisorMeters;
 }  // namespace
 
 double SimpleLOSModel::evaluate(const TerrainProfileView& profile, const SiteParameters& /*parameters*/) const {
+  return worstClearance(profile).scorePercent;
+}
+
+SimpleLOSModel::Clearance SimpleLOSModel::worstClearance(const TerrainProfileView& profile) {
   const auto& points = profile.points;
   const std::size_t n = points.size();
   if (n < 3) {
-    return 100.0;
+    return {};
   }
   const double totalDistance = points[n - 1].distanceMeters;
   if (!(totalDistance > 0.0)) {
-    return 100.0;
+    return {};
   }
   const double hTx = profile.transmitterAntennaHeightAGL + points[0].groundElevationMeters;
   const double hRx = profile.receiverAntennaHeightAGL + points[n - 1].groundElevationMeters;
   const double lambda = speedOfLightMetersPerSecond / (profile.frequencyMHz * 1000000.0);
 
   double worst = largestDouble;
+  std::optional<std::int64_t> worstIndex;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double d1 = points[i].distanceMeters;
     if (!(d1 > 0.0)) continue;
@@ -43,9 +50,13 @@ double SimpleLOSModel::evaluate(const TerrainProfileView& profile, const SitePar
     const double clearance = ((line - obstruction) / r) * 100.0;
     if (clearance < worst) {  // false for NaN: a non-number leaves worst unchanged
       worst = clearance;
+      worstIndex = static_cast<std::int64_t>(i);
     }
   }
-  return worst == largestDouble ? 100.0 : worst;
+  if (worst == largestDouble) {
+    return {};
+  }
+  return {worst, worstIndex};
 }
 
 double TerrainDiffractionModel::evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const {
@@ -59,14 +70,31 @@ double TerrainDiffractionModel::evaluate(const TerrainProfileView& profile, cons
   const double freeSpace =
       (20.0 * std::log10(f) + 20.0 * std::log10(std::max(1.0, totalDistance) / 1000.0)) + 32.44;
   const double diffraction =
-      diffractionLossDb(profile, 0, static_cast<std::int64_t>(n) - 1, maxRecursionDepth_);
+      searchLossDb(profile, 0, static_cast<std::int64_t>(n) - 1, maxRecursionDepth_, 0, nullptr);
   return ((10.0 * std::log10(1000.0 * parameters.transmitPowerWatts) + parameters.antennaGainDbi) -
           (diffraction + freeSpace)) +
          parameters.receiverAntennaGainDbi;
 }
 
+std::vector<DiffractionEdge> TerrainDiffractionModel::diffractionEdges(const TerrainProfileView& profile) const {
+  std::vector<DiffractionEdge> edges;
+  const std::size_t n = profile.points.size();
+  // evaluate() charges no diffraction on these paths.
+  if (n < 2 || !(profile.totalDistanceMeters() > 1.0)) {
+    return edges;
+  }
+  searchLossDb(profile, 0, static_cast<std::int64_t>(n) - 1, maxRecursionDepth_, 0, &edges);
+  return edges;
+}
+
 double TerrainDiffractionModel::diffractionLossDb(const TerrainProfileView& profile, std::int64_t lo,
                                                   std::int64_t hi, std::int64_t depth) {
+  return searchLossDb(profile, lo, hi, depth, 0, nullptr);
+}
+
+double TerrainDiffractionModel::searchLossDb(const TerrainProfileView& profile, std::int64_t lo, std::int64_t hi,
+                                             std::int64_t depth, std::int64_t level,
+                                             std::vector<DiffractionEdge>* edges) {
   if (hi - lo < 2) {
     return 0.0;
   }
@@ -115,13 +143,16 @@ double TerrainDiffractionModel::diffractionLossDb(const TerrainProfileView& prof
     return 0.0;
   }
   const double lambda = speedOfLightMetersPerSecond / (1000000.0 * profile.frequencyMHz);
-  const double loss = KnifeEdgeDiffraction::diffractionLossDb(
-      KnifeEdgeDiffraction::diffractionParameter(best, bestD1, bestD2, lambda));
+  const double v = KnifeEdgeDiffraction::diffractionParameter(best, bestD1, bestD2, lambda);
+  const double loss = KnifeEdgeDiffraction::diffractionLossDb(v);
+  if (edges != nullptr) {
+    edges->push_back(DiffractionEdge{bestIndex, lo, hi, level, best, v, loss});
+  }
   if (depth <= 0) {
     return loss;
   }
-  return loss + diffractionLossDb(profile, lo, bestIndex, depth - 1) +
-         diffractionLossDb(profile, bestIndex, hi, depth - 1);
+  return loss + searchLossDb(profile, lo, bestIndex, depth - 1, level + 1, edges) +
+         searchLossDb(profile, bestIndex, hi, depth - 1, level + 1, edges);
 }
 
 std::shared_ptr<const PropagationModel> PropagationModelFactory::make(PropagationModelType type) {

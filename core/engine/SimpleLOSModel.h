@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "core/engine/PropagationModel.h"
 
 namespace vantorel {
@@ -13,6 +16,15 @@ class SimpleLOSModel final : public PropagationModel {
  public:
   SimpleLOSModel() = default;
   double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override;
+
+  // The score together with the index of the interior point that sets it (the
+  // point of least clearance), or no index when no point was tested and the score is
+  // the fixed 100. Computed by the same pass as evaluate(), so the two always agree.
+  struct Clearance {
+    double scorePercent = 100.0;
+    std::optional<std::int64_t> limitingPointIndex;
+  };
+  static Clearance worstClearance(const TerrainProfileView& profile);
 };
 
 }  // namespace vantorel

@@ -23,10 +23,22 @@ TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin,
   const double spacing = distanceMeters / static_cast<double>(sampleCount - 1);
 
   std::vector<double> distances(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    distances[i] = static_cast<double>(i) * spacing;
+  }
+  return sampleProfile(origin, bearingDegrees, distances, transmitterAntennaHeightAGL, receiverAntennaHeightAGL,
+                       frequencyMHz);
+}
+
+TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
+                                                    std::span<const double> distances,
+                                                    double transmitterAntennaHeightAGL,
+                                                    double receiverAntennaHeightAGL, double frequencyMHz) const {
+  VANTOREL_PRECONDITION(distances.size() >= 2, "a terrain profile needs at least 2 samples");
+  const std::size_t count = distances.size();
   std::vector<GeoCoordinate> coordinates(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const double d = static_cast<double>(i) * spacing;
-    distances[i] = d;
+    const double d = distances[i];
     // The site itself is taken unchanged (its longitude is not normalised).
     coordinates[i] = d == 0.0 ? origin : GeoMath::destination(origin, bearingDegrees, d);
   }

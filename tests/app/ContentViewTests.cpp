@@ -21,6 +21,8 @@
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/widgets/ColorLegendView.h"
+#include "ui/widgets/profile/PathProfileView.h"
+#include "ui/widgets/profile/PathProfileWindow.h"
 
 using namespace vantorel;
 using vantorel::testing::FakeElevationSource;
@@ -137,6 +139,31 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->map()->model().siteLocation()->latitude, 37.5);
     // A new site without a result recentres the camera with a 0.3° span.
     QCOMPARE(window->map()->cameraRegion(), (MapRegion{{37.5, -118.291995}, 0.3, 0.3}));
+  }
+
+  void ctrlClickOnTheMapOpensThePathProfileWindow() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->pathProfileWindow(), nullptr);
+    CoverageMapView* map = window->map();
+    const QPoint point(map->width() * 3 / 4, map->height() / 3);
+    const GeoCoordinate clicked = map->projection().pixelToCoordinate(QPointF(point));
+    QTest::mouseClick(map, Qt::LeftButton, Qt::ControlModifier, point);
+
+    PathProfileWindow* profileWindow = window->pathProfileWindow();
+    QVERIFY(profileWindow != nullptr);
+    QVERIFY(profileWindow->isVisible());
+    QCOMPARE(profileWindow->viewModel().destination(), std::optional(clicked));
+    testing::finishBackgroundRuns();
+    QVERIFY(profileWindow->chart()->profile().has_value());
+    QCOMPARE(profileWindow->chart()->profile()->siteParameters, *window->viewModel()->currentParameters());
+
+    // A second point updates the same window.
+    const GeoCoordinate second = map->projection().pixelToCoordinate(QPointF(point / 2));
+    emit map->pathProfileRequested(second);
+    QCOMPARE(window->pathProfileWindow(), profileWindow);
+    QCOMPARE(profileWindow->viewModel().destination(), std::optional(second));
+    testing::finishBackgroundRuns();
   }
 
   void everyFinishedRunReframesTheMap() {

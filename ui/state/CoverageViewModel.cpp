@@ -251,20 +251,38 @@ void CoverageViewModel::applyBandPreset(BandPreset preset) {
 
 // --- Coverage run ------------------------------------------------------------
 
-void CoverageViewModel::runCoverageCalculation() {
+std::optional<SiteParameters> CoverageViewModel::validatedRunParameters(QString& refusal) const {
   const auto parameters = currentParameters();
   if (!parameters) {
-    setErrorMessage(QStringLiteral("Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first."));
-    return;
+    refusal = QStringLiteral("Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first.");
+    return std::nullopt;
   }
   // Written so that NaN fails every check.
   if (!(transmitPowerWatts_ > 0.0) || !(antennaHeightMeters_ >= 0.0) || !(frequencyMHz_ > 0.0) ||
       !(maxAnalysisRangeKm_ > 0.0)) {
-    setErrorMessage(QStringLiteral("Power, frequency, and analysis range must be positive numbers."));
-    return;
+    refusal = QStringLiteral("Power, frequency, and analysis range must be positive numbers.");
+    return std::nullopt;
   }
   if (antennaPattern_ && !isValidAzimuth(antennaAzimuthDegrees_)) {
-    setErrorMessage(QStringLiteral("Antenna azimuth must be at least 0 and less than 360 degrees."));
+    refusal = QStringLiteral("Antenna azimuth must be at least 0 and less than 360 degrees.");
+    return std::nullopt;
+  }
+  return parameters;
+}
+
+CoverageCalculator::GainOffsetFunction CoverageViewModel::gainOffsetFunction() const {
+  // No pattern: no function at all, so the run is exactly the omnidirectional one.
+  if (!antennaPattern_) {
+    return {};
+  }
+  return makeGainOffsetFunction(antennaPattern_, antennaAzimuthDegrees_);
+}
+
+void CoverageViewModel::runCoverageCalculation() {
+  QString refusal;
+  const auto parameters = validatedRunParameters(refusal);
+  if (!parameters) {
+    setErrorMessage(refusal);
     return;
   }
 
@@ -277,12 +295,7 @@ void CoverageViewModel::runCoverageCalculation() {
   // window closes meanwhile; the view model itself is held only weakly.
   auto calculator = std::make_shared<const CoverageCalculator>(elevationProvider_);
   const QPointer<CoverageViewModel> viewModel(this);
-  // No pattern: the plain run, exactly as for an omnidirectional antenna.
-  CoverageCalculator::GainOffsetFunction gainOffset;
-  if (antennaPattern_) {
-    gainOffset = makeGainOffsetFunction(antennaPattern_, antennaAzimuthDegrees_);
-  }
-  qt::startBackgroundRun([calculator, parameters = *parameters, gainOffset = std::move(gainOffset), viewModel] {
+  qt::startBackgroundRun([calculator, parameters = *parameters, gainOffset = gainOffsetFunction(), viewModel] {
     const auto reportProgress = [viewModel](double fraction) {
       qt::postToMainThread(viewModel, [fraction](CoverageViewModel& model) { model.setProgress(fraction); });
     };

@@ -9,6 +9,7 @@
 
 #include "core/antenna/AntennaPattern.h"
 #include "core/engine/BandPreset.h"
+#include "core/engine/CoverageCalculator.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ElevationProviding.h"
 #include "core/engine/PropagationModelType.h"
@@ -167,6 +168,12 @@ class CoverageViewModel final : public QObject {
   std::optional<GeoCoordinate> siteLocation() const;
   // The calculation input, when siteLocation has a value; numbers are not checked.
   std::optional<SiteParameters> currentParameters() const;
+  // The input as a run checks it: the parameters, or none with `refusal` set to the
+  // message the run refuses with. Shared by the run and the path profile.
+  std::optional<SiteParameters> validatedRunParameters(QString& refusal) const;
+  // The directional antenna's gain offset as a run uses it; empty when no pattern
+  // is set (omnidirectional).
+  CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
 
   // --- Operations ---
   // Reads pasteCoordinateText; on success fills the two coordinate texts ("%.6f"),

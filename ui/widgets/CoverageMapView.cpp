@@ -3,7 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -78,6 +80,10 @@ void CoverageMapView::placeLegend() {
 }
 
 void CoverageMapView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+    emit pathProfileRequested(projection().pixelToCoordinate(event->position()));
+    return;  // a profile request, not the start of a drag
+  }
   if (event->button() == Qt::LeftButton) {
     dragFrom_ = event->position();
     setCursor(Qt::ClosedHandCursor);
@@ -101,6 +107,9 @@ void CoverageMapView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CoverageMapView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    return;  // the second click of a quick Ctrl+click pair: a profile request, not a zoom
+  }
   const double factor = event->modifiers() & Qt::ShiftModifier ? 1.0 / doubleClickZoomFactor : doubleClickZoomFactor;
   model_.camera().zoom(projection(), factor, event->position());
 }
@@ -111,6 +120,15 @@ void CoverageMapView::wheelEvent(QWheelEvent* event) {
     model_.camera().zoom(projection(), std::pow(wheelZoomPerNotch, notches), event->position());
   }
   event->accept();
+}
+
+void CoverageMapView::contextMenuEvent(QContextMenuEvent* event) {
+  const GeoCoordinate point = projection().pixelToCoordinate(QPointF(event->pos()));
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  connect(menu->addAction(pathProfileActionText()), &QAction::triggered, this,
+          [this, point] { emit pathProfileRequested(point); });
+  menu->popup(event->globalPos());
 }
 
 void CoverageMapView::keyPressEvent(QKeyEvent* event) {

@@ -21,7 +21,8 @@ class ColorLegendView;
 // CoverageMapRenderer (painting) and the tile and relief models (loading). It turns
 // the mouse and keys into camera moves and shows the legend box while a result is
 // present. Drag pans; the wheel, a double-click (with Shift: out) and +/− zoom;
-// arrow keys pan.
+// arrow keys pan. Ctrl+click, or "Path Profile to Here" in the context menu, asks for
+// the path profile to the point under the mouse.
 class CoverageMapView final : public QWidget {
   Q_OBJECT
 
@@ -49,8 +50,14 @@ class CoverageMapView final : public QWidget {
   MapProjection projection() const;
   const ColorLegendView* legendView() const { return legend_; }
 
+  static QString pathProfileActionText() { return QStringLiteral("Path Profile to Here"); }
+
   QSize sizeHint() const override { return {620, 640}; }
   QSize minimumSizeHint() const override { return {200, 200}; }
+
+ signals:
+  // The user asked for the path profile from the site to `destination`.
+  void pathProfileRequested(const vantorel::GeoCoordinate& destination);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -61,6 +68,7 @@ class CoverageMapView final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void syncLegend();

@@ -1,0 +1,55 @@
+#pragma once
+
+// Writers of a PathProfile for other tools: a JSON document of the whole profile and
+// a CSV table of its points. Engine only (no Qt).
+//
+// Thread safety: every function is pure apart from writing to the given stream.
+
+#include <array>
+#include <ostream>
+#include <string_view>
+
+#include "core/engine/PathProfile.h"
+#include "core/support/RawValueEnum.h"
+
+namespace vantorel::cli {
+
+// The output formats of `profile`; the raw value is the name on the command line.
+enum class PathProfileFormat {
+  json,
+  csv,
+};
+
+std::string_view rawValue(PathProfileFormat format);
+
+// {"siteParameters": {...}, "destination": {"latitude", "longitude"},
+// "bearingDegrees", "distanceMeters", "sampleSpacingMeters", "beyondAnalysisRange",
+// "transmitterHeightASL", "receiverHeightASL", "score", "scoreUnit" ("%" or "dBm"),
+// "band" (the band object or null), "bands": [...as in the coverage JSON...],
+// "points": [{"distanceMeters", "latitude", "longitude", "groundElevationMeters",
+// "earthBulgeMeters", "lineHeightMeters", "firstFresnelRadiusMeters"}],
+// "diffractionEdges": [{"pointIndex", "distanceMeters", "lowIndex", "highIndex",
+// "level", "heightAboveLineMeters", "diffractionParameter", "lossDb"}],
+// "limitingPointIndex" (number or null)}, pretty-printed, keys sorted, every number
+// reading back to the same double.
+void writePathProfileJSON(std::ostream& out, const PathProfile& profile);
+
+// "distanceMeters,latitude,longitude,groundElevationMeters,earthBulgeMeters,
+// lineHeightMeters,firstFresnelRadiusMeters,edgeLevel,edgeLossDb,limitingPoint,
+// score,bandId" (one line), then one row per point, site first. edgeLevel and
+// edgeLossDb are filled on the diffraction edges, limitingPoint ("1") on the point
+// of least clearance, score and bandId on the destination's row only (bandId empty
+// when no band is met). Numbers in shortest round-trip form.
+void writePathProfileCSV(std::ostream& out, const PathProfile& profile);
+
+// Dispatches on `format`.
+void writePathProfile(std::ostream& out, PathProfileFormat format, const PathProfile& profile);
+
+}  // namespace vantorel::cli
+
+namespace vantorel {
+template <>
+struct EnumCases<cli::PathProfileFormat> {
+  static constexpr std::array all{cli::PathProfileFormat::json, cli::PathProfileFormat::csv};
+};
+}  // namespace vantorel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/CoverageBand.h"
+#include "core/engine/PropagationModelType.h"
+#include "core/engine/SiteParameters.h"
+#include "core/engine/TerrainDiffractionModel.h"
+#include "core/geodesy/GeoCoordinate.h"
+
+namespace vantorel {
+
+// One sample of the path from the site to a chosen point, with the geometry the
+// line-of-sight model works with at that distance. Heights are metres above sea
+// level, distances metres from the site.
+struct PathProfilePoint {
+  double distanceMeters = 0.0;
+  GeoCoordinate coordinate;
+  double groundElevationMeters = 0.0;
+  // How far the 4/3-refracted earth rises above the chord of the whole path here
+  // (GeoMath::earthBulgeMeters of the distances to both ends); 0 at both ends.
+  double earthBulgeMeters = 0.0;
+  // Height of the straight line from the transmitting to the receiving antenna.
+  double lineHeightMeters = 0.0;
+  // First Fresnel zone radius around that line; 0 at both ends.
+  double firstFresnelRadiusMeters = 0.0;
+};
+
+// The path from a site to one point, sampled at a coverage run's spacing, and the
+// score the run's model gives that point.
+struct PathProfile {
+  SiteParameters siteParameters;  // as passed in
+  GeoCoordinate destination;      // as passed in
+  double bearingDegrees = 0.0;    // from the site towards the destination, [0, 360)
+  double distanceMeters = 0.0;    // to the destination: the distance of the last point
+  double sampleSpacingMeters = 0.0;
+  // The destination lies past the last sample of a run: no wedge reaches it, whatever
+  // its score.
+  bool beyondAnalysisRange = false;
+  double transmitterHeightASL = 0.0;  // ground at the site + antenna height
+  double receiverHeightASL = 0.0;     // ground at the destination + receiver height
+  std::vector<PathProfilePoint> points;  // site first, destination last
+
+  // The model's score of the destination: clearance in percent under
+  // simpleLineOfSight, received level in dBm under terrainDiffraction.
+  double score = 0.0;
+  // The model's bands, ascending strength, and the strongest one the score meets.
+  std::vector<CoverageBand> bands;
+  std::optional<CoverageBand> band;
+
+  // terrainDiffraction: the knife edges charged for, main edge first. Empty under
+  // simpleLineOfSight.
+  std::vector<DiffractionEdge> diffractionEdges;
+  // simpleLineOfSight: the point of least clearance, which sets the score; none
+  // when no interior point was tested. None under terrainDiffraction.
+  std::optional<std::int64_t> limitingPointIndex;
+};
+
+// The unit of a model's score as shown after the number: "%" (clearance of the first
+// Fresnel zone) or "dBm" (received level).
+inline std::string_view scoreUnit(PropagationModelType model) {
+  return model == PropagationModelType::simpleLineOfSight ? "%" : "dBm";
+}
+
+}  // namespace vantorel

@@ -1,0 +1,188 @@
+#include "core/engine/PathProfileCalculator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "core/engine/PropagationModelFactory.h"
+#include "core/engine/PropagationModelType.h"
+#include "core/engine/RadioFormulas.h"
+#include "core/engine/SimpleLOSModel.h"
+#include "core/geodesy/GeoMath.h"
+#include "core/support/Precondition.h"
+
+namespace vantorel {
+
+namespace {
+
+bool isValidCoordinate(const GeoCoordinate& coordinate) {
+  return std::fabs(coordinate.latitude) <= 90.0 && std::fabs(coordinate.longitude) <= 180.0;
+}
+
+// The run's bearing i × (360 / count) when `bearing` lies within the tolerance of
+// it, so a destination on a wedge's own bearing is sampled where the run sampled.
+double snappedBearing(double bearing, std::int64_t bearingCount) {
+  if (bearingCount <= 0) {
+    return bearing;
+  }
+  const double step = 360.0 / static_cast<double>(bearingCount);
+  const double nearest = std::round(bearing / step);
+  const double runBearing = nearest * step;
+  if (!(std::fabs(bearing - runBearing) <= PathProfileCalculator::bearingSnapToleranceDegrees)) {
+    return bearing;
+  }
+  const auto index = static_cast<std::int64_t>(nearest);
+  // Just below 360 is bearing 0 of the run.
+  return index >= bearingCount ? 0.0 : static_cast<double>(index) * step;
+}
+
+std::string kilometresText(double meters) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", meters / 1000.0);
+  return text;
+}
+
+}  // namespace
+
+PathProfileCalculator::PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider)
+    : sampler(std::move(elevationProvider)) {}
+
+PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters, const GeoCoordinate& destination,
+                                                  double gainOffsetDb) const {
+  return computeProfile(parameters, bands(parameters.propagationModel), destination, gainOffsetDb);
+}
+
+PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters, std::vector<CoverageBand> bands,
+                                                  const GeoCoordinate& destination, double gainOffsetDb) const {
+  return computeProfile(parameters, std::move(bands), destination, [gainOffsetDb](double) { return gainOffsetDb; });
+}
+
+PathProfile PathProfileCalculator::computeProfile(
+    const SiteParameters& parameters, std::vector<CoverageBand> bands, const GeoCoordinate& destination,
+    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
+  if (!isValidCoordinate(destination)) {
+    throw PathProfileError(PathProfileError::Kind::invalidDestination,
+                           "The destination is not a valid coordinate (latitude -90 to 90, longitude -180 to 180).");
+  }
+  const GeoCoordinate& site = parameters.location;
+  const double bearing = snappedBearing(GeoMath::initialBearingDegrees(site, destination), bearingCount);
+  return compute(parameters, std::move(bands), destination, bearing, GeoMath::distanceMeters(site, destination),
+                 gainOffsetDbForBearing);
+}
+
+PathProfile PathProfileCalculator::computeProfileAlongBearing(const SiteParameters& parameters,
+                                                              std::vector<CoverageBand> bands, double bearingDegrees,
+                                                              double distanceMeters, double gainOffsetDb) const {
+  const GeoCoordinate reached = GeoMath::destination(parameters.location, bearingDegrees, distanceMeters);
+  return compute(parameters, std::move(bands), reached, bearingDegrees, distanceMeters,
+                 [gainOffsetDb](double) { return gainOffsetDb; });
+}
+
+PathProfile PathProfileCalculator::compute(const SiteParameters& parameters, std::vector<CoverageBand> bands,
+                                           const GeoCoordinate& destination, double bearingDegrees,
+                                           double distanceMeters,
+                                           const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
+  VANTOREL_PRECONDITION(samplesPerBearing >= 2, "a bearing needs at least 2 samples");
+  VANTOREL_PRECONDITION(bearingCount >= 0, "the bearing count must not be negative");
+
+  // The run's spacing, computed as the sampler computes it for a run.
+  const double rangeMeters = parameters.maxAnalysisRangeKm * 1000.0;
+  const double spacing = rangeMeters / static_cast<double>(samplesPerBearing - 1);
+  if (!(spacing > 0.0) || !std::isfinite(spacing)) {
+    throw PathProfileError(PathProfileError::Kind::invalidRange,
+                           "The analysis range must be a positive number for a path profile.");
+  }
+  if (std::isnan(distanceMeters) || std::isnan(bearingDegrees)) {
+    throw PathProfileError(PathProfileError::Kind::invalidDestination, "The destination is not a valid coordinate.");
+  }
+  if (!(distanceMeters > snapToleranceMeters)) {
+    throw PathProfileError(PathProfileError::Kind::destinationIsSite,
+                           "The destination is the site itself; a path profile needs another point.");
+  }
+  if (!(distanceMeters / spacing + 2.0 <= static_cast<double>(maximumSampleCount))) {
+    throw PathProfileError(PathProfileError::Kind::destinationOutOfReach,
+                           "The destination is too far away for a path profile: at most " +
+                               kilometresText(static_cast<double>(maximumSampleCount - 2) * spacing) +
+                               " km at this sample spacing.");
+  }
+
+  double pathLength = distanceMeters;
+  const double nearestSample = std::round(distanceMeters / spacing);
+  if (std::fabs(distanceMeters - nearestSample * spacing) <= snapToleranceMeters) {
+    pathLength = nearestSample * spacing;
+  }
+  std::vector<double> distances;
+  distances.reserve(static_cast<std::size_t>(pathLength / spacing) + 2);
+  for (std::size_t i = 0;; ++i) {
+    const double d = static_cast<double>(i) * spacing;  // as the sampler places a run's points
+    if (!(d < pathLength)) {
+      break;
+    }
+    distances.push_back(d);
+  }
+  distances.push_back(pathLength);
+
+  const TerrainProfile terrain =
+      sampler.sampleProfile(parameters.location, bearingDegrees, distances, parameters.antennaHeightAboveGroundMeters,
+                            parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
+  const TerrainProfileView view = terrain.view();
+
+  // As a run: called once, after the sampling, on the path's bearing; the offset
+  // first, then the gain, in that order of addition.
+  SiteParameters pathParameters = parameters;
+  pathParameters.antennaGainDbi =
+      (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearingDegrees) : 0.0) + parameters.antennaGainDbi;
+
+  PathProfile profile;
+  profile.siteParameters = parameters;
+  profile.destination = destination;
+  profile.bearingDegrees = bearingDegrees;
+  profile.distanceMeters = view.totalDistanceMeters();
+  profile.sampleSpacingMeters = spacing;
+  profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
+  profile.score = PropagationModelFactory::make(parameters.propagationModel)->evaluate(view, pathParameters);
+  switch (parameters.propagationModel) {
+    case PropagationModelType::simpleLineOfSight:
+      profile.limitingPointIndex = SimpleLOSModel::worstClearance(view).limitingPointIndex;
+      break;
+    case PropagationModelType::terrainDiffraction:
+      profile.diffractionEdges = TerrainDiffractionModel().diffractionEdges(view);
+      break;
+  }
+
+  std::stable_sort(bands.begin(), bands.end(),
+                   [](const CoverageBand& a, const CoverageBand& b) { return a.strength < b.strength; });
+  for (const CoverageBand& band : bands) {
+    // The run's rule: a score at or above the threshold meets the band; NaN meets none.
+    if (profile.score >= band.minimumScore) {
+      profile.band = band;
+    }
+  }
+  profile.bands = std::move(bands);
+
+  // The line-of-sight model's geometry, in its own order of operations.
+  const auto& points = terrain.points;
+  const double total = profile.distanceMeters;
+  const double hTx = terrain.transmitterAntennaHeightAGL + points.front().groundElevationMeters;
+  const double hRx = terrain.receiverAntennaHeightAGL + points.back().groundElevationMeters;
+  profile.transmitterHeightASL = hTx;
+  profile.receiverHeightASL = hRx;
+  profile.points.reserve(points.size());
+  for (const TerrainProfilePoint& point : points) {
+    const double d1 = point.distanceMeters;
+    const double d2 = total - d1;
+    PathProfilePoint sample;
+    sample.distanceMeters = d1;
+    sample.coordinate = d1 == 0.0 ? parameters.location : GeoMath::destination(parameters.location, bearingDegrees, d1);
+    sample.groundElevationMeters = point.groundElevationMeters;
+    sample.earthBulgeMeters = GeoMath::earthBulgeMeters(d1, d2);
+    sample.lineHeightMeters = (d1 / total) * (hRx - hTx) + hTx;
+    sample.firstFresnelRadiusMeters = FresnelZone::firstZoneRadiusMeters(d1, d2, parameters.frequencyMHz);
+    profile.points.push_back(sample);
+  }
+  profile.points.back().lineHeightMeters = hRx;  // exactly the antenna, not (D / D) × Δh + hTx
+  return profile;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/PathProfile.h"
+#include "core/engine/TerrainProfileSampler.h"
+
+namespace vantorel {
+
+// A destination the path profile cannot be drawn to. what() is the user-facing text.
+class PathProfileError : public std::runtime_error {
+ public:
+  enum class Kind {
+    destinationIsSite,      // the destination is (within a millimetre) the site itself
+    destinationOutOfReach,  // more than maximumSampleCount samples would be needed
+    invalidDestination,     // a latitude beyond ±90, a longitude beyond ±180, or NaN
+    invalidRange,           // the analysis range gives no positive sample spacing
+  };
+
+  PathProfileError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// The profile of the path from a site to one point: the ground sampled at the same
+// spacing as a coverage run (maxAnalysisRangeKm over samplesPerBearing − 1), scored
+// by the same sampler and model code, so what it shows agrees with the wedges.
+//
+// The path runs along the initial great-circle bearing towards the destination and
+// has a sample at every whole multiple of the spacing short of the destination, then
+// the destination itself. A destination within a millimetre of a multiple of the
+// spacing, and a bearing within a nanodegree of one of the run's bearingCount
+// bearings, are taken as exactly that sample and that bearing: the profile to a point
+// a run sampled is then the very path (and score) the run had there.
+//
+// A destination beyond the analysis range is sampled the same way, further out, and
+// marked beyondAnalysisRange; one needing more than maximumSampleCount samples is
+// refused, as is the site itself.
+//
+// Thread safety: not changed by a computation; several may share one calculator.
+struct PathProfileCalculator {
+  static constexpr std::int64_t maximumSampleCount = 20000;
+  static constexpr double snapToleranceMeters = 0.001;
+  static constexpr double bearingSnapToleranceDegrees = 1e-9;
+
+  TerrainProfileSampler sampler;
+  std::int64_t bearingCount = 72;        // the run's, for the snapping of bearings only
+  std::int64_t samplesPerBearing = 120;  // the run's; sets the spacing
+
+  explicit PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
+
+  // The bands of parameters.propagationModel. `gainOffsetDb` is the directional
+  // antenna's correction on the path's bearing, added to antennaGainDbi as a run adds
+  // it. Blocks until the heights are in; throws PathProfileError for a destination it
+  // cannot serve and the elevation lookups' errors unchanged.
+  // Precondition: samplesPerBearing >= 2, bearingCount >= 0.
+  PathProfile computeProfile(const SiteParameters& parameters, const GeoCoordinate& destination,
+                             double gainOffsetDb = 0.0) const;
+  // Any bands, in any order (held sorted by ascending strength, stably).
+  PathProfile computeProfile(const SiteParameters& parameters, std::vector<CoverageBand> bands,
+                             const GeoCoordinate& destination, double gainOffsetDb) const;
+  // The gain offset as a run takes it: the function (when given) is called once with
+  // the path's own bearing, so a path on a run's bearing gets that bearing's offset
+  // to the last bit.
+  PathProfile computeProfile(const SiteParameters& parameters, std::vector<CoverageBand> bands,
+                             const GeoCoordinate& destination,
+                             const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const;
+  // The path along `bearingDegrees` for `distanceMeters` (no snapping of the bearing);
+  // `destination` of the result is the point reached.
+  PathProfile computeProfileAlongBearing(const SiteParameters& parameters, std::vector<CoverageBand> bands,
+                                         double bearingDegrees, double distanceMeters, double gainOffsetDb) const;
+
+ private:
+  PathProfile compute(const SiteParameters& parameters, std::vector<CoverageBand> bands,
+                      const GeoCoordinate& destination, double bearingDegrees, double distanceMeters,
+                      const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,387 @@
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/PathProfileCalculator.h"
+#include "core/engine/PropagationModelFactory.h"
+#include "core/engine/RadioFormulas.h"
+#include "core/geodesy/GeoMath.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace vantorel {
+namespace {
+
+using testing::FlatTerrain;
+using testing::HillTerrain;
+using testing::RidgeTerrain;
+using testing::ScriptedTerrain;
+using testing::SyntheticLookupError;
+
+const GeoCoordinate site{36.578581, -118.291995};
+
+SiteParameters siteParameters(PropagationModelType model, double rangeKm = 50.0) {
+  return SiteParameters(site, 30.48, 6.0, 50.0, 146.52, rangeKm, model, 1.5, 0.0);
+}
+
+// The path a run scored for one receiving point: its (distance, ground) pairs.
+using PathKey = std::vector<std::pair<double, double>>;
+
+PathKey keyOf(const TerrainProfileView& view) {
+  PathKey key;
+  for (const TerrainProfilePoint& point : view.points) {
+    key.emplace_back(point.distanceMeters, point.groundElevationMeters);
+  }
+  return key;
+}
+
+// Passes every evaluation on to the real model and remembers each score by the
+// path it was given, so a test can ask what the run scored on exactly that path.
+class RecordingModel final : public PropagationModel {
+ public:
+  explicit RecordingModel(PropagationModelType type) : model_(PropagationModelFactory::make(type)) {}
+  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override {
+    const double score = model_->evaluate(profile, parameters);
+    std::lock_guard lock(mutex_);
+    scores_[keyOf(profile)] = score;
+    return score;
+  }
+  std::optional<double> scoreFor(const PathKey& key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = scores_.find(key);
+    return found == scores_.end() ? std::nullopt : std::optional<double>(found->second);
+  }
+
+ private:
+  std::shared_ptr<const PropagationModel> model_;
+  mutable std::mutex mutex_;
+  mutable std::map<PathKey, double> scores_;
+};
+
+PathKey keyOf(const PathProfile& profile) {
+  PathKey key;
+  for (const PathProfilePoint& point : profile.points) {
+    key.emplace_back(point.distanceMeters, point.groundElevationMeters);
+  }
+  return key;
+}
+
+// ---- Agreement with a coverage run ----------------------------------------------
+
+TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
+  // A hill 12 km north-east of the site: some bearings cross it, some pass it.
+  const GeoCoordinate summit = GeoMath::destination(site, 45.0, 12000.0);
+  auto terrain = std::make_shared<HillTerrain>(summit, 1200.0, 600.0, 4000.0);
+  const struct {
+    PropagationModelType model;
+    std::int64_t bearingIndex;
+    std::int64_t sampleIndex;
+    double gainOffsetDb;  // per degree of bearing: a directional antenna's pattern
+  } cases[] = {
+      {PropagationModelType::terrainDiffraction, 9, 60, 0.0},   // 45°, past the hill
+      {PropagationModelType::terrainDiffraction, 9, 28, 0.0},   // 45°, on its slope
+      {PropagationModelType::terrainDiffraction, 40, 119, 0.0},  // 200°, open ground, the last sample
+      {PropagationModelType::terrainDiffraction, 10, 70, 3.0},  // a directional antenna's correction
+      {PropagationModelType::terrainDiffraction, 0, 1, 0.0},    // the first sample
+      {PropagationModelType::simpleLineOfSight, 9, 60, 0.0},
+      {PropagationModelType::simpleLineOfSight, 8, 45, 3.0},    // ignored by line of sight
+      {PropagationModelType::simpleLineOfSight, 71, 2, 0.0},    // 355°: near bearing 0 from below
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << rawValue(c.model) << " bearing " << c.bearingIndex << " sample "
+                                      << c.sampleIndex);
+    const SiteParameters parameters = siteParameters(c.model, 30.0);
+    const RecordingModel model(c.model);
+    CoverageCalculator run(terrain);
+    const CoverageCalculator::GainOffsetFunction pattern = [&](double bearing) {
+      return c.gainOffsetDb * std::sin(GeoMath::degreesToRadians(bearing));
+    };
+    run.computeCoverage(parameters, model, bands(c.model), pattern, {});
+
+    const double bearing = static_cast<double>(c.bearingIndex) * (360.0 / 72.0);
+    const double distance = static_cast<double>(c.sampleIndex) * (30000.0 / 119.0);
+    const PathProfileCalculator calculator(terrain);
+    const GeoCoordinate point = GeoMath::destination(site, bearing, distance);
+    const PathProfile alongBearing =
+        calculator.computeProfileAlongBearing(parameters, bands(c.model), bearing, distance, pattern(bearing));
+    const PathProfile toPoint = calculator.computeProfile(parameters, bands(c.model), point, pattern(bearing));
+    const PathProfile withPattern = calculator.computeProfile(parameters, bands(c.model), point, pattern);
+
+    for (const PathProfile* profile : {&alongBearing, &toPoint, &withPattern}) {
+      ASSERT_EQ(profile->points.size(), static_cast<std::size_t>(c.sampleIndex + 1));
+      EXPECT_EQ(profile->bearingDegrees, bearing);
+      EXPECT_EQ(profile->distanceMeters, distance);
+      const std::optional<double> runScore = model.scoreFor(keyOf(*profile));
+      ASSERT_TRUE(runScore.has_value()) << "the run never scored this path";
+      EXPECT_EQ(profile->score, *runScore);
+      EXPECT_FALSE(profile->beyondAnalysisRange);
+
+      std::optional<std::string> strongest;
+      for (const CoverageBand& band : bands(c.model)) {
+        if (*runScore >= band.minimumScore) strongest = band.id;
+      }
+      EXPECT_EQ(profile->band ? std::optional(profile->band->id) : std::nullopt, strongest);
+    }
+  }
+}
+
+TEST(PathProfileCalculator, BandIsTheStrongestTheScoreMeets) {
+  auto terrain = std::make_shared<FlatTerrain>(100.0);
+  const PathProfileCalculator calculator(terrain);
+  const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction);
+  // Bands given out of order; one threshold above any score here.
+  std::vector<CoverageBand> given = {
+      {"b.high", "high", 3, 1000.0, {}}, {"b.low", "low", 1, -1000.0, {}}, {"b.mid", "mid", 2, -500.0, {}}};
+  const PathProfile profile = calculator.computeProfileAlongBearing(parameters, given, 90.0, 5000.0, 0.0);
+  ASSERT_EQ(profile.bands.size(), 3u);
+  EXPECT_EQ(profile.bands[0].id, "b.low");
+  EXPECT_EQ(profile.bands[2].id, "b.high");
+  ASSERT_TRUE(profile.band.has_value());
+  EXPECT_EQ(profile.band->id, "b.mid");
+
+  given = {{"b.high", "high", 3, 1000.0, {}}};
+  EXPECT_FALSE(calculator.computeProfileAlongBearing(parameters, given, 90.0, 5000.0, 0.0).band.has_value());
+}
+
+// ---- Geometry against the models' own formulas --------------------------------
+
+// Ground by distance from the site, so the path has exactly the heights of the
+// models' reference profiles.
+std::shared_ptr<ScriptedTerrain> terrainByDistance(std::map<double, double> groundByDistance) {
+  return std::make_shared<ScriptedTerrain>([groundByDistance](const GeoCoordinate& c) {
+    const double d = GeoMath::distanceMeters(site, c);
+    for (const auto& [distance, ground] : groundByDistance) {
+      if (std::fabs(d - distance) < 1.0) return ground;
+    }
+    return 100.0;
+  });
+}
+
+TEST(PathProfileCalculator, ReferencePathsScoreAsTheModelsReferenceValues) {
+  // 10 km radius over 3 samples: points at 0, 5000 and 10000 m. Antennas 30 m and
+  // 10 m, 146.52 MHz, 50 W, 6 dBi, 0 dBi.
+  const struct {
+    PropagationModelType model;
+    double middleGround;
+    double score;
+    std::size_t edgeCount;
+  } cases[] = {
+      {PropagationModelType::simpleLineOfSight, 100.0, 25.90646107086772, 0},
+      {PropagationModelType::terrainDiffraction, 100.0, -42.76823815648996, 0},
+      {PropagationModelType::simpleLineOfSight, 200.0, -113.91315304451055, 0},
+      {PropagationModelType::terrainDiffraction, 200.0, -60.098565537069376, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << rawValue(c.model) << " middle " << c.middleGround);
+    SiteParameters parameters(site, 30.0, 6.0, 50.0, 146.52, 10.0, c.model, 10.0, 0.0);
+    PathProfileCalculator calculator(terrainByDistance({{0.0, 100.0}, {5000.0, c.middleGround}, {10000.0, 100.0}}));
+    calculator.samplesPerBearing = 3;
+    const PathProfile profile =
+        calculator.computeProfile(parameters, GeoMath::destination(site, 30.0, 10000.0));
+    ASSERT_EQ(profile.points.size(), 3u);
+    EXPECT_EQ(profile.score, c.score);
+    EXPECT_EQ(profile.diffractionEdges.size(), c.edgeCount);
+    EXPECT_EQ(profile.transmitterHeightASL, 130.0);
+    EXPECT_EQ(profile.receiverHeightASL, 110.0);
+
+    const PathProfilePoint& middle = profile.points[1];
+    EXPECT_EQ(middle.distanceMeters, 5000.0);
+    EXPECT_EQ(middle.earthBulgeMeters, GeoMath::earthBulgeMeters(5000.0, 5000.0));
+    EXPECT_EQ(middle.lineHeightMeters, 120.0);
+    EXPECT_EQ(middle.firstFresnelRadiusMeters, 71.5207237787687);
+    if (c.model == PropagationModelType::simpleLineOfSight) {
+      EXPECT_EQ(profile.limitingPointIndex, std::optional<std::int64_t>(1));
+    } else {
+      EXPECT_FALSE(profile.limitingPointIndex.has_value());
+    }
+    if (c.edgeCount == 1) {
+      const DiffractionEdge& edge = profile.diffractionEdges.front();
+      EXPECT_EQ(edge.pointIndex, 1);
+      EXPECT_EQ(edge.level, 0);
+      EXPECT_EQ(edge.lossDb, 17.33032738057942);
+    }
+    for (std::size_t end : {std::size_t{0}, std::size_t{2}}) {
+      EXPECT_EQ(profile.points[end].earthBulgeMeters, 0.0);
+      EXPECT_EQ(profile.points[end].firstFresnelRadiusMeters, 0.0);
+    }
+    EXPECT_EQ(profile.points.front().lineHeightMeters, 130.0);
+    EXPECT_EQ(profile.points.back().lineHeightMeters, 110.0);
+  }
+}
+
+TEST(PathProfileCalculator, GeometryAlongAHillMatchesTheFormulasAndTheClearanceScore) {
+  const GeoCoordinate summit = GeoMath::destination(site, 90.0, 9000.0);
+  auto terrain = std::make_shared<HillTerrain>(summit, 1200.0, 150.0, 3000.0);
+  const SiteParameters parameters = siteParameters(PropagationModelType::simpleLineOfSight, 20.0);
+  const PathProfile profile =
+      PathProfileCalculator(terrain).computeProfile(parameters, GeoMath::destination(site, 90.0, 17000.0));
+
+  const double total = profile.distanceMeters;
+  const double hTx = profile.transmitterHeightASL;
+  const double hRx = profile.receiverHeightASL;
+  double worst = std::numeric_limits<double>::max();
+  std::int64_t worstIndex = -1;
+  for (std::size_t i = 1; i + 1 < profile.points.size(); ++i) {
+    const PathProfilePoint& p = profile.points[i];
+    const double d2 = total - p.distanceMeters;
+    EXPECT_EQ(p.earthBulgeMeters, GeoMath::earthBulgeMeters(p.distanceMeters, d2));
+    EXPECT_EQ(p.lineHeightMeters, (p.distanceMeters / total) * (hRx - hTx) + hTx);
+    EXPECT_EQ(p.firstFresnelRadiusMeters, FresnelZone::firstZoneRadiusMeters(p.distanceMeters, d2, 146.52));
+    EXPECT_EQ(p.groundElevationMeters, terrain->elevationMeters(p.coordinate));
+    const double clearance =
+        ((p.lineHeightMeters - (p.earthBulgeMeters + p.groundElevationMeters)) / p.firstFresnelRadiusMeters) * 100.0;
+    if (clearance < worst) {
+      worst = clearance;
+      worstIndex = static_cast<std::int64_t>(i);
+    }
+  }
+  EXPECT_EQ(profile.score, worst);
+  EXPECT_EQ(profile.limitingPointIndex, std::optional(worstIndex));
+  EXPECT_LT(profile.score, 0.0) << "the hill stands in the line";
+  const double summitDistance = profile.points[static_cast<std::size_t>(worstIndex)].distanceMeters;
+  EXPECT_NEAR(summitDistance, 9000.0, 1500.0);
+}
+
+TEST(PathProfileCalculator, SingleRidgeGivesItsCrestAsTheMainEdge) {
+  // A ridge 0.1° east of the site (about 9 km), 400 m above the rolling ground.
+  const double ridgeLongitude = site.longitude + 0.1;
+  auto terrain = std::make_shared<RidgeTerrain>(ridgeLongitude, 400.0, 0.01);
+  const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction, 30.0);
+  const PathProfile profile =
+      PathProfileCalculator(terrain).computeProfile(parameters, GeoMath::destination(site, 90.0, 25000.0));
+
+  ASSERT_FALSE(profile.diffractionEdges.empty());
+  EXPECT_LE(profile.diffractionEdges.size(), 7u);
+  const DiffractionEdge& main = profile.diffractionEdges.front();
+  EXPECT_EQ(main.level, 0);
+  EXPECT_EQ(main.lowIndex, 0);
+  EXPECT_EQ(main.highIndex, static_cast<std::int64_t>(profile.points.size()) - 1);
+  const PathProfilePoint& crest = profile.points[static_cast<std::size_t>(main.pointIndex)];
+  EXPECT_NEAR(crest.coordinate.longitude, ridgeLongitude, 0.01);
+  // The main edge stands highest above the antenna-to-antenna line.
+  for (const PathProfilePoint& p : profile.points) {
+    EXPECT_LE(p.earthBulgeMeters + p.groundElevationMeters - p.lineHeightMeters, main.heightAboveLineMeters + 1e-9);
+  }
+  EXPECT_NEAR(main.heightAboveLineMeters, crest.earthBulgeMeters + crest.groundElevationMeters - crest.lineHeightMeters,
+              1e-9);
+  EXPECT_EQ(main.lossDb,
+            KnifeEdgeDiffraction::diffractionLossDb(main.diffractionParameter));
+  EXPECT_GT(main.lossDb, 6.0);
+
+  // The edges are what the score was charged: EIRP − free space − Σ edges + gain.
+  double edgeLoss = 0.0;
+  for (const DiffractionEdge& edge : profile.diffractionEdges) {
+    EXPECT_GT(edge.heightAboveLineMeters, 0.0);
+    EXPECT_LE(edge.level, 2);
+    edgeLoss += edge.lossDb;
+  }
+  const double expected =
+      parameters.eirpDbm() - FreeSpacePathLoss::lossDb(profile.distanceMeters, 146.52) - edgeLoss;
+  EXPECT_NEAR(profile.score, expected, 1e-9);
+}
+
+TEST(TerrainDiffractionModel, EdgesAreTheOnesTheScoreIsChargedFor) {
+  // Two hills: the main edge at 7500 m, the second found in the left sub-path at
+  // 2500 m; the point at 5000 m stays below its sub-path's line.
+  const TerrainProfile profile({{0, 100}, {2500, 180}, {5000, 150}, {7500, 190}, {10000, 100}}, 30, 10, 146.52);
+  const TerrainDiffractionModel model;
+  const std::vector<DiffractionEdge> edges = model.diffractionEdges(profile);
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0].pointIndex, 3);
+  EXPECT_EQ(edges[0].level, 0);
+  EXPECT_EQ(edges[1].pointIndex, 1);
+  EXPECT_EQ(edges[1].level, 1);
+  EXPECT_EQ(edges[1].lowIndex, 0);
+  EXPECT_EQ(edges[1].highIndex, 3);
+  EXPECT_EQ(edges[0].lossDb, 17.920319857452956);
+  EXPECT_NEAR(edges[0].lossDb + edges[1].lossDb, 30.088089656698152, 1e-12);
+  // No edges where the score charges none: a path of two points, or of 1 m.
+  EXPECT_TRUE(model.diffractionEdges(TerrainProfile({{0, 1}, {10, 2}}, 30, 10, 146.52)).empty());
+  EXPECT_TRUE(model.diffractionEdges(TerrainProfile({{0, 1}, {0.5, 900}, {1, 2}}, 30, 10, 146.52)).empty());
+}
+
+// ---- Sampling beyond the range and off the grid ----------------------------------
+
+TEST(PathProfileCalculator, SamplesAtTheRunsSpacingUpToTheDestination) {
+  auto terrain = std::make_shared<FlatTerrain>(50.0);
+  const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction, 11.9);
+  const double spacing = 11900.0 / 119.0;
+  const struct {
+    double distance;
+    std::size_t points;
+    bool beyond;
+  } cases[] = {
+      {1050.0, 12, false},     // between samples 10 and 11: ends at the destination itself
+      {11900.0, 120, false},   // the run's last sample
+      {11900.0004, 120, false},  // within a millimetre of it: that sample
+      {18000.0, 181, true},    // past the range: further out at the same spacing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    const PathProfile profile = PathProfileCalculator(terrain).computeProfile(
+        parameters, GeoMath::destination(site, 10.0, c.distance));
+    ASSERT_EQ(profile.points.size(), c.points);
+    EXPECT_EQ(profile.beyondAnalysisRange, c.beyond);
+    EXPECT_EQ(profile.sampleSpacingMeters, spacing);
+    for (std::size_t i = 0; i + 1 < profile.points.size(); ++i) {
+      EXPECT_EQ(profile.points[i].distanceMeters, static_cast<double>(i) * spacing);
+    }
+    EXPECT_NEAR(profile.points.back().distanceMeters, c.distance, 0.001);
+    EXPECT_EQ(profile.points.back().distanceMeters, profile.distanceMeters);
+  }
+}
+
+// ---- Errors ------------------------------------------------------------------------
+
+TEST(PathProfileCalculator, RefusesDestinationsItCannotServeBeforeAnyLookup) {
+  const struct {
+    const char* name;
+    GeoCoordinate destination;
+    double rangeKm;
+    PathProfileError::Kind kind;
+  } cases[] = {
+      {"the site", site, 50.0, PathProfileError::Kind::destinationIsSite},
+      {"half a millimetre away", GeoMath::destination(site, 45.0, 0.0005), 50.0,
+       PathProfileError::Kind::destinationIsSite},
+      {"latitude 91", {91.0, 0.0}, 50.0, PathProfileError::Kind::invalidDestination},
+      {"NaN", {std::nan(""), 0.0}, 50.0, PathProfileError::Kind::invalidDestination},
+      {"too many samples", GeoMath::destination(site, 0.0, 500000.0), 1.0,
+       PathProfileError::Kind::destinationOutOfReach},
+      {"no range", GeoMath::destination(site, 0.0, 5000.0), 0.0, PathProfileError::Kind::invalidRange},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto terrain = std::make_shared<ScriptedTerrain>([](const GeoCoordinate&) { return 0.0; });
+    const PathProfileCalculator calculator(terrain);
+    try {
+      calculator.computeProfile(siteParameters(PropagationModelType::terrainDiffraction, c.rangeKm), c.destination);
+      ADD_FAILURE() << "no error";
+    } catch (const PathProfileError& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+      EXPECT_FALSE(std::string(error.what()).empty());
+    }
+    EXPECT_EQ(terrain->lookups, 0);
+  }
+}
+
+TEST(PathProfileCalculator, PassesALookupFailureOnUnchanged) {
+  auto terrain = std::make_shared<ScriptedTerrain>([](const GeoCoordinate& c) -> double {
+    if (GeoMath::distanceMeters(site, c) > 3000.0) throw SyntheticLookupError("no tile", 7);
+    return 10.0;
+  });
+  try {
+    PathProfileCalculator(terrain).computeProfile(siteParameters(PropagationModelType::simpleLineOfSight),
+                                                  GeoMath::destination(site, 0.0, 8000.0));
+    ADD_FAILURE() << "no error";
+  } catch (const SyntheticLookupError& error) {
+    EXPECT_EQ(error.id, 7);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,297 @@
+// The path profile: its chart painted into an image (ground, line, Fresnel zone and
+// edges where the layout puts them), the map's two ways of asking for it, and the
+// window that computes it from the main window's inputs.
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <memory>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/engine/PathProfileCalculator.h"
+#include "core/geodesy/GeoMath.h"
+#include "tests/support/SyntheticTerrain.h"
+#include "tests/ui/state/StateTestSupport.h"
+#include "ui/state/CoverageViewModel.h"
+#include "ui/widgets/CoverageMapView.h"
+#include "ui/widgets/panel/IconLabel.h"
+#include "ui/widgets/profile/PathProfileRenderer.h"
+#include "ui/widgets/profile/PathProfileView.h"
+#include "ui/widgets/profile/PathProfileWindow.h"
+
+using namespace vantorel;
+
+namespace {
+
+const GeoCoordinate site{36.578581, -118.291995};
+// 12 km east, behind a hill 6 km out.
+const GeoCoordinate destination = GeoMath::destination(site, 90.0, 12000.0);
+
+std::shared_ptr<ElevationProviding> hill() {
+  return std::make_shared<testing::HillTerrain>(GeoMath::destination(site, 90.0, 6000.0), 1200.0, 250.0, 2000.0);
+}
+
+PathProfile hillProfile(PropagationModelType model) {
+  const SiteParameters parameters(site, 30.48, 6.0, 50.0, 146.52, 20.0, model, 1.5, 0.0);
+  return PathProfileCalculator(hill()).computeProfile(parameters, destination);
+}
+
+bool near(QRgb pixel, const QColor& color, int tolerance = 12) {
+  return std::abs(qRed(pixel) - color.red()) <= tolerance && std::abs(qGreen(pixel) - color.green()) <= tolerance &&
+         std::abs(qBlue(pixel) - color.blue()) <= tolerance;
+}
+
+// Whether some pixel in the column through `at`, within `reach` pixels above or
+// below, has the colour: a 2-pixel antialiased line falls on either neighbour.
+bool columnHas(const QImage& image, const QPointF& at, const QColor& color, int reach, int tolerance) {
+  const QPoint centre = at.toPoint();
+  for (int dy = -reach; dy <= reach; ++dy) {
+    if (near(image.pixel(centre + QPoint(0, dy)), color, tolerance)) return true;
+  }
+  return false;
+}
+
+QString describe(QRgb pixel) {
+  return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+CoverageMapView::Settings offlineMap() {
+  CoverageMapView::Settings settings;
+  settings.baseTiles.urlTemplate.clear();
+  settings.baseTiles.cacheDirectory.clear();
+  return settings;
+}
+
+std::unique_ptr<CoverageViewModel> viewModelOver(std::shared_ptr<ElevationProviding> provider) {
+  return std::make_unique<CoverageViewModel>(std::move(provider), std::make_unique<testing::FakeLocationManager>());
+}
+
+}  // namespace
+
+class PathProfileViewTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void rendererPaintsGroundLineAndZoneWhereTheLayoutPutsThem() {
+    const PathProfile profile = hillProfile(PropagationModelType::terrainDiffraction);
+    QImage image(900, 420, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    {
+      QPainter painter(&image);
+      PathProfileRenderer::paint(painter, QRectF(0, 0, 900, 420), profile, UnitSystem::metric);
+    }
+    image.save(QStringLiteral("path-profile.png"));
+    const PathProfileChartLayout layout = PathProfileChartLayout::of(QRectF(0, 0, 900, 420), profile);
+
+    // Ground: a little below the bulged ground line at a few points along the path.
+    for (std::size_t i : {std::size_t{10}, profile.points.size() / 2, profile.points.size() - 10}) {
+      const PathProfilePoint& p = profile.points[i];
+      const QPointF top = layout.toPixel(p.distanceMeters, p.groundElevationMeters + p.earthBulgeMeters);
+      const QRgb pixel = image.pixel(top.toPoint() + QPoint(0, 8));
+      QVERIFY2(near(pixel, PathProfileRenderer::groundColor), qPrintable(describe(pixel)));
+    }
+    // The antenna-to-antenna line, a quarter of the way along (clear of the hill's
+    // marker), in the line's colour.
+    const PathProfilePoint& quarter = profile.points[profile.points.size() / 4];
+    const QPointF onLine = layout.toPixel(quarter.distanceMeters, quarter.lineHeightMeters);
+    QVERIFY2(columnHas(image, onLine, PathProfileRenderer::lineColor, 1, 20),
+             qPrintable(describe(image.pixel(onLine.toPoint()))));
+    // and nowhere near it further up.
+    QVERIFY(!columnHas(image, onLine - QPointF(0, 40), PathProfileRenderer::lineColor, 10, 60));
+    // Inside the first Fresnel zone, between the line and its upper edge: the zone's
+    // translucent blue over the white background.
+    const QRgb inZone = image.pixel(
+        layout.toPixel(quarter.distanceMeters, quarter.lineHeightMeters + quarter.firstFresnelRadiusMeters * 0.5)
+            .toPoint());
+    QVERIFY2(qBlue(inZone) > qRed(inZone) + 20 && qBlue(inZone) > 200, qPrintable(describe(inZone)));
+    // Above the zone: background.
+    const QRgb above = image.pixel(
+        layout.toPixel(quarter.distanceMeters, quarter.lineHeightMeters + quarter.firstFresnelRadiusMeters * 1.5)
+            .toPoint());
+    QVERIFY2(near(above, PathProfileRenderer::backgroundColor, 3), qPrintable(describe(above)));
+
+    // The main diffraction edge is marked on the hill's crest.
+    QVERIFY(!profile.diffractionEdges.empty());
+    const PathProfilePoint& crest = profile.points[static_cast<std::size_t>(profile.diffractionEdges[0].pointIndex)];
+    const QPoint tip = layout.toPixel(crest.distanceMeters, crest.groundElevationMeters + crest.earthBulgeMeters).toPoint();
+    QVERIFY2(columnHas(image, QPointF(tip + QPoint(0, -9)), PathProfileRenderer::edgeColor, 2, 30),
+             qPrintable(describe(image.pixel(tip + QPoint(0, -9)))));
+  }
+
+  void lineOfSightMarksThePointOfLeastClearance() {
+    const PathProfile profile = hillProfile(PropagationModelType::simpleLineOfSight);
+    QVERIFY(profile.diffractionEdges.empty());
+    QVERIFY(profile.limitingPointIndex.has_value());
+    QImage image(900, 420, QImage::Format_ARGB32);
+    {
+      QPainter painter(&image);
+      PathProfileRenderer::paint(painter, QRectF(0, 0, 900, 420), profile, UnitSystem::imperial);
+    }
+    const PathProfileChartLayout layout = PathProfileChartLayout::of(QRectF(0, 0, 900, 420), profile);
+    const PathProfilePoint& limiting = profile.points[static_cast<std::size_t>(*profile.limitingPointIndex)];
+    const QPointF at = layout.toPixel(limiting.distanceMeters, limiting.groundElevationMeters + limiting.earthBulgeMeters);
+    QVERIFY2(columnHas(image, at, PathProfileRenderer::limitingPointColor, 2, 25),
+             qPrintable(describe(image.pixel(at.toPoint()))));
+  }
+
+  void captionNamesTheScoreTheBandAndThePathInTheUnitSystem() {
+    const PathProfile diffraction = hillProfile(PropagationModelType::terrainDiffraction);
+    QCOMPARE(PathProfileRenderer::scoreText(diffraction), QString::asprintf("Received level %.1f dBm", diffraction.score));
+    const PathProfile lineOfSight = hillProfile(PropagationModelType::simpleLineOfSight);
+    QCOMPARE(PathProfileRenderer::scoreText(lineOfSight),
+             QString::asprintf("Fresnel clearance %.1f %%", lineOfSight.score));
+    QVERIFY(lineOfSight.score < 0.0);
+    QCOMPARE(PathProfileRenderer::bandText(lineOfSight), QStringLiteral("No coverage band"));
+    QVERIFY(diffraction.band.has_value());
+    QCOMPARE(PathProfileRenderer::bandText(diffraction), QString::fromStdString(diffraction.band->label));
+
+    QCOMPARE(PathProfileRenderer::pathText(diffraction, UnitSystem::metric), QStringLiteral("12.00 km at 90.0°"));
+    QCOMPARE(PathProfileRenderer::pathText(diffraction, UnitSystem::imperial), QStringLiteral("7.46 mi at 90.0°"));
+  }
+
+  void ctrlClickAndTheContextMenuAskForTheProfileWhileDragPans() {
+    CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineMap());
+    view.resize(600, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy requests(&view, &CoverageMapView::pathProfileRequested);
+
+    const QPoint point(420, 160);
+    const GeoCoordinate expected = view.projection().pixelToCoordinate(QPointF(point));
+    const MapRegion before = view.cameraRegion();
+    QTest::mousePress(&view, Qt::LeftButton, Qt::ControlModifier, point);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::ControlModifier, point);
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).value<GeoCoordinate>(), expected);
+    QVERIFY(view.cameraRegion() == before);
+
+    // A plain drag pans and asks for nothing.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(300, 250));
+    QMouseEvent move(QEvent::MouseMove, QPointF(360, 300), view.mapToGlobal(QPointF(360, 300)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(360, 300));
+    QVERIFY(!(view.cameraRegion() == before));
+    QCOMPARE(requests.count(), 1);
+
+    // Right click: the menu's one entry asks for the point clicked on.
+    const QPoint clicked(150, 380);
+    const GeoCoordinate clickedCoordinate = view.projection().pixelToCoordinate(QPointF(clicked));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, clicked, view.mapToGlobal(clicked));
+    QApplication::sendEvent(&view, &menuEvent);
+    auto* menu = view.findChild<QMenu*>();
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), qsizetype{1});
+    QCOMPARE(menu->actions().front()->text(), QStringLiteral("Path Profile to Here"));
+    menu->actions().front()->trigger();
+    QCOMPARE(requests.count(), 2);
+    QCOMPARE(requests.at(1).at(0).value<GeoCoordinate>(), clickedCoordinate);
+    menu->close();
+  }
+
+  void windowShowsTheProfileOfTheCurrentInputs() {
+    auto coverage = viewModelOver(hill());
+    coverage->setMaxAnalysisRangeKm(20.0);
+    coverage->setUnitSystem(UnitSystem::metric);
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.viewModel().isComputing());
+    QVERIFY(!window.statusLine()->isHidden());
+    testing::finishBackgroundRuns();
+
+    QVERIFY(!window.viewModel().isComputing());
+    QVERIFY(window.statusLine()->isHidden());
+    QVERIFY(window.errorLine()->isHidden());
+    QVERIFY(window.chart()->profile().has_value());
+    const PathProfile expected =
+        PathProfileCalculator(coverage->elevationProvider()).computeProfile(*coverage->currentParameters(), destination);
+    QCOMPARE(window.chart()->profile()->score, expected.score);
+    QCOMPARE(window.chart()->profile()->points.size(), expected.points.size());
+    QCOMPARE(window.chart()->unitSystem(), UnitSystem::metric);
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("Path Profile to ")));
+
+    // The chart follows the unit system.
+    coverage->setUnitSystem(UnitSystem::imperial);
+    QCOMPARE(window.chart()->unitSystem(), UnitSystem::imperial);
+  }
+
+  void windowShowsWhyAProfileCannotBeHad_data() {
+    QTest::addColumn<QString>("latitudeText");
+    QTest::addColumn<double>("powerWatts");
+    QTest::addColumn<bool>("toTheSite");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("invalid site") << "abc" << 50.0 << false
+                                  << "Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first.";
+    QTest::newRow("no power") << "36.578581" << 0.0 << false
+                              << "Power, frequency, and analysis range must be positive numbers.";
+    QTest::newRow("the site itself") << "36.578581" << 50.0 << true
+                                     << "The destination is the site itself; a path profile needs another point.";
+  }
+
+  void windowShowsWhyAProfileCannotBeHad() {
+    QFETCH(QString, latitudeText);
+    QFETCH(double, powerWatts);
+    QFETCH(bool, toTheSite);
+    QFETCH(QString, message);
+    auto coverage = viewModelOver(hill());
+    PathProfileWindow window(coverage.get());
+    // A profile first, so the failure is seen to replace it.
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QVERIFY(window.chart()->profile().has_value());
+
+    coverage->setLatitudeText(latitudeText);
+    coverage->setTransmitPowerWatts(powerWatts);
+    window.showProfileTo(toTheSite ? site : destination);
+    testing::finishBackgroundRuns();
+    QVERIFY(!window.chart()->profile().has_value());
+    QVERIFY(!window.errorLine()->isHidden());
+    QCOMPARE(window.errorLine()->text(), message);
+    QVERIFY2(!coverage->errorMessage().has_value(), "the main window's message is left alone");
+  }
+
+  void terrainFailureIsShownAndALaterRequestWins() {
+    auto failing = std::make_shared<testing::FakeElevationSource>();
+    failing->failAt(3, [] { throw std::runtime_error("Elevation server returned HTTP 503"); });
+    auto coverage = viewModelOver(failing);
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QCOMPARE(window.errorLine()->text(), QStringLiteral("Path profile failed: Elevation server returned HTTP 503"));
+
+    // Two requests in a row, the first one's answer held back until the second one
+    // is shown: the late answer does not replace it.
+    const GeoCoordinate first = GeoMath::destination(site, 10.0, 5000.0);
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<int> heldBack{0};
+    auto gated = std::make_shared<testing::ScriptedTerrain>([&](const GeoCoordinate& c) {
+      if (GeoMath::distanceMeters(c, first) < 1.0) {
+        ++heldBack;
+        opened.wait();
+      }
+      return 100.0;
+    });
+    auto gatedCoverage = viewModelOver(gated);
+    PathProfileWindow second(gatedCoverage.get());
+    second.showProfileTo(first);
+    QTRY_COMPARE(heldBack.load(), 1);
+    second.showProfileTo(destination);
+    QTRY_VERIFY(second.chart()->profile().has_value());
+    QCOMPARE(second.chart()->profile()->destination, destination);
+    gate.set_value();
+    testing::finishBackgroundRuns();
+    QCOMPARE(second.chart()->profile()->destination, destination);
+    QVERIFY(!second.viewModel().isComputing());
+  }
+};
+
+QTEST_MAIN(PathProfileViewTests)
+#include "PathProfileViewTests.moc"

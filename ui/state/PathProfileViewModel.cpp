@@ -1,0 +1,72 @@
+#include "ui/state/PathProfileViewModel.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "core/engine/PathProfileCalculator.h"
+#include "platform/qt/MainThreadJobs.h"
+#include "ui/state/CoverageViewModel.h"
+
+namespace vantorel {
+
+PathProfileViewModel::PathProfileViewModel(CoverageViewModel* coverage, QObject* parent)
+    : QObject(parent), coverage_(coverage) {
+  connect(coverage_, &CoverageViewModel::unitSystemChanged, this, &PathProfileViewModel::unitSystemChanged);
+}
+
+UnitSystem PathProfileViewModel::unitSystem() const { return coverage_->unitSystem(); }
+
+void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
+  const std::uint64_t request = ++latestRequest_;  // an earlier request's outcome is now stale
+  destination_ = destination;
+  profile_.reset();
+  QString refusal;
+  const auto parameters = coverage_->validatedRunParameters(refusal);
+  if (!parameters) {
+    isComputing_ = false;
+    errorMessage_ = refusal;
+    emit changed();
+    return;
+  }
+  errorMessage_.reset();
+  isComputing_ = true;
+  emit changed();
+
+  // The calculator holds the provider, so the work keeps it alive if the window
+  // closes meanwhile; this object is held only weakly.
+  auto calculator = std::make_shared<const PathProfileCalculator>(coverage_->elevationProvider());
+  const QPointer<PathProfileViewModel> self(this);
+  qt::startBackgroundRun([calculator, parameters = *parameters, gainOffset = coverage_->gainOffsetFunction(),
+                          destination, self, request] {
+    std::optional<PathProfile> profile;
+    QString failure;
+    try {
+      // The run's gain offset on the path's bearing, so the profile agrees with the wedges.
+      profile = calculator->computeProfile(parameters, bands(parameters.propagationModel), destination, gainOffset);
+    } catch (const PathProfileError& error) {
+      failure = QString::fromUtf8(error.what());
+    } catch (const std::exception& error) {
+      failure = "Path profile failed: " + QString::fromUtf8(error.what());
+    } catch (...) {
+      failure = QStringLiteral("Path profile failed: An unexpected error occurred.");
+    }
+    qt::postToMainThread(self, [request, profile = std::move(profile), failure](PathProfileViewModel& model) mutable {
+      model.finish(request, std::move(profile), failure);
+    });
+  });
+}
+
+void PathProfileViewModel::finish(std::uint64_t request, std::optional<PathProfile> profile, const QString& failure) {
+  if (request != latestRequest_) {
+    return;
+  }
+  isComputing_ = false;
+  profile_ = std::move(profile);
+  if (!profile_) {
+    errorMessage_ = failure;
+  }
+  emit changed();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,258 @@
+#include "ui/widgets/profile/PathProfileRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include "ui/widgets/legend/ColorLegend.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr double captionHeight = 46.0;
+constexpr double leftAxisWidth = 64.0;
+constexpr double bottomAxisHeight = 40.0;
+constexpr double rightMargin = 16.0;
+constexpr double swatchSize = 14.0;
+
+// 1, 2 or 5 times a power of ten, giving about `targetCount` steps over `range`.
+double niceStep(double range, double targetCount) {
+  if (!(range > 0.0) || !std::isfinite(range)) {
+    return 1.0;
+  }
+  const double raw = range / targetCount;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double normalized = raw / magnitude;
+  const double factor = normalized < 1.5 ? 1.0 : normalized < 3.5 ? 2.0 : normalized < 7.5 ? 5.0 : 10.0;
+  return factor * magnitude;
+}
+
+QString numberText(double value, double step) {
+  // As many decimals as the step needs, and no "-0".
+  const int decimals = step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+  const double rounded = std::fabs(value) < step * 1e-6 ? 0.0 : value;
+  return QString::number(rounded, 'f', decimals);
+}
+
+QColor swatchColor(const ColorRGBA& color) {
+  return QColor::fromRgbF(static_cast<float>(std::clamp(color.r, 0.0, 1.0)),
+                          static_cast<float>(std::clamp(color.g, 0.0, 1.0)),
+                          static_cast<float>(std::clamp(color.b, 0.0, 1.0)),
+                          static_cast<float>(std::min(1.0, std::max(0.0, color.a) + 0.4)));
+}
+
+void paintAxes(QPainter& painter, const PathProfileChartLayout& layout, UnitSystem units) {
+  const QFont font = ColorLegend::captionFont();
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  painter.setPen(QPen(PathProfileRenderer::axisColor, 1.0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(layout.plot);
+
+  // Distances along the bottom in km or mi.
+  const double maximumDistance = distanceFromKilometers(units, layout.maximumDistanceMeters / 1000.0);
+  const double distanceStep = niceStep(maximumDistance, 6.0);
+  for (double shown = 0.0; shown <= maximumDistance * (1.0 + 1e-9); shown += distanceStep) {
+    const double meters = kilometersFromDistance(units, shown) * 1000.0;
+    const QPointF at = layout.toPixel(meters, layout.minimumHeightMeters);
+    painter.drawLine(at, at + QPointF(0.0, 4.0));
+    const QString label = numberText(shown, distanceStep);
+    painter.drawText(QPointF(at.x() - metrics.horizontalAdvance(label) / 2.0, at.y() + 6.0 + metrics.ascent()),
+                     label);
+  }
+  const QString distanceUnit = QString::fromUtf8(distanceUnitLabel(units).data());
+  painter.drawText(QPointF(layout.plot.right() - metrics.horizontalAdvance(distanceUnit),
+                           layout.plot.bottom() + 8.0 + metrics.ascent() + metrics.height()),
+                   distanceUnit);
+
+  // Heights above sea level on the left in m or ft.
+  const double low = heightFromMeters(units, layout.minimumHeightMeters);
+  const double high = heightFromMeters(units, layout.maximumHeightMeters);
+  const double heightStep = niceStep(high - low, 5.0);
+  for (double shown = std::ceil(low / heightStep) * heightStep; shown <= high; shown += heightStep) {
+    const QPointF at = layout.toPixel(0.0, metersFromHeight(units, shown));
+    painter.drawLine(at, at - QPointF(4.0, 0.0));
+    const QString label = numberText(shown, heightStep);
+    painter.drawText(QPointF(at.x() - 7.0 - metrics.horizontalAdvance(label), at.y() + metrics.ascent() / 2.0 - 1.0),
+                     label);
+  }
+  const QString heightUnit = QString::fromUtf8(heightUnitLabel(units).data());
+  painter.drawText(QPointF(layout.plot.left() - 7.0 - metrics.horizontalAdvance(heightUnit),
+                           layout.plot.top() - 4.0),
+                   heightUnit);
+}
+
+void paintCaption(QPainter& painter, const QRectF& area, const PathProfile& profile, UnitSystem units) {
+  QFont title = ColorLegend::captionFont();
+  title.setBold(true);
+  title.setPointSizeF(title.pointSizeF() * 1.15);
+  const QFontMetricsF titleMetrics(title);
+  const QFont caption = ColorLegend::captionFont();
+  const QFontMetricsF captionMetrics(caption);
+
+  double x = area.left() + leftAxisWidth;
+  const double baseline = area.top() + 8.0 + titleMetrics.ascent();
+  painter.setFont(title);
+  painter.setPen(Qt::black);
+  const QString score = PathProfileRenderer::scoreText(profile);
+  painter.drawText(QPointF(x, baseline), score);
+  x += titleMetrics.horizontalAdvance(score) + 14.0;
+
+  // The band it falls in, with its legend colour.
+  const QRectF swatch(x, baseline - titleMetrics.ascent() / 2.0 - swatchSize / 2.0 + 1.0, swatchSize, swatchSize);
+  if (profile.band) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(swatchColor(profile.band->colorRGBA));
+    painter.drawRoundedRect(swatch, 3.0, 3.0);
+  } else {
+    painter.setPen(QPen(PathProfileRenderer::axisColor, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(swatch, 3.0, 3.0);
+  }
+  x += swatchSize + 6.0;
+  painter.setPen(Qt::black);
+  painter.drawText(QPointF(x, baseline), PathProfileRenderer::bandText(profile));
+
+  painter.setFont(caption);
+  painter.setPen(PathProfileRenderer::axisColor);
+  painter.drawText(QPointF(area.left() + leftAxisWidth, baseline + 6.0 + captionMetrics.ascent()),
+                   PathProfileRenderer::pathText(profile, units));
+}
+
+// A small downward triangle standing on `tip`.
+void paintEdgeMarker(QPainter& painter, const QPointF& tip, double size) {
+  const QPolygonF triangle({tip, tip + QPointF(-size / 2.0, -size), tip + QPointF(size / 2.0, -size)});
+  painter.drawPolygon(triangle);
+}
+
+}  // namespace
+
+QPointF PathProfileChartLayout::toPixel(double distanceMeters, double heightMeters) const {
+  const double x = plot.left() + plot.width() * (distanceMeters / maximumDistanceMeters);
+  const double y =
+      plot.bottom() - plot.height() * ((heightMeters - minimumHeightMeters) / (maximumHeightMeters - minimumHeightMeters));
+  return {x, y};
+}
+
+PathProfileChartLayout PathProfileChartLayout::of(const QRectF& area, const PathProfile& profile) {
+  PathProfileChartLayout layout;
+  layout.plot = QRectF(area.left() + leftAxisWidth, area.top() + captionHeight,
+                       std::max(1.0, area.width() - leftAxisWidth - rightMargin),
+                       std::max(1.0, area.height() - captionHeight - bottomAxisHeight));
+  layout.maximumDistanceMeters = profile.distanceMeters > 0.0 ? profile.distanceMeters : 1.0;
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  for (const PathProfilePoint& p : profile.points) {
+    const double ground = p.groundElevationMeters + p.earthBulgeMeters;
+    low = std::min({low, ground, p.lineHeightMeters - p.firstFresnelRadiusMeters});
+    high = std::max({high, ground, p.lineHeightMeters + p.firstFresnelRadiusMeters});
+  }
+  if (!std::isfinite(low) || !std::isfinite(high)) {
+    low = 0.0;
+    high = 1.0;
+  }
+  // Room below the lowest ground for it to read as ground, and a little above.
+  const double span = std::max(high - low, 10.0);
+  layout.minimumHeightMeters = low - span * 0.12;
+  layout.maximumHeightMeters = high + span * 0.1;
+  return layout;
+}
+
+namespace PathProfileRenderer {
+
+QString scoreText(const PathProfile& profile) {
+  if (profile.siteParameters.propagationModel == PropagationModelType::simpleLineOfSight) {
+    return QString::asprintf("Fresnel clearance %.1f %%", profile.score);
+  }
+  return QString::asprintf("Received level %.1f dBm", profile.score);
+}
+
+QString bandText(const PathProfile& profile) {
+  return profile.band ? QString::fromStdString(profile.band->label) : QStringLiteral("No coverage band");
+}
+
+QString pathText(const PathProfile& profile, UnitSystem units) {
+  const double shown = distanceFromKilometers(units, profile.distanceMeters / 1000.0);
+  QString text = QString::asprintf("%.2f %s at %.1f°", shown, distanceUnitLabel(units).data(), profile.bearingDegrees);
+  if (profile.beyondAnalysisRange) {
+    text += QStringLiteral(" — beyond the analysis range");
+  }
+  return text;
+}
+
+void paint(QPainter& painter, const QRectF& area, const PathProfile& profile, UnitSystem units) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.fillRect(area, backgroundColor);
+  const PathProfileChartLayout layout = PathProfileChartLayout::of(area, profile);
+
+  if (profile.points.size() >= 2) {
+    painter.save();
+    painter.setClipRect(layout.plot);
+
+    // The first Fresnel zone: the line's height ± the zone radius.
+    QPolygonF zone;
+    for (const PathProfilePoint& p : profile.points) {
+      zone << layout.toPixel(p.distanceMeters, p.lineHeightMeters + p.firstFresnelRadiusMeters);
+    }
+    for (auto p = profile.points.rbegin(); p != profile.points.rend(); ++p) {
+      zone << layout.toPixel(p->distanceMeters, p->lineHeightMeters - p->firstFresnelRadiusMeters);
+    }
+    painter.setBrush(fresnelFillColor);
+    painter.setPen(QPen(fresnelEdgeColor, 1.0, Qt::DashLine));
+    painter.drawPolygon(zone);
+
+    // The ground, raised by the earth bulge over the chord, filled down to the axis.
+    QPolygonF ground;
+    ground << layout.toPixel(0.0, layout.minimumHeightMeters);
+    for (const PathProfilePoint& p : profile.points) {
+      ground << layout.toPixel(p.distanceMeters, p.groundElevationMeters + p.earthBulgeMeters);
+    }
+    ground << layout.toPixel(profile.points.back().distanceMeters, layout.minimumHeightMeters);
+    painter.setBrush(groundColor);
+    painter.setPen(QPen(groundColor.darker(130), 1.0));
+    painter.drawPolygon(ground);
+
+    // The antennas on their masts and the line between them.
+    const PathProfilePoint& first = profile.points.front();
+    const PathProfilePoint& last = profile.points.back();
+    painter.setPen(QPen(axisColor, 2.0));
+    painter.drawLine(layout.toPixel(first.distanceMeters, first.groundElevationMeters),
+                     layout.toPixel(first.distanceMeters, profile.transmitterHeightASL));
+    painter.drawLine(layout.toPixel(last.distanceMeters, last.groundElevationMeters),
+                     layout.toPixel(last.distanceMeters, profile.receiverHeightASL));
+    painter.setPen(QPen(lineColor, 2.0));
+    painter.drawLine(layout.toPixel(first.distanceMeters, first.lineHeightMeters),
+                     layout.toPixel(last.distanceMeters, last.lineHeightMeters));
+
+    painter.restore();
+
+    // What limits the path, unclipped so a marker on a summit at the top shows whole:
+    // the knife edges charged for (the main one largest), or the least clearance.
+    painter.setPen(QPen(Qt::white, 1.0));
+    painter.setBrush(edgeColor);
+    for (const DiffractionEdge& edge : profile.diffractionEdges) {
+      const PathProfilePoint& p = profile.points[static_cast<std::size_t>(edge.pointIndex)];
+      const QPointF top = layout.toPixel(p.distanceMeters, p.groundElevationMeters + p.earthBulgeMeters);
+      paintEdgeMarker(painter, top - QPointF(0.0, 2.0), edge.level == 0 ? 14.0 : 10.0);
+    }
+    if (profile.limitingPointIndex) {
+      const PathProfilePoint& p = profile.points[static_cast<std::size_t>(*profile.limitingPointIndex)];
+      painter.setBrush(limitingPointColor);
+      painter.drawEllipse(layout.toPixel(p.distanceMeters, p.groundElevationMeters + p.earthBulgeMeters), 5.0, 5.0);
+    }
+  }
+
+  paintAxes(painter, layout, units);
+  paintCaption(painter, area, profile, units);
+  painter.restore();
+}
+
+}  // namespace PathProfileRenderer
+}  // namespace vantorel
