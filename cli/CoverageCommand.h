@@ -43,9 +43,35 @@ struct ElevationSourceOptions {
 struct ElevationSource {
   std::shared_ptr<ElevationProviding> provider;
   std::function<std::vector<std::string>()> missingTileKeys;
+  // The folder where the source keeps its .hgt height files, which a picture shades
+  // as relief; none when it keeps none.
+  std::optional<std::filesystem::path> heightFileDirectory;
 };
 
 using ElevationSourceFactory = std::function<ElevationSource(const ElevationSourceOptions&)>;
+
+// Picture sizes of --format png: the default and the accepted range, in pixels.
+inline constexpr int defaultPictureWidth = 1600;
+inline constexpr int defaultPictureHeight = 1200;
+inline constexpr int minimumPictureSide = 64;
+inline constexpr int maximumPictureSide = 8192;
+// How long a picture waits at most for base-map tiles (--base-map-wait), seconds.
+inline constexpr double defaultBaseMapWaitSeconds = 20.0;
+inline constexpr double maximumBaseMapWaitSeconds = 600.0;
+
+// What a picture of one result is painted from.
+struct PictureRequest {
+  const CoverageResult* result = nullptr;
+  int widthPixels = defaultPictureWidth;
+  int heightPixels = defaultPictureHeight;
+  double baseMapWaitSeconds = defaultBaseMapWaitSeconds;
+  std::optional<std::filesystem::path> heightFileDirectory;  // the relief's .hgt files
+};
+
+// Paints the result as the desktop program's map shows it and returns the bytes of
+// a PNG file; throws std::runtime_error with a user-facing description. Supplied by
+// the process: painting needs Qt, which this library does not link.
+using PicturePainter = std::function<std::string(const PictureRequest&)>;
 
 // What the process around the command supplies.
 struct CommandEnvironment {
@@ -53,6 +79,10 @@ struct CommandEnvironment {
   ElevationSourceFactory makeElevationSource;
   // The progress bar is drawn only on a terminal (main() asks isatty).
   bool standardErrorIsTerminal = false;
+  // A picture is never written to a terminal.
+  bool standardOutputIsTerminal = false;
+  // Paints --format png; none: the tool refuses png.
+  PicturePainter paintPicture;
   // The tile server used when --tile-server is not given.
   std::string defaultTileServerURL;
   // Shown in the usage text as the cache used when --cache-dir is not given (the
@@ -87,6 +117,10 @@ struct CoverageOptions {
   std::optional<std::filesystem::path> cacheDirectory;
   CoverageFormat format = CoverageFormat::json;
   std::optional<std::filesystem::path> outputPath;  // none or "-": standard output
+  // Only with --format png, which also needs --output.
+  std::optional<int> pictureWidth;
+  std::optional<int> pictureHeight;
+  std::optional<double> baseMapWaitSeconds;
   bool quiet = false;
   bool help = false;
 };
@@ -95,7 +129,10 @@ struct CoverageOptions {
 // an unknown flag, a missing value, a value that is not a number (or not a whole
 // number for --bearings and --samples), both the metre and the foot (or km and mile)
 // form of one input, a bad --model or --format, a negative --bearings, --samples
-// below 2, and a missing --lat or --lon when no --profile is given.
+// below 2, and a missing --lat or --lon when no --profile is given; for pictures, a
+// --width or --height that is not a whole number from minimumPictureSide to
+// maximumPictureSide, a --base-map-wait outside 0…maximumBaseMapWaitSeconds, any of
+// the three without --format png, and --format png without --output.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
 
 // The usage text printed by --help, naming the environment's default tile server

@@ -57,6 +57,13 @@ class ParametersPanel final : public QWidget {
     std::function<void(const QUrl&)> openURL;
     std::function<std::optional<QString>(QWidget* parent, const QString& suggestedFileName)> chooseSaveFile;
     std::function<std::optional<QString>(QWidget* parent)> chooseOpenFile;
+    // The coverage export dialog: the chosen file and the file type filter (one of
+    // CoverageExportDocument::nameFilters()) it was chosen with.
+    struct ExportFileChoice {
+      QString filePath;
+      QString nameFilter;
+    };
+    std::function<std::optional<ExportFileChoice>(QWidget* parent, const QString& suggestedFileName)> chooseExportFile;
 
     static Environment desktop();
   };
@@ -80,11 +87,13 @@ class ParametersPanel final : public QWidget {
   void refreshMessages();
   void refreshMissingTerrain();
   void refreshSiteDependentButtons();
+  void refreshExportButton();
 
   void onLastCoordinateChanged();
   void onBandPresetChanged();
   void presentSaveDialogIfRequested();
   void presentLoadDialogIfRequested();
+  void presentExportDialogIfRequested();
   void sendEmail();
 
   CoverageViewModel* viewModel_;
@@ -93,6 +102,7 @@ class ParametersPanel final : public QWidget {
   BandPreset seenBandPreset_;
   bool saveDialogOpen_ = false;
   bool loadDialogOpen_ = false;
+  bool exportDialogOpen_ = false;
 
   QButtonGroup* unitGroup_ = nullptr;
   QPushButton* locationButton_ = nullptr;
@@ -125,6 +135,7 @@ class ParametersPanel final : public QWidget {
   QLabel* missingTerrainNote_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QPushButton* loadButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
   IconLabel* statusLine_ = nullptr;
   QLineEdit* callsignField_ = nullptr;
   QPlainTextEdit* notesField_ = nullptr;
