@@ -84,6 +84,7 @@ enum class Flag {
   width,
   height,
   baseMapWait,
+  baseMap,
   profile,
   quiet,
   help,
@@ -119,6 +120,7 @@ const std::map<std::string, FlagInfo, std::less<>>& flagTable() {
       {"--width", {Flag::width, true}},
       {"--height", {Flag::height, true}},
       {"--base-map-wait", {Flag::baseMapWait, true}},
+      {"--base-map", {Flag::baseMap, true}},
       {"--profile", {Flag::profile, true}},
       {"--quiet", {Flag::quiet, false}},
       {"-q", {Flag::quiet, false}},
@@ -344,6 +346,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     request.heightPixels = options.pictureHeight.value_or(defaultPictureHeight);
     request.baseMapWaitSeconds = options.baseMapWaitSeconds.value_or(defaultBaseMapWaitSeconds);
     request.heightFileDirectory = source.heightFileDirectory;
+    request.baseMapURLTemplate = options.baseMapURLTemplate;
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {
@@ -546,6 +549,14 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
         options.baseMapWaitSeconds = seconds;
         break;
       }
+      case Flag::baseMap:
+        if (*value != "none" && (value->find("{z}") == std::string::npos || value->find("{x}") == std::string::npos ||
+                                 value->find("{y}") == std::string::npos)) {
+          throw usageError("option --base-map needs a URL with {z}, {x} and {y}, or none");
+        }
+        given[info.flag] = name;
+        options.baseMapURLTemplate = *value == "none" ? std::string() : *value;
+        break;
       case Flag::profile:
         if (value->empty()) {
           throw usageError("option --profile needs a file name");
@@ -571,7 +582,7 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
       throw usageError("option --format png needs --output FILE");
     }
   } else {
-    for (const Flag pictureFlag : {Flag::width, Flag::height, Flag::baseMapWait}) {
+    for (const Flag pictureFlag : {Flag::width, Flag::height, Flag::baseMapWait, Flag::baseMap}) {
       if (const auto found = given.find(pictureFlag); found != given.end()) {
         throw usageError("option " + found->second + " needs --format png");
       }
@@ -634,6 +645,11 @@ Output:
                             "-" pipes it to standard output but not to a terminal)
   --width PX, --height PX   size of the png picture, 64 to 8192 pixels
                             (default 1600 x 1200)
+  --base-map URL            base-map tiles of a png picture: a URL with {z}, {x}
+                            and {y}, or none
+                            (default )";
+  text += environment.defaultBaseMapURLText;
+  text += R"()
   --base-map-wait SECONDS   longest wait for base-map tiles of a png picture,
                             0 to 600 (default 20); without a network the picture
                             has the terrain and the wedges only

@@ -66,6 +66,9 @@ struct PictureRequest {
   int heightPixels = defaultPictureHeight;
   double baseMapWaitSeconds = defaultBaseMapWaitSeconds;
   std::optional<std::filesystem::path> heightFileDirectory;  // the relief's .hgt files
+  // The base map's tile URL template ("{z}", "{x}", "{y}"); empty: no base map;
+  // none: the painter's own.
+  std::optional<std::string> baseMapURLTemplate;
 };
 
 // Paints the result as the desktop program's map shows it and returns the bytes of
@@ -83,6 +86,8 @@ struct CommandEnvironment {
   bool standardOutputIsTerminal = false;
   // Paints --format png; none: the tool refuses png.
   PicturePainter paintPicture;
+  // Shown in the usage text as the base map used when --base-map is not given.
+  std::string defaultBaseMapURLText = "none";
   // The tile server used when --tile-server is not given.
   std::string defaultTileServerURL;
   // Shown in the usage text as the cache used when --cache-dir is not given (the
@@ -121,6 +126,7 @@ struct CoverageOptions {
   std::optional<int> pictureWidth;
   std::optional<int> pictureHeight;
   std::optional<double> baseMapWaitSeconds;
+  std::optional<std::string> baseMapURLTemplate;  // "" for --base-map none
   bool quiet = false;
   bool help = false;
 };
@@ -131,8 +137,9 @@ struct CoverageOptions {
 // form of one input, a bad --model or --format, a negative --bearings, --samples
 // below 2, and a missing --lat or --lon when no --profile is given; for pictures, a
 // --width or --height that is not a whole number from minimumPictureSide to
-// maximumPictureSide, a --base-map-wait outside 0…maximumBaseMapWaitSeconds, any of
-// the three without --format png, and --format png without --output.
+// maximumPictureSide, a --base-map-wait outside 0…maximumBaseMapWaitSeconds, a --base-map
+// that is neither "none" nor a URL with {z}, {x} and {y}, any of these without
+// --format png, and --format png without --output.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
 
 // The usage text printed by --help, naming the environment's default tile server

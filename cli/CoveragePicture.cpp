@@ -43,7 +43,7 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   bool usedBaseTiles = false;
   QObject::connect(&baseTiles, &MapTileModel::tileReady, &baseTiles, [&usedBaseTiles] { usedBaseTiles = true; });
 
-  const bool withBaseTiles = baseTiles.isEnabled() || !settings.baseTiles.cacheDirectory.isEmpty();
+  const bool withBaseTiles = baseTiles.isEnabled();
   const bool withTerrain = !settings.heightFileDirectory.isEmpty();
   CoverageMapRenderer::Layers layers;
   layers.baseTiles = withBaseTiles ? &baseTiles : nullptr;
@@ -88,6 +88,9 @@ PicturePainter makeCoveragePicturePainter(MapTileModel::Settings baseTiles) {
     CoveragePictureSettings settings;
     settings.size = QSize(request.widthPixels, request.heightPixels);
     settings.baseTiles = baseTiles;
+    if (request.baseMapURLTemplate) {
+      settings.baseTiles.urlTemplate = QString::fromStdString(*request.baseMapURLTemplate);
+    }
     if (request.heightFileDirectory) {
       settings.heightFileDirectory = QString::fromStdString(request.heightFileDirectory->string());
     }

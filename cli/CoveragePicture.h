@@ -20,7 +20,7 @@ namespace vantorel::cli {
 
 struct CoveragePictureSettings {
   QSize size{defaultPictureWidth, defaultPictureHeight};
-  // An empty URL template: no base map (only tiles in the disk cache, if one is set).
+  // An empty URL template: no base map at all.
   MapTileModel::Settings baseTiles;
   // The folder of .hgt files shaded as relief; empty: no relief.
   QString heightFileDirectory;

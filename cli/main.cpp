@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   vantorel::cli::CommandEnvironment environment = vantorel::cli::processCommandEnvironment();
 #if VANTOREL_CLI_PICTURES
   environment.paintPicture = vantorel::cli::makeCoveragePicturePainter();
+  environment.defaultBaseMapURLText = vantorel::MapTileModel::defaultUrlTemplate().toStdString();
 #endif
   return vantorel::cli::runCommandLine(arguments, std::cout, std::cerr, environment);
 }
