@@ -291,6 +291,10 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, "a PNG picture is not written to a terminal; give --output FILE");
     return exitUsage;
   }
+  if (options.format == CoverageFormat::png && !environment.paintPicture) {
+    printLine(err, "Couldn't paint the picture: this build of the tool has no picture painter.");
+    return exitFailure;
+  }
   if (toFile) {
     try {
       AtomicOutputFile trial(*options.outputPath);
@@ -336,10 +340,6 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
 
   std::ostringstream rendered;
   if (options.format == CoverageFormat::png) {
-    if (!environment.paintPicture) {
-      printLine(err, "Couldn't paint the picture: this build of the tool has no picture painter.");
-      return exitFailure;
-    }
     PictureRequest request;
     request.result = &result;
     request.widthPixels = options.pictureWidth.value_or(defaultPictureWidth);

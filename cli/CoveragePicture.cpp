@@ -1,5 +1,7 @@
 #include "cli/CoveragePicture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -12,6 +14,7 @@
 
 #include "ui/widgets/map/CoverageMapModel.h"
 #include "ui/widgets/map/CoverageMapRenderer.h"
+#include "ui/widgets/map/MapProjection.h"
 #include "ui/widgets/map/TerrainHillshadeModel.h"
 
 namespace vantorel::cli {
@@ -19,6 +22,11 @@ namespace vantorel::cli {
 namespace {
 // Failed downloads report nothing, so the wait looks at the models this often.
 constexpr int pollMilliseconds = 20;
+// The renderer shows relief for at most 64 cells at once.
+constexpr int maximumReliefCells = 64;
+// Relief images at most this wide (a cell of them about 25 MB), however far a picture
+// zooms in.
+constexpr int maximumReliefWidthPixels = 2048;
 
 // Runs the event loop until `done` or, when `deadline` is given, until it expires.
 template <typename Done>
@@ -37,11 +45,25 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   }
   CoverageMapModel model(result, result.siteParameters.location, QString::fromUtf8(siteLabel));
   model.camera().setRegion(CoverageMapModel::regionFramingResult(result));
+  const MapProjection projection(model.effectiveRegion(), QSizeF(settings.size));
 
-  MapTileModel baseTiles(settings.baseTiles);
-  TerrainHillshadeModel terrain(TerrainHillshadeModel::Settings{settings.heightFileDirectory});
-  bool usedBaseTiles = false;
-  QObject::connect(&baseTiles, &MapTileModel::tileReady, &baseTiles, [&usedBaseTiles] { usedBaseTiles = true; });
+  // The widget keeps only what a screenful needs; a picture must hold every tile
+  // and cell it shows until the last frame.
+  MapTileModel::Settings tileSettings = settings.baseTiles;
+  const int tileColumns = settings.size.width() / (WebMercator::tileSizePixels / 2) + 3;
+  const int tileRows = settings.size.height() / (WebMercator::tileSizePixels / 2) + 3;
+  tileSettings.memoryCacheTiles = std::max(tileSettings.memoryCacheTiles, tileColumns * tileRows);
+  MapTileModel baseTiles(tileSettings);
+  TerrainHillshadeModel::Settings terrainSettings{settings.heightFileDirectory};
+  terrainSettings.memoryCacheCells = std::max(terrainSettings.memoryCacheCells, maximumReliefCells);
+  // Relief as sharp as the picture: one image pixel per picture pixel of a cell.
+  const double cellPixels = projection.scale() / 360.0;
+  terrainSettings.imageWidthPixels =
+      std::clamp(static_cast<int>(std::ceil(cellPixels)), terrainSettings.imageWidthPixels, maximumReliefWidthPixels);
+  TerrainHillshadeModel terrain(terrainSettings);
+
+  int tilesArrived = 0;
+  QObject::connect(&baseTiles, &MapTileModel::tileReady, &baseTiles, [&tilesArrived] { ++tilesArrived; });
 
   const bool withBaseTiles = baseTiles.isEnabled();
   const bool withTerrain = !settings.heightFileDirectory.isEmpty();
@@ -49,17 +71,25 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   layers.baseTiles = withBaseTiles ? &baseTiles : nullptr;
   layers.terrain = withTerrain ? &terrain : nullptr;
   layers.drawLegend = true;
-  // A first frame asks the models for everything the picture shows.
   if (withBaseTiles || withTerrain) {
-    CoverageMapRenderer::render(settings.size, model, layers);
     const QDeadlineTimer deadline(settings.baseMapWait);
-    runEventsUntil([&baseTiles] { return !baseTiles.hasPendingWork(); }, &deadline);
+    // A frame asks the models for everything it shows. The tile model queues a
+    // bounded number of downloads and drops the oldest beyond that, so a large
+    // picture asks again, frame by frame, while tiles keep arriving.
+    for (int arrivedBefore = -1; arrivedBefore != tilesArrived && !deadline.hasExpired();) {
+      arrivedBefore = tilesArrived;
+      CoverageMapRenderer::render(settings.size, model, layers);
+      runEventsUntil([&baseTiles] { return !baseTiles.hasPendingWork(); }, &deadline);
+      if (!withBaseTiles) {
+        break;
+      }
+    }
     baseTiles.cancelQueuedDownloads();
     runEventsUntil([&terrain] { return !terrain.hasPendingWork(); }, nullptr);
   }
   // Without a tile the base map is not in the picture, and neither is its credit.
-  layers.baseTiles = usedBaseTiles ? &baseTiles : nullptr;
-  return CoveragePicture{CoverageMapRenderer::render(settings.size, model, layers), usedBaseTiles};
+  layers.baseTiles = tilesArrived > 0 ? &baseTiles : nullptr;
+  return CoveragePicture{CoverageMapRenderer::render(settings.size, model, layers), tilesArrived > 0};
 }
 
 std::string encodePNG(const QImage& image) {

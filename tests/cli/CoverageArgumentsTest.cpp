@@ -256,6 +256,18 @@ TEST(CoverageCommandLine, PictureRequestCarriesTheRunAndTheFlags) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "PNG bytes");
 }
 
+// A build without a painter says so before any work is done.
+TEST(CoverageCommandLine, PictureWithoutAPainterIsRefusedBeforeTheRun) {
+  TemporaryFolder folder;
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+  const CliRun run = runCli(coverage({"--format", "png", "--output", (folder.path() / "map.png").string()}),
+                            factory.environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Couldn't paint the picture: this build of the tool has no picture painter.\n");
+  EXPECT_TRUE(factory.requests.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
 // A painter that fails leaves no file behind and says why.
 TEST(CoverageCommandLine, PictureThatCannotBePaintedWritesNothing) {
   TemporaryFolder folder;

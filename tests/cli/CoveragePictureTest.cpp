@@ -252,6 +252,41 @@ class CoveragePictureTests : public QObject {
     QVERIFY(!QDir(settings.baseTiles.cacheDirectory).isEmpty());
   }
 
+  // A picture with more tiles than the tile model queues at once still gets them all:
+  // none of the picture is left on the plain background.
+  void aLargePictureGetsEveryTile() {
+    LocalHttpServer server;
+    TemporaryDirectory tileCache;
+    const CoverageResult result = fanResult();
+    const QSize size(6144, 6144);
+    const QColor tileColour(190, 200, 230);
+    cli::CoveragePictureSettings settings = offlineSettings(size, tileCache);
+    settings.baseTiles.urlTemplate = QString::fromStdString(server.baseURL()) + QStringLiteral("{z}/{x}/{y}.png");
+    settings.baseMapWait = std::chrono::seconds(120);
+    const std::vector<std::string> paths = tilePathsInView(framing(result, size), settings.baseTiles.maximumZoom);
+    QVERIFY2(paths.size() > 300, qPrintable(QStringLiteral("only %1 tiles: the picture must need more than the model queues").arg(paths.size())));
+    const std::string tile = testing::pngTile(tileColour);
+    for (const std::string& path : paths) {
+      server.respond(path, ScriptedResponse(200, tile));
+    }
+    const cli::CoveragePicture picture = cli::paintCoveragePicture(result, settings);
+    QVERIFY(picture.usedBaseTiles);
+    for (const std::string& path : paths) {
+      QCOMPARE(server.requestCount(path), 1);
+    }
+    // Every tile's middle, outside the wedges' circle and the overlays, shows the tile.
+    const MapProjection projection = framing(result, size);
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    const double wedgeRadius = std::abs(projection.coordinateToPixel(GeoMath::destination(site, 0.0, reachMeters)).y() - centre.y());
+    for (int y = 128; y < size.height() - 200; y += 256) {
+      for (int x = 128; x < size.width(); x += 256) {
+        if (std::hypot(x - centre.x(), y - centre.y()) > wedgeRadius + 5) {
+          QCOMPARE(picture.image.pixelColor(x, y), tileColour);
+        }
+      }
+    }
+  }
+
   // Height files in the elevation folder come out as shaded relief under the wedges.
   void reliefFromTheHeightFiles() {
     TemporaryDirectory tileCache;
