@@ -84,6 +84,10 @@ enum class Flag {
   cacheDir,
   format,
   output,
+  width,
+  height,
+  baseMapWait,
+  baseMap,
   profile,
   pattern,
   azimuth,
@@ -118,6 +122,10 @@ const std::map<std::string, FlagInfo, std::less<>>& flagTable() {
       {"--format", {Flag::format, true}},
       {"--output", {Flag::output, true}},
       {"-o", {Flag::output, true}},
+      {"--width", {Flag::width, true}},
+      {"--height", {Flag::height, true}},
+      {"--base-map-wait", {Flag::baseMapWait, true}},
+      {"--base-map", {Flag::baseMap, true}},
       {"--profile", {Flag::profile, true}},
       {"--pattern", {Flag::pattern, true}},
       {"--azimuth", {Flag::azimuth, true}},
@@ -258,6 +266,14 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   // written before minutes of work rather than after them. The real one is created
   // only once the result exists, so an interrupted run leaves nothing behind.
   const bool toFile = options.outputPath && *options.outputPath != "-";
+  if (options.format == CoverageFormat::png && !toFile && environment.standardOutputIsTerminal) {
+    printLine(err, "a PNG picture is not written to a terminal; give --output FILE");
+    return exitUsage;
+  }
+  if (options.format == CoverageFormat::png && !environment.paintPicture) {
+    printLine(err, "Couldn't paint the picture: this build of the tool has no picture painter.");
+    return exitFailure;
+  }
   if (toFile) {
     try {
       AtomicOutputFile trial(*options.outputPath);
@@ -300,7 +316,23 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   }
 
   std::ostringstream rendered;
-  writeCoverage(rendered, options.format, result);
+  if (options.format == CoverageFormat::png) {
+    PictureRequest request;
+    request.result = &result;
+    request.widthPixels = options.pictureWidth.value_or(defaultPictureWidth);
+    request.heightPixels = options.pictureHeight.value_or(defaultPictureHeight);
+    request.baseMapWaitSeconds = options.baseMapWaitSeconds.value_or(defaultBaseMapWaitSeconds);
+    request.heightFileDirectory = source.heightFileDirectory;
+    request.baseMapURLTemplate = options.baseMapURLTemplate;
+    try {
+      rendered << environment.paintPicture(request);
+    } catch (const std::exception& error) {
+      printLine(err, std::string("Couldn't paint the picture: ") + error.what());
+      return exitFailure;
+    }
+  } else {
+    writeCoverage(rendered, options.format, result);
+  }
   if (toFile) {
     try {
       AtomicOutputFile(*options.outputPath).commit(rendered.view());
@@ -557,6 +589,35 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
         }
         options.outputPath = std::filesystem::path(*value);
         break;
+      case Flag::width:
+      case Flag::height: {
+        const std::int64_t pixels = wholeNumber();
+        if (pixels < minimumPictureSide || pixels > maximumPictureSide) {
+          throw usageError("option " + name + " must be from " + std::to_string(minimumPictureSide) + " to " +
+                           std::to_string(maximumPictureSide) + " pixels");
+        }
+        given[info.flag] = name;
+        (info.flag == Flag::width ? options.pictureWidth : options.pictureHeight) = static_cast<int>(pixels);
+        break;
+      }
+      case Flag::baseMapWait: {
+        const double seconds = number();
+        if (!(seconds >= 0.0 && seconds <= maximumBaseMapWaitSeconds)) {
+          throw usageError("option --base-map-wait must be from 0 to " +
+                           std::to_string(static_cast<int>(maximumBaseMapWaitSeconds)) + " seconds");
+        }
+        given[info.flag] = name;
+        options.baseMapWaitSeconds = seconds;
+        break;
+      }
+      case Flag::baseMap:
+        if (*value != "none" && (value->find("{z}") == std::string::npos || value->find("{x}") == std::string::npos ||
+                                 value->find("{y}") == std::string::npos)) {
+          throw usageError("option --base-map needs a URL with {z}, {x} and {y}, or none");
+        }
+        given[info.flag] = name;
+        options.baseMapURLTemplate = *value == "none" ? std::string() : *value;
+        break;
       case Flag::profile:
         if (value->empty()) {
           throw usageError("option --profile needs a file name");
@@ -592,6 +653,17 @@ CoverageOptions parseCoverageArguments(std::span<const std::string> arguments) {
   // A profile may bring the pattern that --azimuth turns; that is checked once it is read.
   if (options.antennaAzimuthDegrees && !options.antennaPatternPath && !options.profilePath) {
     throw usageError("option --azimuth needs --pattern FILE");
+  }
+  if (options.format == CoverageFormat::png) {
+    if (!options.outputPath) {
+      throw usageError("option --format png needs --output FILE");
+    }
+  } else {
+    for (const Flag pictureFlag : {Flag::width, Flag::height, Flag::baseMapWait, Flag::baseMap}) {
+      if (const auto found = given.find(pictureFlag); found != given.end()) {
+        throw usageError("option " + found->second + " needs --format png");
+      }
+    }
   }
   requireFinite(options.antennaGainDbi, "--antenna-gain-dbi");
   requireFinite(options.receiverAntennaGainDbi, "--rx-gain-dbi");
@@ -658,10 +730,24 @@ Path profile:
                             a point on one of them is sampled along
 
 Output:
-  --format FORMAT           json, geojson, kml or csv (default json);
+  --format FORMAT           json, geojson, kml, csv or png (default json); png is
+                            a picture of the map: terrain shading, the coverage
+                            wedges, the site, the legend, a scale bar and the
+                            base map where its tiles could be had;
                             profile: json or csv
   --output FILE, -o FILE    write to FILE, replaced only when complete
-                            (default: standard output)
+                            (default: standard output; png needs --output,
+                            "-" pipes it to standard output but not to a terminal)
+  --width PX, --height PX   size of the png picture, 64 to 8192 pixels
+                            (default 1600 x 1200)
+  --base-map URL            base-map tiles of a png picture: a URL with {z}, {x}
+                            and {y}, or none
+                            (default )";
+  text += environment.defaultBaseMapURLText;
+  text += R"()
+  --base-map-wait SECONDS   longest wait for base-map tiles of a png picture,
+                            0 to 600 (default 20); without a network the picture
+                            has the terrain and the wedges only
   --quiet, -q               no progress bar
   --help, -h                show this text
 

@@ -46,9 +46,38 @@ struct ElevationSourceOptions {
 struct ElevationSource {
   std::shared_ptr<ElevationProviding> provider;
   std::function<std::vector<std::string>()> missingTileKeys;
+  // The folder where the source keeps its .hgt height files, which a picture shades
+  // as relief; none when it keeps none.
+  std::optional<std::filesystem::path> heightFileDirectory;
 };
 
 using ElevationSourceFactory = std::function<ElevationSource(const ElevationSourceOptions&)>;
+
+// Picture sizes of --format png: the default and the accepted range, in pixels.
+inline constexpr int defaultPictureWidth = 1600;
+inline constexpr int defaultPictureHeight = 1200;
+inline constexpr int minimumPictureSide = 64;
+inline constexpr int maximumPictureSide = 8192;
+// How long a picture waits at most for base-map tiles (--base-map-wait), seconds.
+inline constexpr double defaultBaseMapWaitSeconds = 20.0;
+inline constexpr double maximumBaseMapWaitSeconds = 600.0;
+
+// What a picture of one result is painted from.
+struct PictureRequest {
+  const CoverageResult* result = nullptr;
+  int widthPixels = defaultPictureWidth;
+  int heightPixels = defaultPictureHeight;
+  double baseMapWaitSeconds = defaultBaseMapWaitSeconds;
+  std::optional<std::filesystem::path> heightFileDirectory;  // the relief's .hgt files
+  // The base map's tile URL template ("{z}", "{x}", "{y}"); empty: no base map;
+  // none: the painter's own.
+  std::optional<std::string> baseMapURLTemplate;
+};
+
+// Paints the result as the desktop program's map shows it and returns the bytes of
+// a PNG file; throws std::runtime_error with a user-facing description. Supplied by
+// the process: painting needs Qt, which this library does not link.
+using PicturePainter = std::function<std::string(const PictureRequest&)>;
 
 // What the process around the command supplies.
 struct CommandEnvironment {
@@ -56,6 +85,12 @@ struct CommandEnvironment {
   ElevationSourceFactory makeElevationSource;
   // The progress bar is drawn only on a terminal (main() asks isatty).
   bool standardErrorIsTerminal = false;
+  // A picture is never written to a terminal.
+  bool standardOutputIsTerminal = false;
+  // Paints --format png; none: the tool refuses png.
+  PicturePainter paintPicture;
+  // Shown in the usage text as the base map used when --base-map is not given.
+  std::string defaultBaseMapURLText = "none";
   // The tile server used when --tile-server is not given.
   std::string defaultTileServerURL;
   // Shown in the usage text as the cache used when --cache-dir is not given (the
@@ -95,6 +130,11 @@ struct CoverageOptions {
   std::optional<std::filesystem::path> cacheDirectory;
   CoverageFormat format = CoverageFormat::json;
   std::optional<std::filesystem::path> outputPath;  // none or "-": standard output
+  // Only with --format png, which also needs --output.
+  std::optional<int> pictureWidth;
+  std::optional<int> pictureHeight;
+  std::optional<double> baseMapWaitSeconds;
+  std::optional<std::string> baseMapURLTemplate;  // "" for --base-map none
   bool quiet = false;
   bool help = false;
 };
@@ -104,7 +144,11 @@ struct CoverageOptions {
 // number for --bearings and --samples), both the metre and the foot (or km and mile)
 // form of one input, a bad --model or --format, a negative --bearings, --samples
 // below 2, a missing --lat or --lon when no --profile is given, an --azimuth
-// outside 0 up to 360, and an --azimuth with neither --pattern nor --profile.
+// outside 0 up to 360, and an --azimuth with neither --pattern nor --profile; for
+// pictures, a --width or --height that is not a whole number from minimumPictureSide
+// to maximumPictureSide, a --base-map-wait outside 0…maximumBaseMapWaitSeconds, a
+// --base-map that is neither "none" nor a URL with {z}, {x} and {y}, any of these
+// without --format png, and --format png without --output.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
 
 // The inputs of a run: the site's parameters and, for a directional antenna, its

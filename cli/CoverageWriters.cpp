@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -108,6 +109,8 @@ std::string_view rawValue(CoverageFormat format) {
       return "kml";
     case CoverageFormat::csv:
       return "csv";
+    case CoverageFormat::png:
+      return "png";
   }
   return "json";
 }
@@ -316,6 +319,8 @@ void writeCoverage(std::ostream& out, CoverageFormat format, const CoverageResul
     case CoverageFormat::csv:
       writeCoverageCSV(out, result);
       return;
+    case CoverageFormat::png:
+      throw std::invalid_argument("a PNG picture is painted, not written as text");
   }
 }
 

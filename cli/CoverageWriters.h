@@ -21,12 +21,15 @@
 
 namespace vantorel::cli {
 
-// The output formats; the raw value is the name given on the command line.
+// The output formats; the raw value is the name given on the command line. png is a
+// picture of the map, painted by the tool's picture writer (it needs Qt, which these
+// writers do not use); the text writers below do not handle it.
 enum class CoverageFormat {
   json,
   geojson,
   kml,
   csv,
+  png,
 };
 
 std::string_view rawValue(CoverageFormat format);
@@ -59,7 +62,7 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result);
 // order, then band order of the result). Numbers in shortest round-trip form.
 void writeCoverageCSV(std::ostream& out, const CoverageResult& result);
 
-// Dispatches on `format`.
+// Dispatches on `format`; `format` must not be png (std::invalid_argument).
 void writeCoverage(std::ostream& out, CoverageFormat format, const CoverageResult& result);
 
 // Helpers the writers share, exposed for reuse and tests.
@@ -85,6 +88,7 @@ namespace vantorel {
 template <>
 struct EnumCases<cli::CoverageFormat> {
   static constexpr std::array all{cli::CoverageFormat::json, cli::CoverageFormat::geojson,
-                                  cli::CoverageFormat::kml, cli::CoverageFormat::csv};
+                                  cli::CoverageFormat::kml, cli::CoverageFormat::csv,
+                                  cli::CoverageFormat::png};
 };
 }  // namespace vantorel

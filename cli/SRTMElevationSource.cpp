@@ -18,6 +18,7 @@ ElevationSource makeSRTMElevationSource(const ElevationSourceOptions& options, s
   ElevationSource source;
   source.provider = provider;
   source.missingTileKeys = [provider] { return provider->missingTileKeys(); };
+  source.heightFileDirectory = provider->cacheDirectory();
   return source;
 }
 
@@ -27,6 +28,7 @@ CommandEnvironment processCommandEnvironment() {
     return makeSRTMElevationSource(options);
   };
   environment.standardErrorIsTerminal = ::isatty(STDERR_FILENO) == 1;
+  environment.standardOutputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   environment.defaultTileServerURL = SRTMElevationProvider::defaultTileServerURL();
   environment.defaultCacheDirectoryText = SRTMElevationProvider::defaultCacheDirectory().string();
   return environment;

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"model of wrong case", coverage({"--model", "TerrainDiffraction"}), 2,
                     "option --model: \"TerrainDiffraction\" is not simpleLineOfSight or terrainDiffraction"},
         RefusedCase{"bad format", coverage({"--format", "shp"}), 2,
-                    "option --format: \"shp\" is not json, geojson, kml or csv"},
+                    "option --format: \"shp\" is not json, geojson, kml, csv or png"},
         RefusedCase{"negative bearings", coverage({"--bearings", "-1"}), 2, "option --bearings must not be negative"},
         RefusedCase{"fractional bearings", coverage({"--bearings", "7.5"}), 2,
                     "option --bearings: \"7.5\" is not a whole number"},
@@ -94,6 +95,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"switch with a value", coverage({"--quiet=yes"}), 2, "option --quiet takes no value"},
         RefusedCase{"infinite gain", coverage({"--rx-gain-dbi", "inf"}), 2, "option --rx-gain-dbi must be a finite number"},
         RefusedCase{"empty tile server", coverage({"--tile-server", ""}), 2, "option --tile-server needs a URL"}),
+    caseName);
+
+// The picture's own flags: sizes are whole numbers in range, and they, like the
+// base-map wait, belong to --format png only, which writes to a file.
+INSTANTIATE_TEST_SUITE_P(
+    Picture, RefusedCommandLine,
+    ::testing::Values(
+        RefusedCase{"fractional width", coverage({"--format", "png", "-o", "m.png", "--width", "800.5"}), 2,
+                    "option --width: \"800.5\" is not a whole number"},
+        RefusedCase{"width in words", coverage({"--format", "png", "-o", "m.png", "--width", "wide"}), 2,
+                    "option --width: \"wide\" is not a whole number"},
+        RefusedCase{"width too small", coverage({"--format", "png", "-o", "m.png", "--width", "63"}), 2,
+                    "option --width must be from 64 to 8192 pixels"},
+        RefusedCase{"negative height", coverage({"--format", "png", "-o", "m.png", "--height=-600"}), 2,
+                    "option --height must be from 64 to 8192 pixels"},
+        RefusedCase{"height too large", coverage({"--format", "png", "-o", "m.png", "--height", "8193"}), 2,
+                    "option --height must be from 64 to 8192 pixels"},
+        RefusedCase{"width without png", coverage({"--width", "800"}), 2, "option --width needs --format png"},
+        RefusedCase{"height given before a text format", coverage({"--height", "600", "--format", "kml"}), 2,
+                    "option --height needs --format png"},
+        RefusedCase{"wait without png", coverage({"--base-map-wait", "5"}), 2,
+                    "option --base-map-wait needs --format png"},
+        RefusedCase{"negative wait", coverage({"--format", "png", "-o", "m.png", "--base-map-wait", "-1"}), 2,
+                    "option --base-map-wait must be from 0 to 600 seconds"},
+        RefusedCase{"png without output", coverage({"--format", "png"}), 2, "option --format png needs --output FILE"}),
     caseName);
 
 // The checks of the desktop program's run, with its two messages.
@@ -167,6 +193,95 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"last of a repeated flag wins", coverage({"--power-w", "5", "--power-w", "25"}),
                      "transmitPowerWatts", 25.0}),
     caseName);
+
+TEST(CoverageCommandLine, PictureSizesAtTheEndsOfTheRangeAreAccepted) {
+  const std::vector<std::string> arguments = {"--lat", "1", "--lon", "2", "--format", "png", "--output", "m.png",
+                                              "--width", "64", "--height", "8192", "--base-map-wait", "0"};
+  const cli::CoverageOptions options = cli::parseCoverageArguments(arguments);
+  EXPECT_EQ(options.format, cli::CoverageFormat::png);
+  EXPECT_EQ(options.pictureWidth, 64);
+  EXPECT_EQ(options.pictureHeight, 8192);
+  EXPECT_EQ(options.baseMapWaitSeconds, 0.0);
+}
+
+// Binary data on a terminal is garbage: "-" pipes a picture on, but not to a terminal.
+TEST(CoverageCommandLine, PictureIsNotWrittenToATerminal) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+  cli::CommandEnvironment environment = factory.environment();
+  environment.standardOutputIsTerminal = true;
+  environment.paintPicture = [](const cli::PictureRequest&) -> std::string { return "picture"; };
+  const CliRun toTerminal = runCli(coverage({"--format", "png", "--output", "-"}), environment);
+  EXPECT_EQ(toTerminal.exitCode, 2);
+  EXPECT_EQ(toTerminal.err, "vantorel-cli: a PNG picture is not written to a terminal; give --output FILE\n");
+  EXPECT_EQ(toTerminal.out, "");
+  EXPECT_TRUE(factory.requests.empty());
+
+  environment.standardOutputIsTerminal = false;
+  const CliRun piped = runCli(coverage({"--format", "png", "--output", "-"}), environment);
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out, "picture");
+}
+
+// What the tool hands the painter: the result, the size and the wait as given, and
+// the folder of height files the source kept.
+TEST(CoverageCommandLine, PictureRequestCarriesTheRunAndTheFlags) {
+  TemporaryFolder folder;
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+  cli::CommandEnvironment environment = factory.environment();
+  const cli::ElevationSourceFactory plain = environment.makeElevationSource;
+  environment.makeElevationSource = [plain, &folder](const cli::ElevationSourceOptions& options) {
+    cli::ElevationSource source = plain(options);
+    source.heightFileDirectory = folder.path();
+    return source;
+  };
+  std::vector<cli::PictureRequest> requests;
+  std::size_t bearings = 0;
+  environment.paintPicture = [&](const cli::PictureRequest& request) -> std::string {
+    requests.push_back(request);
+    bearings = request.result->bearingSamples.size();
+    return "PNG bytes";
+  };
+  const std::filesystem::path output = folder.path() / "map.png";
+  const CliRun run = runCli(
+      coverage({"--format", "png", "--output", output.string(), "--width", "640", "--base-map-wait", "2.5"}),
+      environment);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].widthPixels, 640);
+  EXPECT_EQ(requests[0].heightPixels, cli::defaultPictureHeight);
+  EXPECT_EQ(requests[0].baseMapWaitSeconds, 2.5);
+  EXPECT_EQ(requests[0].heightFileDirectory, folder.path());
+  EXPECT_EQ(bearings, 4u);
+  std::ifstream written(output, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "PNG bytes");
+}
+
+// A build without a painter says so before any work is done.
+TEST(CoverageCommandLine, PictureWithoutAPainterIsRefusedBeforeTheRun) {
+  TemporaryFolder folder;
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+  const CliRun run = runCli(coverage({"--format", "png", "--output", (folder.path() / "map.png").string()}),
+                            factory.environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Couldn't paint the picture: this build of the tool has no picture painter.\n");
+  EXPECT_TRUE(factory.requests.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// A painter that fails leaves no file behind and says why.
+TEST(CoverageCommandLine, PictureThatCannotBePaintedWritesNothing) {
+  TemporaryFolder folder;
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+  cli::CommandEnvironment environment = factory.environment();
+  environment.paintPicture = [](const cli::PictureRequest&) -> std::string {
+    throw std::runtime_error("out of memory");
+  };
+  const std::filesystem::path output = folder.path() / "map.png";
+  const CliRun run = runCli(coverage({"--format", "png", "--output", output.string()}), environment);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Couldn't paint the picture: out of memory\n");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
 
 TEST(CoverageCommandLine, ModelChoosesTheBands) {
   RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));

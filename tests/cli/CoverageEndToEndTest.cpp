@@ -18,6 +18,16 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#if VANTOREL_CLI_PICTURES
+#include <cmath>
+
+#include <QImage>
+
+#include "tests/ui/widgets/PngTile.h"
+#include "ui/widgets/map/CoverageMapModel.h"
+#include "ui/widgets/map/MapProjection.h"
+#include "ui/widgets/map/MapTileModel.h"
+#endif
 
 namespace vantorel::testing {
 namespace {
@@ -171,6 +181,55 @@ TEST_F(CoverageEndToEnd, ProgramWritesJSONToStandardOutput) {
   EXPECT_EQ(document.at("siteParameters").at("maxAnalysisRangeKm").get<double>(), 3 * 1.609344);
   EXPECT_EQ(document.at("bearingSamples").size(), 4u);
 }
+
+#if VANTOREL_CLI_PICTURES
+// The built program paints a picture with no display and no Qt platform chosen: it
+// starts Qt on the offscreen platform itself. The base map comes from the test
+// server and is kept in the per-user cache, here a temporary folder.
+TEST_F(CoverageEndToEnd, ProgramPaintsAPictureWithoutADisplay) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  const QColor tileColour(200, 220, 180);
+  const QSize size(320, 240);
+  CoverageResult framed;
+  framed.siteParameters.location = GeoCoordinate(34.5, -117.5);
+  framed.siteParameters.maxAnalysisRangeKm = 5.0;
+  const MapProjection projection(CoverageMapModel::regionFramingResult(framed), QSizeF(size));
+  const int zoom = projection.tileZoom(MapTileModel::Settings().maximumZoom, 1.0);
+  const QRectF visible = projection.visibleWorldRect();
+  std::vector<std::string> tilePaths;
+  for (int y = static_cast<int>(std::floor(visible.top() * (1 << zoom))); y <= static_cast<int>(std::floor(visible.bottom() * (1 << zoom))); ++y) {
+    for (int x = static_cast<int>(std::floor(visible.left() * (1 << zoom))); x <= static_cast<int>(std::floor(visible.right() * (1 << zoom))); ++x) {
+      tilePaths.push_back("/base/" + std::to_string(zoom) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".png");
+      server.respond(tilePaths.back(), ScriptedResponse(200, pngTile(tileColour)));
+    }
+  }
+  TemporaryFolder userCache;
+  const std::filesystem::path output = outputFolder / "map.png";
+  std::string command = "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME='" +
+                        userCache.path().string() + "' " + VANTOREL_CLI_PATH;
+  for (const std::string& argument : arguments("png", output.string())) command += " '" + argument + "'";
+  command += " --width 320 --height 240 --base-map '" + server.baseURL() + "base/{z}/{x}/{y}.png' 2>'" +
+             (outputFolder / "stderr.txt").string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << readWholeFile(outputFolder / "stderr.txt");
+
+  const std::string bytes = readWholeFile(output);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"));
+  EXPECT_EQ(image.size(), size);
+  for (const std::string& path : tilePaths) {
+    EXPECT_EQ(server.requestCount(path), 1) << path;
+  }
+  EXPECT_EQ(image.pixelColor(1, 1), tileColour);
+  // The attribution box: white at 190/255 over the tile.
+  const QColor credit = image.pixelColor(size.width() - 2, size.height() - 2);
+  EXPECT_NEAR(credit.red(), (tileColour.red() * 65 + 255 * 190) / 255, 2);
+  EXPECT_NEAR(credit.blue(), (tileColour.blue() * 65 + 255 * 190) / 255, 2);
+  EXPECT_TRUE(std::filesystem::is_directory(userCache / "Vantorel/MapTiles"));
+  EXPECT_FALSE(std::filesystem::is_empty(userCache / "Vantorel/MapTiles"));
+}
+#endif
 
 TEST_F(CoverageEndToEnd, ProgramExitCodesForHelpAndBadUsage) {
   const std::string program = VANTOREL_CLI_PATH;

@@ -166,6 +166,16 @@ void CoverageViewModel::setIsPresentingSaveDialog(bool presenting) {
   emit isPresentingSaveDialogChanged();
 }
 
+void CoverageViewModel::setIsPresentingExportDialog(bool presenting) {
+  isPresentingExportDialog_ = presenting;
+  emit isPresentingExportDialogChanged();
+}
+
+void CoverageViewModel::setCoverageDocumentToExport(std::optional<CoverageExportDocument> document) {
+  coverageDocumentToExport_ = std::move(document);
+  emit coverageDocumentToExportChanged();
+}
+
 void CoverageViewModel::setIsPresentingLoadDialog(bool presenting) {
   isPresentingLoadDialog_ = presenting;
   emit isPresentingLoadDialogChanged();
@@ -360,6 +370,25 @@ void CoverageViewModel::handleExportResult(const FileDialogOutcome& result) {
     setErrorMessage("Couldn't save profile: " + result.errorDescription());
   }
   setProfileDocumentToExport(std::nullopt);
+}
+
+void CoverageViewModel::beginExportCoverage() {
+  if (!coverageResult_) {
+    setErrorMessage(QStringLiteral("Calculate coverage before exporting it."));
+    return;
+  }
+  setCoverageDocumentToExport(CoverageExportDocument(*coverageResult_));
+  setIsPresentingExportDialog(true);
+}
+
+void CoverageViewModel::handleCoverageExportResult(const FileDialogOutcome& result) {
+  if (result.succeeded()) {
+    setStatusMessage("Exported coverage to " + QFileInfo(result.filePath()).fileName() + ".");
+    setErrorMessage(std::nullopt);
+  } else {
+    setErrorMessage("Couldn't export coverage: " + result.errorDescription());
+  }
+  setCoverageDocumentToExport(std::nullopt);
 }
 
 void CoverageViewModel::handleImportResult(const FileDialogOutcome& result) {

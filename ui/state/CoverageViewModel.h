@@ -18,6 +18,7 @@
 #include "core/profile/RepeaterProfile.h"
 #include "core/units/UnitSystem.h"
 #include "platform/qt/LocationManager.h"
+#include "ui/state/CoverageExportDocument.h"
 #include "ui/state/DeviceLocationService.h"
 #include "ui/state/FileDialogOutcome.h"
 #include "ui/state/RepeaterProfileDocument.h"
@@ -77,6 +78,8 @@ class CoverageViewModel final : public QObject {
                  isPresentingSaveDialogChanged)
   Q_PROPERTY(bool isPresentingLoadDialog READ isPresentingLoadDialog WRITE setIsPresentingLoadDialog NOTIFY
                  isPresentingLoadDialogChanged)
+  Q_PROPERTY(bool isPresentingExportDialog READ isPresentingExportDialog WRITE setIsPresentingExportDialog NOTIFY
+                 isPresentingExportDialogChanged)
   Q_PROPERTY(double antennaHeightDisplay READ antennaHeightDisplay WRITE setAntennaHeightDisplay NOTIFY
                  antennaHeightDisplayChanged)
   Q_PROPERTY(double receiverHeightDisplay READ receiverHeightDisplay WRITE setReceiverHeightDisplay NOTIFY
@@ -151,6 +154,11 @@ class CoverageViewModel final : public QObject {
   // only while a pattern is set, and checked by the run (0 up to but not 360).
   double antennaAzimuthDegrees() const { return antennaAzimuthDegrees_; }  // 0.0
   void setAntennaAzimuthDegrees(double degrees);
+  bool isPresentingExportDialog() const { return isPresentingExportDialog_; }  // false
+  void setIsPresentingExportDialog(bool presenting);
+  // The result the export dialog writes, taken when the export was asked for.
+  const std::optional<CoverageExportDocument>& coverageDocumentToExport() const { return coverageDocumentToExport_; }
+  void setCoverageDocumentToExport(std::optional<CoverageExportDocument> document);
 
   // --- Constants for the view model's life ---
   const std::shared_ptr<ElevationProviding>& elevationProvider() const { return elevationProvider_; }
@@ -192,6 +200,11 @@ class CoverageViewModel final : public QObject {
   Q_INVOKABLE void beginSaveProfile();
   // The save dialog's outcome (see RepeaterProfileDocument::writeFile).
   void handleExportResult(const FileDialogOutcome& result);
+  // Prepares coverageDocumentToExport from the current result and raises
+  // isPresentingExportDialog, or sets errorMessage when there is no result.
+  Q_INVOKABLE void beginExportCoverage();
+  // The export dialog's outcome (see CoverageExportDocument::writeFile).
+  void handleCoverageExportResult(const FileDialogOutcome& result);
   // The open dialog's outcome; on success reads and applies the chosen file.
   void handleImportResult(const FileDialogOutcome& result);
   // The mailto: link of the results draft to contactEmailAddress(), or none (then
@@ -228,6 +241,8 @@ class CoverageViewModel final : public QObject {
   void isPresentingSaveDialogChanged();
   void isPresentingLoadDialogChanged();
   void profileDocumentToExportChanged();
+  void isPresentingExportDialogChanged();
+  void coverageDocumentToExportChanged();
   void antennaHeightDisplayChanged();
   void receiverHeightDisplayChanged();
   void maxAnalysisRangeDisplayChanged();
@@ -268,6 +283,8 @@ class CoverageViewModel final : public QObject {
   std::optional<RepeaterProfileDocument> profileDocumentToExport_;
   std::shared_ptr<const AntennaPattern> antennaPattern_;
   double antennaAzimuthDegrees_ = 0.0;
+  bool isPresentingExportDialog_ = false;
+  std::optional<CoverageExportDocument> coverageDocumentToExport_;
 };
 
 }  // namespace vantorel

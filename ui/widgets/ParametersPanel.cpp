@@ -32,6 +32,7 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/ContactAddress.h"
+#include "ui/state/CoverageExportDocument.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/DeviceLocationService.h"
 #include "ui/state/RepeaterProfileDocument.h"
@@ -140,6 +141,25 @@ ParametersPanel::Environment ParametersPanel::Environment::desktop() {
       return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
+  };
+  environment.chooseExportFile = [](QWidget* parent,
+                                    const QString& suggestedFileName) -> std::optional<Environment::ExportFileChoice> {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(parent, QStringLiteral("Export Coverage"), QDir(folder).filePath(suggestedFileName));
+    dialog.setNameFilters(CoverageExportDocument::nameFilters());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The extension follows the chosen file type, so the name shows what is written.
+    const auto followFilter = [&dialog](const QString& filter) {
+      const auto format = CoverageExportDocument::formatForNameFilter(filter);
+      dialog.setDefaultSuffix(QString::fromUtf8(cli::fileExtension(format.value_or(cli::CoverageFormat::geojson))));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    followFilter(dialog.selectedNameFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return Environment::ExportFileChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
   };
   return environment;
 }
@@ -455,6 +475,9 @@ void ParametersPanel::buildLayout() {
     loadButton_->setObjectName(QStringLiteral("loadButton"));
     row->addWidget(saveButton_);
     row->addWidget(loadButton_);
+    exportButton_ = new QPushButton(QStringLiteral("Export Coverage…"), section);
+    exportButton_->setObjectName(QStringLiteral("exportButton"));
+    row->addWidget(exportButton_);
     row->addStretch(1);
     layout->addLayout(row);
     statusLine_ = new IconLabel(TextStyle::caption, Tint::secondary, section);
@@ -465,6 +488,7 @@ void ParametersPanel::buildLayout() {
                                 TextStyle::smallCaption, Tint::secondary, section));
     connect(saveButton_, &QPushButton::clicked, this, [this] { viewModel_->beginSaveProfile(); });
     connect(loadButton_, &QPushButton::clicked, this, [this] { viewModel_->setIsPresentingLoadDialog(true); });
+    connect(exportButton_, &QPushButton::clicked, this, [this] { viewModel_->beginExportCoverage(); });
   }
 
   // Contact Us
@@ -559,6 +583,10 @@ void ParametersPanel::connectViewModel() {
           Qt::QueuedConnection);
   connect(vm, &CoverageViewModel::isPresentingLoadDialogChanged, this, &ParametersPanel::presentLoadDialogIfRequested,
           Qt::QueuedConnection);
+  connect(vm, &CoverageViewModel::isPresentingExportDialogChanged, this,
+          &ParametersPanel::presentExportDialogIfRequested, Qt::QueuedConnection);
+  connect(vm, &CoverageViewModel::coverageResultChanged, this, &ParametersPanel::refreshExportButton);
+  connect(vm, &CoverageViewModel::isCalculatingChanged, this, &ParametersPanel::refreshExportButton);
   connect(location, &DeviceLocationService::stateChanged, this, &ParametersPanel::refreshLocationRow);
   connect(location, &DeviceLocationService::lastCoordinateChanged, this, &ParametersPanel::onLastCoordinateChanged);
 
@@ -576,6 +604,7 @@ void ParametersPanel::connectViewModel() {
   refreshMissingTerrain();
   refreshSiteDependentButtons();
   refreshAntennaPattern();
+  refreshExportButton();
 }
 
 void ParametersPanel::refreshUnitLabels() {
@@ -733,6 +762,10 @@ void ParametersPanel::chooseAntennaPattern() {
   }
 }
 
+void ParametersPanel::refreshExportButton() {
+  exportButton_->setEnabled(viewModel_->coverageResult().has_value() && !viewModel_->isCalculating());
+}
+
 void ParametersPanel::onLastCoordinateChanged() {
   const std::optional<GeoCoordinate> coordinate = viewModel_->locationService()->lastCoordinate();
   if (coordinate == seenDeviceCoordinate_) {
@@ -791,6 +824,31 @@ void ParametersPanel::presentLoadDialogIfRequested() {
   if (chosen) {
     viewModel_->handleImportResult(FileDialogOutcome::success(*chosen));
   }
+}
+
+void ParametersPanel::presentExportDialogIfRequested() {
+  if (!viewModel_->isPresentingExportDialog() || exportDialogOpen_) {
+    return;
+  }
+  exportDialogOpen_ = true;
+  const std::optional<Environment::ExportFileChoice> chosen =
+      environment_.chooseExportFile
+          ? environment_.chooseExportFile(this, CoverageExportDocument::suggestedFileName() + QStringLiteral(".geojson"))
+          : std::nullopt;
+  exportDialogOpen_ = false;
+  // The result to write is the one the export was asked for, even if a new run has
+  // started while the dialog was open.
+  const std::optional<CoverageExportDocument> document = viewModel_->coverageDocumentToExport();
+  viewModel_->setIsPresentingExportDialog(false);
+  if (!chosen) {
+    return;  // cancelled: nothing is delivered
+  }
+  if (!document) {
+    viewModel_->handleCoverageExportResult(FileDialogOutcome::failure(QStringLiteral("There is no coverage to export.")));
+    return;
+  }
+  viewModel_->handleCoverageExportResult(
+      document->writeFile(chosen->filePath, CoverageExportDocument::formatForNameFilter(chosen->nameFilter)));
 }
 
 void ParametersPanel::sendEmail() {

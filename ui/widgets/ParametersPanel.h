@@ -59,6 +59,13 @@ class ParametersPanel final : public QWidget {
     std::function<std::optional<QString>(QWidget* parent)> chooseOpenFile;
     // Picks an antenna pattern file (MSI Planet text) to read.
     std::function<std::optional<QString>(QWidget* parent)> chooseAntennaPatternFile;
+    // The coverage export dialog: the chosen file and the file type filter (one of
+    // CoverageExportDocument::nameFilters()) it was chosen with.
+    struct ExportFileChoice {
+      QString filePath;
+      QString nameFilter;
+    };
+    std::function<std::optional<ExportFileChoice>(QWidget* parent, const QString& suggestedFileName)> chooseExportFile;
 
     static Environment desktop();
   };
@@ -84,11 +91,13 @@ class ParametersPanel final : public QWidget {
   void refreshSiteDependentButtons();
   void refreshAntennaPattern();
   void chooseAntennaPattern();
+  void refreshExportButton();
 
   void onLastCoordinateChanged();
   void onBandPresetChanged();
   void presentSaveDialogIfRequested();
   void presentLoadDialogIfRequested();
+  void presentExportDialogIfRequested();
   void sendEmail();
 
   CoverageViewModel* viewModel_;
@@ -97,6 +106,7 @@ class ParametersPanel final : public QWidget {
   BandPreset seenBandPreset_;
   bool saveDialogOpen_ = false;
   bool loadDialogOpen_ = false;
+  bool exportDialogOpen_ = false;
 
   QButtonGroup* unitGroup_ = nullptr;
   QPushButton* locationButton_ = nullptr;
@@ -133,6 +143,7 @@ class ParametersPanel final : public QWidget {
   QLabel* missingTerrainNote_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QPushButton* loadButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
   IconLabel* statusLine_ = nullptr;
   QLineEdit* callsignField_ = nullptr;
   QPlainTextEdit* notesField_ = nullptr;

@@ -227,6 +227,9 @@ class CoverageViewModelTests : public QObject {
     QTest::newRow("save flag") << "save flag" << QStringList{"isPresentingSaveDialogChanged"};
     QTest::newRow("load flag") << "load flag" << QStringList{"isPresentingLoadDialogChanged"};
     QTest::newRow("document") << "document" << QStringList{"profileDocumentToExportChanged"};
+    QTest::newRow("export flag") << "export flag" << QStringList{"isPresentingExportDialogChanged"};
+    QTest::newRow("coverage document") << "coverage document" << QStringList{"coverageDocumentToExportChanged"};
+    QTest::newRow("export without a result") << "export" << QStringList{"errorMessageChanged"};
     QTest::newRow("pasted pair applied") << "apply paste"
                                          << (QStringList{"errorMessageChanged", "latitudeTextChanged",
                                                          "longitudeTextChanged", "pasteCoordinateTextChanged"} +
@@ -267,6 +270,9 @@ class CoverageViewModelTests : public QObject {
         {"save flag", [](CoverageViewModel& m) { m.setIsPresentingSaveDialog(true); }},
         {"load flag", [](CoverageViewModel& m) { m.setIsPresentingLoadDialog(true); }},
         {"document", [](CoverageViewModel& m) { m.setProfileDocumentToExport(std::nullopt); }},
+        {"export flag", [](CoverageViewModel& m) { m.setIsPresentingExportDialog(true); }},
+        {"coverage document", [](CoverageViewModel& m) { m.setCoverageDocumentToExport(std::nullopt); }},
+        {"export", [](CoverageViewModel& m) { m.beginExportCoverage(); }},
         {"apply paste", [](CoverageViewModel& m) { m.applyPastedCoordinate(); }},
         {"apply bad paste",
          [](CoverageViewModel& m) {

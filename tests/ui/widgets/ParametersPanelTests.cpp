@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/engine/PropagationModelType.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/ContactAddress.h"
 #include "ui/state/CoverageViewModel.h"
@@ -31,6 +32,23 @@ using vantorel::testing::FakeElevationSource;
 using vantorel::testing::FakeLocationManager;
 
 namespace {
+// A small finished result: four bearings, every band reaching a few kilometres.
+CoverageResult sampleResult() {
+  CoverageResult result;
+  result.siteParameters.location = GeoCoordinate(36.578581, -118.291995);
+  result.siteParameters.maxAnalysisRangeKm = 10.0;
+  result.bands = bands(PropagationModelType::terrainDiffraction);
+  for (int i = 0; i < 4; ++i) {
+    BearingSample sample;
+    sample.bearingDegrees = i * 90.0;
+    for (const CoverageBand& band : result.bands) {
+      sample.bandBoundaries[band.id] = 2000.0 * static_cast<double>(band.strength);
+    }
+    result.bearingSamples.push_back(sample);
+  }
+  return result;
+}
+
 // A window's view model on fake collaborators, its panel, and what the panel asked
 // of its surroundings.
 struct PanelFixture {
@@ -43,6 +61,8 @@ struct PanelFixture {
   std::optional<QString> saveAnswer;
   std::optional<QString> openAnswer;
   int openDialogs = 0;
+  QStringList exportSuggestions;
+  std::optional<ParametersPanel::Environment::ExportFileChoice> exportAnswer;
 
   PanelFixture() {
     auto fakeManager = std::make_unique<FakeLocationManager>();
@@ -57,6 +77,10 @@ struct PanelFixture {
     environment.chooseOpenFile = [this](QWidget*) {
       ++openDialogs;
       return openAnswer;
+    };
+    environment.chooseExportFile = [this](QWidget*, const QString& suggested) {
+      exportSuggestions << suggested;
+      return exportAnswer;
     };
     panel = std::make_unique<ParametersPanel>(viewModel.get(), environment);
     panel->resize(360, 1400);
@@ -161,7 +185,7 @@ class ParametersPanelTests : public QObject {
           "Calculate Coverage",
           "First analysis of a new area downloads free public SRTM elevation tiles (~25 MB per 1°x1° cell) and "
           "caches them for next time.",
-          "Brought to you by Quillmere", "Save Profile…", "Load Profile…",
+          "Brought to you by Quillmere", "Save Profile…", "Load Profile…", "Export Coverage…",
           "Saves your current settings — and coverage metrics, if you've calculated them — to a file you can "
           "reopen later or attach to an email.",
           "Callsign", "e.g. W1AW", "Notes (optional)", "What did you observe testing this repeater?",
@@ -532,6 +556,73 @@ class ParametersPanelTests : public QObject {
     QTRY_COMPARE(f.viewModel->latitudeText(), "40.000000");
     QCOMPARE(*f.viewModel->statusMessage(), "Loaded profile \"RepeaterProfile\".");
     QCOMPARE(f.viewModel->bandPreset(), BandPreset::customBand);
+  }
+
+  // Export works on a finished result only: none before the first run, and none
+  // while a run is under way (the view model clears the result when one starts).
+  void exportButtonNeedsAFinishedResult_data() {
+    QTest::addColumn<bool>("withResult");
+    QTest::addColumn<bool>("calculating");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no result") << false << false << false;
+    QTest::newRow("a result") << true << false << true;
+    QTest::newRow("a result, then a run starts") << true << true << false;
+  }
+  void exportButtonNeedsAFinishedResult() {
+    QFETCH(bool, withResult);
+    QFETCH(bool, calculating);
+    QFETCH(bool, enabled);
+    PanelFixture f;
+    QVERIFY(!f.button("exportButton")->isEnabled());
+    if (withResult) {
+      f.viewModel->setCoverageResult(sampleResult());
+    }
+    if (calculating) {
+      f.viewModel->setIsCalculating(true);
+    }
+    QCOMPARE(f.button("exportButton")->isEnabled(), enabled);
+    if (calculating) {
+      f.viewModel->setIsCalculating(false);
+      QVERIFY(f.button("exportButton")->isEnabled());
+      f.viewModel->setCoverageResult(std::nullopt);
+      QVERIFY(!f.button("exportButton")->isEnabled());
+    }
+  }
+
+  void exportDialogWritesTheChosenFileType_data() {
+    QTest::addColumn<QString>("chosenName");
+    QTest::addColumn<QString>("fileType");
+    QTest::addColumn<QString>("writtenName");
+    QTest::newRow("KML chosen, no extension typed") << "area" << "KML (*.kml)" << "area.kml";
+    QTest::newRow("GeoJSON chosen") << "area.geojson" << "GeoJSON (*.geojson)" << "area.geojson";
+  }
+  void exportDialogWritesTheChosenFileType() {
+    QFETCH(QString, chosenName);
+    QFETCH(QString, fileType);
+    QFETCH(QString, writtenName);
+    QTemporaryDir folder;
+    PanelFixture f;
+    f.viewModel->setCoverageResult(sampleResult());
+    f.exportAnswer = ParametersPanel::Environment::ExportFileChoice{folder.filePath(chosenName), fileType};
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.exportSuggestions.size(), 1);
+    QCOMPARE(f.exportSuggestions.first(), "RepeaterCoverage.geojson");
+    QVERIFY(!f.viewModel->isPresentingExportDialog());
+    QFile written(folder.filePath(writtenName));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.peek(5) == "<?xml", writtenName.endsWith(QLatin1String(".kml")));
+    QCOMPARE(*f.viewModel->statusMessage(), QStringLiteral("Exported coverage to %1.").arg(writtenName));
+    QVERIFY(f.shows("statusLine"));
+  }
+
+  void cancellingTheExportDialogDeliversNothing() {
+    PanelFixture f;
+    f.viewModel->setCoverageResult(sampleResult());
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    QTRY_COMPARE(f.exportSuggestions.size(), 1);
+    QVERIFY(!f.viewModel->isPresentingExportDialog());
+    QVERIFY(!f.viewModel->statusMessage());
+    QVERIFY(!f.viewModel->errorMessage());
   }
 
   void emailButtonOpensTheMailLink() {

@@ -77,6 +77,9 @@ class MapTileModel final : public QObject {
   void request(const MapTileId& tile);
   // Forgets requests that have not started yet (the view moved on).
   void cancelQueuedDownloads();
+  // Whether a requested tile is still being read, fetched or decoded (a picture
+  // painted without a window waits for this).
+  bool hasPendingWork() const { return !inFlight_.isEmpty(); }
 
  signals:
   void tileReady(vantorel::MapTileId tile);

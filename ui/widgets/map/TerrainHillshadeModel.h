@@ -65,6 +65,8 @@ class TerrainHillshadeModel final : public QObject {
   void request(const TerrainCellId& cell);
   // Forgets which cells had no file (new tiles may have been downloaded since).
   void rescan();
+  // Whether a requested cell is still being read or shaded.
+  bool hasPendingWork() const { return !inFlight_.isEmpty(); }
 
   // Shades one height grid (pure; used by the workers and by tests). `heights` holds
   // side × side big-endian samples; returns a null image when the bytes are not a

@@ -1,0 +1,132 @@
+#include "cli/CoveragePicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "ui/widgets/map/CoverageMapModel.h"
+#include "ui/widgets/map/CoverageMapRenderer.h"
+#include "ui/widgets/map/MapProjection.h"
+#include "ui/widgets/map/TerrainHillshadeModel.h"
+
+namespace vantorel::cli {
+
+namespace {
+// Failed downloads report nothing, so the wait looks at the models this often.
+constexpr int pollMilliseconds = 20;
+// The renderer shows relief for at most 64 cells at once.
+constexpr int maximumReliefCells = 64;
+// Relief images at most this wide (a cell of them about 25 MB), however far a picture
+// zooms in.
+constexpr int maximumReliefWidthPixels = 2048;
+
+// Runs the event loop until `done` or, when `deadline` is given, until it expires.
+template <typename Done>
+void runEventsUntil(Done done, const QDeadlineTimer* deadline) {
+  while (!done() && !(deadline && deadline->hasExpired())) {
+    QEventLoop loop;
+    QTimer::singleShot(pollMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+}  // namespace
+
+CoveragePicture paintCoveragePicture(const CoverageResult& result, const CoveragePictureSettings& settings) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    throw std::runtime_error("painting a picture needs a QGuiApplication");
+  }
+  CoverageMapModel model(result, result.siteParameters.location, QString::fromUtf8(siteLabel));
+  model.camera().setRegion(CoverageMapModel::regionFramingResult(result));
+  const MapProjection projection(model.effectiveRegion(), QSizeF(settings.size));
+
+  // The widget keeps only what a screenful needs; a picture must hold every tile
+  // and cell it shows until the last frame.
+  MapTileModel::Settings tileSettings = settings.baseTiles;
+  const int tileColumns = settings.size.width() / (WebMercator::tileSizePixels / 2) + 3;
+  const int tileRows = settings.size.height() / (WebMercator::tileSizePixels / 2) + 3;
+  tileSettings.memoryCacheTiles = std::max(tileSettings.memoryCacheTiles, tileColumns * tileRows);
+  MapTileModel baseTiles(tileSettings);
+  TerrainHillshadeModel::Settings terrainSettings{settings.heightFileDirectory};
+  terrainSettings.memoryCacheCells = std::max(terrainSettings.memoryCacheCells, maximumReliefCells);
+  // Relief as sharp as the picture: one image pixel per picture pixel of a cell.
+  const double cellPixels = projection.scale() / 360.0;
+  terrainSettings.imageWidthPixels =
+      std::clamp(static_cast<int>(std::ceil(cellPixels)), terrainSettings.imageWidthPixels, maximumReliefWidthPixels);
+  TerrainHillshadeModel terrain(terrainSettings);
+
+  int tilesArrived = 0;
+  QObject::connect(&baseTiles, &MapTileModel::tileReady, &baseTiles, [&tilesArrived] { ++tilesArrived; });
+
+  const bool withBaseTiles = baseTiles.isEnabled();
+  const bool withTerrain = !settings.heightFileDirectory.isEmpty();
+  CoverageMapRenderer::Layers layers;
+  layers.baseTiles = withBaseTiles ? &baseTiles : nullptr;
+  layers.terrain = withTerrain ? &terrain : nullptr;
+  layers.drawLegend = true;
+  if (withBaseTiles || withTerrain) {
+    const QDeadlineTimer deadline(settings.baseMapWait);
+    // A frame asks the models for everything it shows. The tile model queues a
+    // bounded number of downloads and drops the oldest beyond that, so a large
+    // picture asks again, frame by frame, while tiles keep arriving.
+    for (int arrivedBefore = -1; arrivedBefore != tilesArrived && !deadline.hasExpired();) {
+      arrivedBefore = tilesArrived;
+      CoverageMapRenderer::render(settings.size, model, layers);
+      runEventsUntil([&baseTiles] { return !baseTiles.hasPendingWork(); }, &deadline);
+      if (!withBaseTiles) {
+        break;
+      }
+    }
+    baseTiles.cancelQueuedDownloads();
+    runEventsUntil([&terrain] { return !terrain.hasPendingWork(); }, nullptr);
+  }
+  // Without a tile the base map is not in the picture, and neither is its credit.
+  layers.baseTiles = tilesArrived > 0 ? &baseTiles : nullptr;
+  return CoveragePicture{CoverageMapRenderer::render(settings.size, model, layers), tilesArrived > 0};
+}
+
+std::string encodePNG(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.save(&buffer, "PNG")) {
+    throw std::runtime_error("the image could not be encoded as PNG");
+  }
+  return bytes.toStdString();
+}
+
+PicturePainter makeCoveragePicturePainter(MapTileModel::Settings baseTiles) {
+  return [baseTiles = std::move(baseTiles)](const PictureRequest& request) {
+    std::unique_ptr<QGuiApplication> application;
+    if (!QCoreApplication::instance()) {
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+      }
+      // Qt keeps references to these for the application's life.
+      static int argc = 1;
+      static char name[] = "vantorel-cli";
+      static char* argv[] = {name, nullptr};
+      application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    CoveragePictureSettings settings;
+    settings.size = QSize(request.widthPixels, request.heightPixels);
+    settings.baseTiles = baseTiles;
+    if (request.baseMapURLTemplate) {
+      settings.baseTiles.urlTemplate = QString::fromStdString(*request.baseMapURLTemplate);
+    }
+    if (request.heightFileDirectory) {
+      settings.heightFileDirectory = QString::fromStdString(request.heightFileDirectory->string());
+    }
+    settings.baseMapWait = std::chrono::milliseconds(static_cast<long long>(request.baseMapWaitSeconds * 1000.0));
+    return encodePNG(paintCoveragePicture(*request.result, settings).image);
+  };
+}
+
+}  // namespace vantorel::cli
