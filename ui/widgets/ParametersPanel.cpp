@@ -312,19 +312,22 @@ void ParametersPanel::buildLayout() {
     layout->addRow(QStringLiteral("Transmit Power (W)"), transmitPowerField_);
 
     // Optional directional antenna: no pattern is an omnidirectional one.
-    auto* patternRow = new QWidget(section);
-    auto* patternLayout = new QHBoxLayout(patternRow);
-    patternLayout->setContentsMargins(0, 0, 0, 0);
-    antennaPatternName_ = makeLabel(QString(), TextStyle::caption, Tint::secondary, patternRow);
+    // The name beside its label, the buttons on a row of their own across the form:
+    // beside the name they would not fit the narrowest sidebar.
+    antennaPatternName_ = makeLabel(QString(), TextStyle::caption, Tint::secondary, section);
     antennaPatternName_->setObjectName(QStringLiteral("antennaPatternName"));
-    chooseAntennaPatternButton_ = new QPushButton(QStringLiteral("Choose…"), patternRow);
+    layout->addRow(QStringLiteral("Antenna Pattern"), antennaPatternName_);
+    auto* patternButtons = new QWidget(section);
+    auto* patternButtonsLayout = new QHBoxLayout(patternButtons);
+    patternButtonsLayout->setContentsMargins(0, 0, 0, 0);
+    chooseAntennaPatternButton_ = new QPushButton(QStringLiteral("Choose…"), patternButtons);
     chooseAntennaPatternButton_->setObjectName(QStringLiteral("chooseAntennaPatternButton"));
-    clearAntennaPatternButton_ = new QPushButton(QStringLiteral("None"), patternRow);
+    clearAntennaPatternButton_ = new QPushButton(QStringLiteral("None"), patternButtons);
     clearAntennaPatternButton_->setObjectName(QStringLiteral("clearAntennaPatternButton"));
-    patternLayout->addWidget(antennaPatternName_, 1);
-    patternLayout->addWidget(chooseAntennaPatternButton_);
-    patternLayout->addWidget(clearAntennaPatternButton_);
-    layout->addRow(QStringLiteral("Antenna Pattern"), patternRow);
+    patternButtonsLayout->addStretch(1);
+    patternButtonsLayout->addWidget(chooseAntennaPatternButton_);
+    patternButtonsLayout->addWidget(clearAntennaPatternButton_);
+    layout->addRow(patternButtons);
     antennaAzimuthField_ = new NumericField(
         QStringLiteral("degrees"), [this] { return viewModel_->antennaAzimuthDegrees(); },
         [this](double value) { viewModel_->setAntennaAzimuthDegrees(value); }, section);
@@ -475,11 +478,15 @@ void ParametersPanel::buildLayout() {
     loadButton_->setObjectName(QStringLiteral("loadButton"));
     row->addWidget(saveButton_);
     row->addWidget(loadButton_);
-    exportButton_ = new QPushButton(QStringLiteral("Export Coverage…"), section);
-    exportButton_->setObjectName(QStringLiteral("exportButton"));
-    row->addWidget(exportButton_);
     row->addStretch(1);
     layout->addLayout(row);
+    // On a row of its own: three buttons side by side do not fit the narrowest sidebar.
+    auto* exportRow = new QHBoxLayout();
+    exportButton_ = new QPushButton(QStringLiteral("Export Coverage…"), section);
+    exportButton_->setObjectName(QStringLiteral("exportButton"));
+    exportRow->addWidget(exportButton_);
+    exportRow->addStretch(1);
+    layout->addLayout(exportRow);
     statusLine_ = new IconLabel(TextStyle::caption, Tint::secondary, section);
     statusLine_->setObjectName(QStringLiteral("statusLine"));
     layout->addWidget(statusLine_);

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,6 +173,32 @@ class ParametersPanelTests : public QObject {
                                    "Profile", "Contact Us"}));
     QVERIFY(f.panel->findChild<vantorel::LogoHeaderView*>());
     QCOMPARE(f.panel->findChild<vantorel::LogoHeaderView*>()->logoSize().height(), 100);
+  }
+
+  // The sidebar can be narrowed to 320 pixels and has no horizontal scroll bar: a
+  // row wider than that would push the numbers and buttons out of sight.
+  void everyRowFitsTheNarrowestSidebar_data() {
+    QTest::addColumn<bool>("withPattern");
+    QTest::newRow("omnidirectional") << false;
+    QTest::newRow("named pattern") << true;
+  }
+  void everyRowFitsTheNarrowestSidebar() {
+    QFETCH(bool, withPattern);
+    PanelFixture f;
+    if (withPattern) {
+      auto pattern = std::make_shared<vantorel::AntennaPattern>();
+      pattern->name = "Twelve element Yagi for the two metre band, horizontal";
+      f.viewModel->setAntennaPattern(std::move(pattern));
+    }
+    f.viewModel->setCoverageResult(vantorel::CoverageResult{});
+    f.panel->resize(320, 800);
+    QApplication::processEvents();
+    auto* scroll = f.panel->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
+             qPrintable(QStringLiteral("content needs %1 px, the sidebar shows %2")
+                            .arg(scroll->widget()->minimumSizeHint().width())
+                            .arg(scroll->viewport()->width())));
   }
 
   void showsItsTextsExactly_data() {
