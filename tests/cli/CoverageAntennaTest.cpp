@@ -7,11 +7,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/CoverageWriters.h"
 #include "core/antenna/AntennaPattern.h"
 #include "core/engine/CoverageCalculator.h"
+#include "core/engine/PathProfileCalculator.h"
 #include "core/engine/PropagationModelFactory.h"
+#include "core/geodesy/GeoMath.h"
 #include "core/profile/RepeaterProfile.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/SyntheticTerrain.h"
@@ -178,6 +181,36 @@ TEST_F(CoverageWithAntenna, RefusalsNameTheProblem) {
     EXPECT_EQ(result.out, "") << c.what;
   }
   EXPECT_TRUE(factory.requests.empty());  // nothing was calculated
+}
+
+// `profile` takes the same antenna as `coverage`: its score is the engine's with
+// the pattern's offset on the path's bearing, so it agrees with the narrowed wedges.
+TEST_F(CoverageWithAntenna, APathProfileScoresWithThePatternOnItsBearing) {
+  const GeoCoordinate to = GeoMath::destination(site.location, 90.0, 15000.0);
+  const auto profileScore = [&](std::vector<std::string> tail) {
+    std::vector<std::string> arguments = {"profile", "--lat", "36.5", "--lon", "-118.25",
+                                          "--to-lat", cli::formatRoundTrip(to.latitude),
+                                          "--to-lon", cli::formatRoundTrip(to.longitude)};
+    arguments.insert(arguments.end(), tail.begin(), tail.end());
+    const CliRun result = runCli(arguments, factory.environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return nlohmann::json::parse(result.out).at("score").get<double>();
+  };
+  const auto engineScore = [&](const std::optional<DirectionalAntenna>& antenna) {
+    CoverageCalculator::GainOffsetFunction offset;
+    if (antenna) {
+      offset = makeGainOffsetFunction(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees);
+    }
+    return PathProfileCalculator(terrain).computeProfile(site, bands(site.propagationModel), to, offset).score;
+  };
+  const AntennaPattern sector = AntennaPattern::readFile(path("sector.ant"));
+  const double facing = profileScore({"--pattern", path("sector.ant"), "--azimuth", "90"});
+  const double behind = profileScore({"--pattern", path("sector.ant"), "--azimuth", "270"});
+  EXPECT_EQ(facing, engineScore(DirectionalAntenna{sector, 90.0}));
+  EXPECT_EQ(behind, engineScore(DirectionalAntenna{sector, 270.0}));
+  EXPECT_EQ(profileScore({}), engineScore(std::nullopt));
+  EXPECT_EQ(facing, engineScore(std::nullopt));  // no loss on the boresight
+  EXPECT_NEAR(facing - behind, 25.0, 1e-9);      // the sector file's back loss
 }
 
 TEST(CoverageWithAntennaUsage, TheUsageTextNamesTheFlags) {

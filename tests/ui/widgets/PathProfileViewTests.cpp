@@ -222,6 +222,36 @@ class PathProfileViewTests : public QObject {
     QCOMPARE(window.chart()->unitSystem(), UnitSystem::imperial);
   }
 
+  // A directional antenna shapes the profile as it shapes the run: the pattern's
+  // offset on the path's bearing, nothing without a pattern.
+  void windowScoresWithTheAntennaPatternOnThePathsBearing() {
+    auto coverage = viewModelOver(hill());
+    coverage->setMaxAnalysisRangeKm(20.0);
+    auto pattern = std::make_shared<AntennaPattern>();
+    for (int degree = 0; degree < 360; ++degree) {
+      pattern->horizontalLossDb[static_cast<std::size_t>(degree)] = degree < 45 || degree > 315 ? 0.0 : 20.0;
+    }
+    coverage->setAntennaPattern(pattern);
+    coverage->setAntennaAzimuthDegrees(270.0);  // pointing away from the destination
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QVERIFY(window.chart()->profile().has_value());
+    const SiteParameters parameters = *coverage->currentParameters();
+    const PathProfile expected = PathProfileCalculator(coverage->elevationProvider())
+                                     .computeProfile(parameters, bands(parameters.propagationModel), destination,
+                                                     makeGainOffsetFunction(pattern, 270.0));
+    const PathProfile omnidirectional =
+        PathProfileCalculator(coverage->elevationProvider()).computeProfile(parameters, destination);
+    QCOMPARE(window.chart()->profile()->score, expected.score);
+    QVERIFY(std::abs(omnidirectional.score - expected.score - 20.0) < 1e-9);
+
+    coverage->clearAntennaPattern();
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QCOMPARE(window.chart()->profile()->score, omnidirectional.score);
+  }
+
   void windowShowsWhyAProfileCannotBeHad_data() {
     QTest::addColumn<QString>("latitudeText");
     QTest::addColumn<double>("powerWatts");
