@@ -92,7 +92,9 @@ TEST_F(Soak, TwoHundredRunsOverAWarmCacheStayFlat) {
   }
   const ProcessFigures after = processFigures();
   report("warm", 200, before, after);
-  EXPECT_EQ(after.openFiles, before.openFiles);
+  // The warming downloads leave keep-alive connections to the local server open;
+  // they may time out during the soak and close. A leak only ever adds files.
+  EXPECT_LE(after.openFiles, before.openFiles);
   EXPECT_LT(after.residentKiB - before.residentKiB, 4 * 1024);
   EXPECT_EQ(server.totalRequestCount(), 4);
 }
@@ -111,7 +113,7 @@ TEST_F(Soak, TwentyColdRunsStayFlat) {
   for (int run = 0; run < 20; ++run) coldRun();
   const ProcessFigures after = processFigures();
   report("cold", 20, before, after);
-  EXPECT_EQ(after.openFiles, before.openFiles);
+  EXPECT_LE(after.openFiles, before.openFiles);  // idle keep-alive connections may close meanwhile
   EXPECT_LT(after.residentKiB - before.residentKiB, 4 * 1024);
   EXPECT_EQ(server.totalRequestCount(), 4 * (warmUpRuns + 20));
 }
