@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "cli/AtomicOutputFile.h"
+#include "cli/CommandOutput.h"
 #include "cli/PathProfileCommand.h"
 #include "core/antenna/AntennaPattern.h"
 #include "core/engine/CoverageCalculator.h"
@@ -30,7 +30,6 @@ namespace vantorel::cli {
 
 namespace {
 
-constexpr std::string_view programName = "vantorel-cli";
 
 // The desktop program's starting values, which the tool shares so that a run from
 // the command line matches one from a fresh window.
@@ -232,8 +231,6 @@ std::string withTrailingSlash(std::string url) {
   return url;
 }
 
-void printLine(std::ostream& err, const std::string& message) { err << programName << ": " << message << '\n'; }
-
 int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                 const CommandEnvironment& environment) {
   CoverageOptions options;
@@ -262,11 +259,8 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
 
   const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
 
-  // A trial temporary file, removed at once, reports an output that cannot be
-  // written before minutes of work rather than after them. The real one is created
-  // only once the result exists, so an interrupted run leaves nothing behind.
-  const bool toFile = options.outputPath && *options.outputPath != "-";
-  if (options.format == CoverageFormat::png && !toFile && environment.standardOutputIsTerminal) {
+  if (options.format == CoverageFormat::png && !writesToFile(options.outputPath) &&
+      environment.standardOutputIsTerminal) {
     printLine(err, "a PNG picture is not written to a terminal; give --output FILE");
     return exitUsage;
   }
@@ -274,13 +268,8 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, "Couldn't paint the picture: this build of the tool has no picture painter.");
     return exitFailure;
   }
-  if (toFile) {
-    try {
-      AtomicOutputFile trial(*options.outputPath);
-    } catch (const OutputFileError& error) {
-      printLine(err, error.what());
-      return exitFailure;
-    }
+  if (!outputIsWritable(options.outputPath, err)) {
+    return exitFailure;
   }
 
   ProgressBar progressBar(err);
@@ -333,21 +322,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   } else {
     writeCoverage(rendered, options.format, result);
   }
-  if (toFile) {
-    try {
-      AtomicOutputFile(*options.outputPath).commit(rendered.view());
-    } catch (const OutputFileError& error) {
-      printLine(err, error.what());
-      return exitFailure;
-    }
-  } else {
-    out << rendered.view() << std::flush;
-    if (!out) {
-      printLine(err, "Couldn't write the result to standard output.");
-      return exitFailure;
-    }
-  }
-  return exitSuccess;
+  return deliverOutput(rendered.view(), options.outputPath, out, err);
 }
 
 }  // namespace

@@ -6,15 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/AtomicOutputFile.h"
+#include "cli/CommandOutput.h"
 #include "core/engine/PathProfileCalculator.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel::cli {
 
 namespace {
-
-void printLine(std::ostream& err, const std::string& message) { err << "vantorel-cli: " << message << '\n'; }
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -115,14 +113,8 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     return exitFailure;
   }
 
-  const bool toFile = options.run.outputPath && *options.run.outputPath != "-";
-  if (toFile) {
-    try {
-      AtomicOutputFile trial(*options.run.outputPath);  // fails now rather than after the downloads
-    } catch (const OutputFileError& error) {
-      printLine(err, error.what());
-      return exitFailure;
-    }
+  if (!outputIsWritable(options.run.outputPath, err)) {  // fails now rather than after the downloads
+    return exitFailure;
   }
 
   PathProfile profile;
@@ -149,21 +141,7 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
 
   std::ostringstream rendered;
   writePathProfile(rendered, options.format, profile);
-  if (toFile) {
-    try {
-      AtomicOutputFile(*options.run.outputPath).commit(rendered.view());
-    } catch (const OutputFileError& error) {
-      printLine(err, error.what());
-      return exitFailure;
-    }
-  } else {
-    out << rendered.view() << std::flush;
-    if (!out) {
-      printLine(err, "Couldn't write the result to standard output.");
-      return exitFailure;
-    }
-  }
-  return exitSuccess;
+  return deliverOutput(rendered.view(), options.run.outputPath, out, err);
 }
 
 }  // namespace vantorel::cli
