@@ -30,7 +30,6 @@ namespace vantorel::cli {
 
 namespace {
 
-
 // The desktop program's starting values, which the tool shares so that a run from
 // the command line matches one from a fresh window.
 constexpr double defaultAntennaHeightMeters = 30.48;
