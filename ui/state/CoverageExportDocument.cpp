@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vantorel {
 
@@ -56,21 +55,7 @@ FileDialogOutcome CoverageExportDocument::writeFile(const QString& filePath,
     }
   }
   const QByteArray contents = fileContents(*format);
-  // As with profiles: QSaveFile writes beside the target and renames on commit; on
-  // any failure the old file stays as it was and no partial file is left.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return FileDialogOutcome::failure(file.errorString());
-  }
-  if (file.write(contents) != contents.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return FileDialogOutcome::failure(reason);
-  }
-  if (!file.commit()) {
-    return FileDialogOutcome::failure(file.errorString());
-  }
-  return FileDialogOutcome::success(path);
+  return writeFileReplacing(path, contents);
 }
 
 }  // namespace vantorel

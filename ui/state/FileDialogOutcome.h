@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QByteArray>
 #include <QString>
 
 namespace vantorel {
@@ -27,5 +28,11 @@ class FileDialogOutcome {
   bool succeeded_;
   QString text_;
 };
+
+// Writes `contents` as the file at `filePath` the way a save dialog does: beside the
+// target under a temporary name, renamed over it only once complete (QSaveFile), so
+// on any failure the old file stays as it was and no partial file is left. The
+// outcome carries the path, or the system's description of the failure.
+FileDialogOutcome writeFileReplacing(const QString& filePath, const QByteArray& contents);
 
 }  // namespace vantorel

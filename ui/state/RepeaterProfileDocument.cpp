@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vantorel {
 
@@ -42,21 +41,7 @@ FileDialogOutcome RepeaterProfileDocument::writeFile(const QString& filePath) co
   } catch (const ProfileFormatError& error) {
     return FileDialogOutcome::failure(QString::fromStdString(error.what()));
   }
-  // QSaveFile writes a temporary file beside the target and renames it over the
-  // target on commit; on any failure the old file stays as it was.
-  QSaveFile file(filePath);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return FileDialogOutcome::failure(file.errorString());
-  }
-  if (file.write(contents) != contents.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return FileDialogOutcome::failure(reason);
-  }
-  if (!file.commit()) {
-    return FileDialogOutcome::failure(file.errorString());
-  }
-  return FileDialogOutcome::success(filePath);
+  return writeFileReplacing(filePath, contents);
 }
 
 }  // namespace vantorel
