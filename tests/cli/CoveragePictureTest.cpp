@@ -19,6 +19,7 @@
 #include "tests/cli/CliTestSupport.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/support/RingCoverage.h"
 #include "tests/support/SyntheticTerrain.h"
 #include "tests/ui/widgets/PngTile.h"
 #include "ui/widgets/map/CoverageMapModel.h"
@@ -35,23 +36,6 @@ namespace {
 const QString unreachableTiles = QStringLiteral("http://127.0.0.1:1/{z}/{x}/{y}.png");
 const GeoCoordinate site{47.5, -121.5};
 constexpr double reachMeters = 20000.0;
-
-// 72 bearings; every band reaches its own share of the radius all around.
-CoverageResult fanResult() {
-  CoverageResult result;
-  result.siteParameters.location = site;
-  result.siteParameters.maxAnalysisRangeKm = reachMeters / 1000.0;
-  result.bands = bands(PropagationModelType::terrainDiffraction);  // marginal, good, excellent
-  for (int i = 0; i < 72; ++i) {
-    BearingSample sample;
-    sample.bearingDegrees = i * 5.0;
-    sample.bandBoundaries["diff.marginal"] = reachMeters;
-    sample.bandBoundaries["diff.good"] = reachMeters * 0.6;
-    sample.bandBoundaries["diff.excellent"] = reachMeters * 0.3;
-    result.bearingSamples.push_back(sample);
-  }
-  return result;
-}
 
 QColor blendOver(QColor background, const ColorRGBA& c) {
   return QColor::fromRgbF(static_cast<float>(c.r * c.a + background.redF() * (1 - c.a)),
@@ -147,7 +131,7 @@ class CoveragePictureTests : public QObject {
   // paints for the result in its framing, legend included.
   void isTheMapsOwnRendering() {
     TemporaryDirectory tileCache;
-    const CoverageResult result = fanResult();
+    const CoverageResult result = testing::ringCoverage(site, reachMeters);
     const QSize size(800, 600);
     cli::CoveragePictureSettings settings = offlineSettings(size, tileCache);
     settings.baseTiles.urlTemplate.clear();
@@ -197,7 +181,7 @@ class CoveragePictureTests : public QObject {
     verifyMarkerAtTheCentre(image);
     // Flat ground 100 m below a 30 m mast keeps some band on every bearing close in,
     // and nothing is painted beyond the analysis radius.
-    const MapProjection projection = framing(fanResult(), size);
+    const MapProjection projection = framing(testing::ringCoverage(site, reachMeters), size);
     const auto pixelAt = [&](double bearing, double meters) {
       return image.pixelColor(projection.coordinateToPixel(GeoMath::destination(site, bearing, meters)).toPoint());
     };
@@ -214,7 +198,7 @@ class CoveragePictureTests : public QObject {
   // No network: the tiles are left out, and so is their credit; the wedges stay.
   void withoutANetworkTheWedgesStay() {
     TemporaryDirectory tileCache;
-    const CoverageResult result = fanResult();
+    const CoverageResult result = testing::ringCoverage(site, reachMeters);
     const cli::CoveragePicture picture = cli::paintCoveragePicture(result, offlineSettings(QSize(800, 600), tileCache));
     QVERIFY(!picture.usedBaseTiles);
     const QColor background = CoverageMapRenderer::backgroundColor();
@@ -228,7 +212,7 @@ class CoveragePictureTests : public QObject {
   void baseTilesFromTheServerAndTheirCredit() {
     LocalHttpServer server;
     TemporaryDirectory tileCache;
-    const CoverageResult result = fanResult();
+    const CoverageResult result = testing::ringCoverage(site, reachMeters);
     const QSize size(800, 600);
     const QColor tileColour(170, 210, 240);
     cli::CoveragePictureSettings settings = offlineSettings(size, tileCache);
@@ -257,7 +241,7 @@ class CoveragePictureTests : public QObject {
   void aLargePictureGetsEveryTile() {
     LocalHttpServer server;
     TemporaryDirectory tileCache;
-    const CoverageResult result = fanResult();
+    const CoverageResult result = testing::ringCoverage(site, reachMeters);
     const QSize size(6144, 6144);
     const QColor tileColour(190, 200, 230);
     cli::CoveragePictureSettings settings = offlineSettings(size, tileCache);
@@ -300,7 +284,7 @@ class CoveragePictureTests : public QObject {
     });
     std::ofstream(heights.path() / "N47W122.hgt", std::ios::binary)
         .write(reinterpret_cast<const char*>(cone.data()), static_cast<std::streamsize>(cone.size()));
-    const CoverageResult result = fanResult();
+    const CoverageResult result = testing::ringCoverage(site, reachMeters);
     cli::CoveragePictureSettings settings = offlineSettings(QSize(800, 600), tileCache);
     const QImage flat = cli::paintCoveragePicture(result, settings).image;
     settings.heightFileDirectory = QString::fromStdString(heights.path().string());

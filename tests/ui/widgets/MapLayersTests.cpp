@@ -15,6 +15,7 @@
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/ui/widgets/PngTile.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/support/RingCoverage.h"
 #include "ui/widgets/map/CoverageMapModel.h"
 #include "ui/widgets/map/CoverageMapRenderer.h"
 #include "ui/widgets/map/MapTileModel.h"
@@ -43,22 +44,6 @@ QByteArray coneHgt(int side) {
 void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.constData(), bytes.size());
-}
-
-CoverageResult fanResult(GeoCoordinate site, double reachMeters) {
-  CoverageResult result;
-  result.siteParameters.location = site;
-  result.siteParameters.maxAnalysisRangeKm = reachMeters / 1000.0;
-  result.bands = bands(PropagationModelType::terrainDiffraction);
-  for (int i = 0; i < 72; ++i) {
-    BearingSample sample;
-    sample.bearingDegrees = i * 5.0;
-    sample.bandBoundaries["diff.marginal"] = reachMeters;
-    sample.bandBoundaries["diff.good"] = reachMeters * 0.6;
-    sample.bandBoundaries["diff.excellent"] = reachMeters * 0.3;
-    result.bearingSamples.push_back(sample);
-  }
-  return result;
 }
 
 QColor blendOver(QColor background, const vantorel::ColorRGBA& c) {
@@ -221,7 +206,7 @@ class MapLayersTests : public QObject {
 
   void rendererPaintsSectorsStrongestOnTopAndTheRedMarker() {
     const GeoCoordinate site{36.578581, -118.291995};
-    CoverageMapModel model(fanResult(site, 20000.0), site, QStringLiteral("Repeater"));
+    CoverageMapModel model(testing::ringCoverage(site, 20000.0), site, QStringLiteral("Repeater"));
     model.camera().setRegion(CoverageMapModel::regionFramingResult(*model.coverageResult()));
     const QSize size(600, 600);
     const QImage image = CoverageMapRenderer::render(size, model, {});
