@@ -4,7 +4,9 @@
 //   build/release/bench/engine/coverage_benchmark --benchmark_counters_tabular=true
 //
 // Compare HighResolution/threads:all with HighResolution/threads:1 in the same run
-// for the parallel speed-up.
+// for the parallel speed-up, DefaultRunDiffractionDirectional with
+// DefaultRunDiffraction for the cost of an antenna pattern, and PathProfile with
+// DefaultRunDiffraction for what one path costs against a whole run.
 
 #include <memory>
 #include <thread>
@@ -12,7 +14,10 @@
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
+#include "core/antenna/AntennaPattern.h"
 #include "core/engine/CoverageCalculator.h"
+#include "core/engine/PathProfileCalculator.h"
+#include "core/engine/PropagationModelFactory.h"
 #include "core/engine/SimpleLOSModel.h"
 #include "core/engine/TerrainDiffractionModel.h"
 #include "core/geodesy/GeoMath.h"
@@ -58,12 +63,40 @@ void DefaultRunLineOfSight(benchmark::State& state) {
 void DefaultRunDiffraction(benchmark::State& state) {
   runCoverage(state, PropagationModelType::terrainDiffraction, 72, 120, 0);
 }
+// The default run with a 90° sector antenna pointing east.
+void DefaultRunDiffractionDirectional(benchmark::State& state) {
+  auto pattern = std::make_shared<AntennaPattern>();
+  for (std::size_t degree = 0; degree < 360; ++degree) {
+    const std::size_t off = degree <= 180 ? degree : 360 - degree;
+    pattern->horizontalLossDb[degree] = off <= 45 ? 0.0 : 20.0;
+  }
+  const auto offset = makeGainOffsetFunction(pattern, 90.0);
+  CoverageCalculator calculator(terrain());
+  const SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
+  const auto model = PropagationModelFactory::make(parameters.propagationModel);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        calculator.computeCoverage(parameters, *model, bands(parameters.propagationModel), offset, {}));
+  }
+}
+// One path across the ridge to the edge of the default radius, as the map's
+// Ctrl+click asks for it.
+void PathProfileDiffraction(benchmark::State& state) {
+  const PathProfileCalculator calculator(terrain());
+  const SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
+  const GeoCoordinate destination = GeoMath::destination(site, 80.0, 40000.0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(calculator.computeProfile(parameters, destination));
+  }
+}
 void HighResolutionDiffraction(benchmark::State& state) {
   runCoverage(state, PropagationModelType::terrainDiffraction, 720, 1200, static_cast<int>(state.range(0)));
 }
 
 BENCHMARK(DefaultRunLineOfSight)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultRunDiffraction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultRunDiffractionDirectional)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PathProfileDiffraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: worker threads (0 = all hardware threads, 1 = a single worker).
 BENCHMARK(HighResolutionDiffraction)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
