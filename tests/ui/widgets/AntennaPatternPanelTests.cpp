@@ -13,15 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/ui/state/StateTestSupport.h"
+#include "tests/ui/widgets/PanelFixture.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/widgets/ParametersPanel.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/panel/NumericField.h"
 
 using namespace vantorel;
-using vantorel::testing::FakeElevationSource;
-using vantorel::testing::FakeLocationManager;
 
 namespace {
 
@@ -34,34 +32,10 @@ QByteArray patternFile(const QByteArray& name) {
   return text;
 }
 
-struct PanelFixture {
-  std::unique_ptr<CoverageViewModel> viewModel = std::make_unique<CoverageViewModel>(
-      std::make_shared<FakeElevationSource>(), std::make_unique<FakeLocationManager>());
-  std::unique_ptr<ParametersPanel> panel;
+// The panel's fixture with a folder for pattern files.
+struct AntennaPanelFixture : testing::PanelFixture {
   QTemporaryDir folder;
-  std::optional<QString> patternAnswer;
-  int patternDialogs = 0;
 
-  PanelFixture() {
-    ParametersPanel::Environment environment;
-    environment.chooseAntennaPatternFile = [this](QWidget*) {
-      ++patternDialogs;
-      return patternAnswer;
-    };
-    panel = std::make_unique<ParametersPanel>(viewModel.get(), environment);
-    panel->resize(360, 1400);
-    panel->show();
-  }
-
-  template <class T>
-  T* child(const char* name) const {
-    T* found = panel->findChild<T*>(QString::fromLatin1(name));
-    if (!found) {
-      qFatal("no child %s", name);
-    }
-    return found;
-  }
-  QPushButton* button(const char* name) const { return child<QPushButton>(name); }
   QString patternName() const { return child<QLabel>("antennaPatternName")->text(); }
 
   QString write(const QString& fileName, const QByteArray& contents) {
@@ -83,7 +57,7 @@ class AntennaPatternPanelTests : public QObject {
   void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
   void theRowsSitUnderRepeaterHardware() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     auto* hardware = f.panel->findChild<QGroupBox*>(QStringLiteral("Repeater Hardware"));
     QVERIFY(hardware);
     auto* form = qobject_cast<QFormLayout*>(hardware->layout());
@@ -104,7 +78,7 @@ class AntennaPatternPanelTests : public QObject {
   }
 
   void startsOmnidirectional() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     QCOMPARE(f.patternName(), QStringLiteral("None (omnidirectional)"));
     QCOMPARE(f.button("chooseAntennaPatternButton")->text(), QStringLiteral("Choose…"));
     QVERIFY(f.button("chooseAntennaPatternButton")->isEnabled());
@@ -114,7 +88,7 @@ class AntennaPatternPanelTests : public QObject {
   }
 
   void pickingAndClearingAPattern() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     f.patternAnswer = f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el"));
     QTest::mouseClick(f.button("chooseAntennaPatternButton"), Qt::LeftButton);
     QCOMPARE(f.patternDialogs, 1);
@@ -130,7 +104,7 @@ class AntennaPatternPanelTests : public QObject {
   }
 
   void cancellingTheChooserChangesNothing() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el")));
     const auto before = f.viewModel->antennaPattern();
     f.patternAnswer.reset();
@@ -141,7 +115,7 @@ class AntennaPatternPanelTests : public QObject {
   }
 
   void aBadFileShowsTheLineAndKeepsThePattern() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el")));
     QByteArray broken = patternFile("Broken");
     broken.replace("\r\n200 16\r\n", "\r\n200 -16\r\n");
@@ -157,7 +131,7 @@ class AntennaPatternPanelTests : public QObject {
   }
 
   void theAzimuthFieldIsBound() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     auto* field = f.child<NumericField>("antennaAzimuthField");
     field->setFocus();
     field->selectAll();
@@ -169,7 +143,7 @@ class AntennaPatternPanelTests : public QObject {
   }
 
   void thePatternCannotChangeWhileCalculating() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     f.viewModel->loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el")));
     f.viewModel->setIsCalculating(true);
     QVERIFY(!f.button("chooseAntennaPatternButton")->isEnabled());
@@ -180,7 +154,7 @@ class AntennaPatternPanelTests : public QObject {
   }
 
   void aLoadedProfileWithoutAPatternShowsNone() {
-    PanelFixture f;
+    AntennaPanelFixture f;
     f.viewModel->beginSaveProfile();
     const QString profile = QDir(f.folder.path()).filePath(QStringLiteral("omni.json"));
     QVERIFY(f.viewModel->profileDocumentToExport()->writeFile(profile).succeeded());
