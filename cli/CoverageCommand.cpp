@@ -333,6 +333,11 @@ CoverageCalculator::GainOffsetFunction RunInputs::gainOffsetFunction() const {
   return makeGainOffsetFunction(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees);
 }
 
+bool coverageFlagTakesValue(std::string_view flag) {
+  const auto found = flagTable().find(flag);
+  return found == flagTable().end() || found->second.takesValue;
+}
+
 RunInputs resolveRunInputs(const CoverageOptions& options) {
   SiteParameters parameters(GeoCoordinate(), defaultAntennaHeightMeters, defaultAntennaGainDbi,
                             defaultTransmitPowerWatts, defaultFrequencyMHz, defaultMaxAnalysisRangeKm,

@@ -151,6 +151,11 @@ struct CoverageOptions {
 // without --format png, and --format png without --output.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
 
+// Whether `flag` (written without "=value") takes the next argument as its value
+// in `coverage`: true for every flag but the switches (--quiet, --help and their
+// short forms), and for a name that is not a flag of `coverage`.
+bool coverageFlagTakesValue(std::string_view flag);
+
 // The inputs of a run: the site's parameters and, for a directional antenna, its
 // pattern and azimuth.
 struct RunInputs {

@@ -16,13 +16,6 @@ namespace {
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// The flags of `coverage` that take no value; every other one takes the next
-// argument (unless written --flag=value), which must not be mistaken for a flag of
-// ours: "--cache-dir --to-lat" names a folder.
-bool takesNoValue(std::string_view flag) {
-  return flag == "--quiet" || flag == "-q" || flag == "--help" || flag == "-h";
-}
-
 }  // namespace
 
 PathProfileOptions parsePathProfileArguments(std::span<const std::string> arguments) {
@@ -39,8 +32,10 @@ PathProfileOptions parsePathProfileArguments(std::span<const std::string> argume
       }
     }
     if (name != "--to-lat" && name != "--to-lon" && name != "--format") {
+      // A flag of `coverage` keeps its value with it, which must not be mistaken for
+      // a flag of ours: "--cache-dir --to-lat" names a folder.
       runArguments.push_back(argument);
-      if (!value && !argument.empty() && argument.front() == '-' && !takesNoValue(argument) &&
+      if (!value && !argument.empty() && argument.front() == '-' && coverageFlagTakesValue(argument) &&
           index + 1 < arguments.size()) {
         runArguments.push_back(arguments[++index]);
       }
