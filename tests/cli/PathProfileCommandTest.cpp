@@ -135,6 +135,24 @@ TEST(PathProfileCommand, CSVHasOneRowPerPointAndTheScoreOnTheDestinationsRow) {
   EXPECT_EQ(rows.back()[11], "") << "no line-of-sight band below 0 %";
 }
 
+// The coverage flags pass through with their values; a switch takes none, so the
+// flag after it is still read.
+TEST(PathProfileCommand, CoverageSwitchesAndValuesPassThrough) {
+  const struct {
+    std::vector<std::string> tail;
+  } cases[] = {
+      {{"-q", "--format", "csv"}},
+      {{"--quiet", "--format=csv"}},
+      {{"--model", "terrainDiffraction", "--format", "csv", "-q"}},
+  };
+  for (const auto& c : cases) {
+    RecordingSourceFactory factory(hill());
+    const CliRun run = runCli(profileRun(c.tail), factory.environment());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("distanceMeters,", 0), 0u) << run.out.substr(0, 40);
+  }
+}
+
 TEST(PathProfileCommand, RefusesBadUsageWithExitStatus2) {
   const struct {
     std::vector<std::string> arguments;
