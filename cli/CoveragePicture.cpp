@@ -7,8 +7,10 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -76,14 +78,14 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
     // A frame asks the models for everything it shows. The tile model queues a
     // bounded number of downloads and drops the oldest beyond that, so a large
     // picture asks again, frame by frame, while tiles keep arriving.
-    for (int arrivedBefore = -1; arrivedBefore != tilesArrived && !deadline.hasExpired();) {
+    // At least one frame, whatever the wait: it also asks for the relief, which is
+    // always waited for.
+    int arrivedBefore = -1;
+    do {
       arrivedBefore = tilesArrived;
       CoverageMapRenderer::render(settings.size, model, layers);
       runEventsUntil([&baseTiles] { return !baseTiles.hasPendingWork(); }, &deadline);
-      if (!withBaseTiles) {
-        break;
-      }
-    }
+    } while (withBaseTiles && arrivedBefore != tilesArrived && !deadline.hasExpired());
     baseTiles.cancelQueuedDownloads();
     runEventsUntil([&terrain] { return !terrain.hasPendingWork(); }, nullptr);
   }
@@ -106,9 +108,9 @@ PicturePainter makeCoveragePicturePainter(MapTileModel::Settings baseTiles) {
   return [baseTiles = std::move(baseTiles)](const PictureRequest& request) {
     std::unique_ptr<QGuiApplication> application;
     if (!QCoreApplication::instance()) {
-      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-      }
+      // Painting into an image needs no display; a platform the session names
+      // (xcb, wayland) would abort the tool when run over ssh or from cron.
+      qputenv("QT_QPA_PLATFORM", "offscreen");
       // Qt keeps references to these for the application's life.
       static int argc = 1;
       static char name[] = "vantorel-cli";
@@ -119,10 +121,18 @@ PicturePainter makeCoveragePicturePainter(MapTileModel::Settings baseTiles) {
     settings.size = QSize(request.widthPixels, request.heightPixels);
     settings.baseTiles = baseTiles;
     if (request.baseMapURLTemplate) {
-      settings.baseTiles.urlTemplate = QString::fromStdString(*request.baseMapURLTemplate);
+      const QString urlTemplate = QString::fromStdString(*request.baseMapURLTemplate);
+      // Another server's tiles get a cache folder of their own: cached by z/x/y alone
+      // they would take the place of the window's base map, and it of theirs.
+      if (urlTemplate != settings.baseTiles.urlTemplate && !settings.baseTiles.cacheDirectory.isEmpty()) {
+        const QByteArray key =
+            QCryptographicHash::hash(urlTemplate.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        settings.baseTiles.cacheDirectory += QStringLiteral("/") + QString::fromLatin1(key);
+      }
+      settings.baseTiles.urlTemplate = urlTemplate;
     }
     if (request.heightFileDirectory) {
-      settings.heightFileDirectory = QString::fromStdString(request.heightFileDirectory->string());
+      settings.heightFileDirectory = QFile::decodeName(QByteArray::fromStdString(request.heightFileDirectory->string()));
     }
     settings.baseMapWait = std::chrono::milliseconds(static_cast<long long>(request.baseMapWaitSeconds * 1000.0));
     return encodePNG(paintCoveragePicture(*request.result, settings).image);

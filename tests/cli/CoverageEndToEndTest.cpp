@@ -205,7 +205,9 @@ TEST_F(CoverageEndToEnd, ProgramPaintsAPictureWithoutADisplay) {
   }
   TemporaryFolder userCache;
   const std::filesystem::path output = outputFolder / "map.png";
-  std::string command = "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME='" +
+  // A platform named by the session (here one that needs a display) must not stop
+  // the tool: a picture needs no display.
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_CACHE_HOME='" +
                         userCache.path().string() + "' " + VANTOREL_CLI_PATH;
   for (const std::string& argument : arguments("png", output.string())) command += " '" + argument + "'";
   command += " --width 320 --height 240 --base-map '" + server.baseURL() + "base/{z}/{x}/{y}.png' 2>'" +
@@ -226,8 +228,16 @@ TEST_F(CoverageEndToEnd, ProgramPaintsAPictureWithoutADisplay) {
   const QColor credit = image.pixelColor(size.width() - 2, size.height() - 2);
   EXPECT_NEAR(credit.red(), (tileColour.red() * 65 + 255 * 190) / 255, 2);
   EXPECT_NEAR(credit.blue(), (tileColour.blue() * 65 + 255 * 190) / 255, 2);
-  EXPECT_TRUE(std::filesystem::is_directory(userCache / "Vantorel/MapTiles"));
-  EXPECT_FALSE(std::filesystem::is_empty(userCache / "Vantorel/MapTiles"));
+  // Another server's tiles are cached in a folder of their own, never among the
+  // window's base-map tiles (which are kept by z/x/y).
+  const std::filesystem::path mapTiles = userCache / "Vantorel/MapTiles";
+  ASSERT_TRUE(std::filesystem::is_directory(mapTiles));
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(mapTiles)) entries.push_back(entry.path().filename().string());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size(), 16u);
+  EXPECT_FALSE(std::filesystem::exists(mapTiles / std::to_string(zoom)));
+  EXPECT_FALSE(std::filesystem::is_empty(mapTiles / entries[0]));
 }
 #endif
 

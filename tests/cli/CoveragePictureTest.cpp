@@ -272,7 +272,15 @@ class CoveragePictureTests : public QObject {
   }
 
   // Height files in the elevation folder come out as shaded relief under the wedges.
+  // Relief is read from the local disk and always waited for, even when the wait
+  // for base tiles is zero.
+  void reliefFromTheHeightFiles_data() {
+    QTest::addColumn<int>("baseMapWaitMilliseconds");
+    QTest::newRow("default wait") << -1;
+    QTest::newRow("no wait for base tiles") << 0;
+  }
   void reliefFromTheHeightFiles() {
+    QFETCH(int, baseMapWaitMilliseconds);
     TemporaryDirectory tileCache;
     TemporaryDirectory heights;
     // A cone 2000 m high on the site, 30 km across, in the site's cell N47W122.
@@ -286,6 +294,9 @@ class CoveragePictureTests : public QObject {
         .write(reinterpret_cast<const char*>(cone.data()), static_cast<std::streamsize>(cone.size()));
     const CoverageResult result = testing::ringCoverage(site, reachMeters);
     cli::CoveragePictureSettings settings = offlineSettings(QSize(800, 600), tileCache);
+    if (baseMapWaitMilliseconds >= 0) {
+      settings.baseMapWait = std::chrono::milliseconds(baseMapWaitMilliseconds);
+    }
     const QImage flat = cli::paintCoveragePicture(result, settings).image;
     settings.heightFileDirectory = QString::fromStdString(heights.path().string());
     const QImage relief = cli::paintCoveragePicture(result, settings).image;

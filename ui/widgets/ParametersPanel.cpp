@@ -840,7 +840,9 @@ void ParametersPanel::presentExportDialogIfRequested() {
   exportDialogOpen_ = true;
   const std::optional<Environment::ExportFileChoice> chosen =
       environment_.chooseExportFile
-          ? environment_.chooseExportFile(this, CoverageExportDocument::suggestedFileName() + QStringLiteral(".geojson"))
+          // No extension: the dialog adds the chosen file type's, so picking KML with
+          // the suggested name writes a .kml file.
+          ? environment_.chooseExportFile(this, CoverageExportDocument::suggestedFileName())
           : std::nullopt;
   exportDialogOpen_ = false;
   // The result to write is the one the export was asked for, even if a new run has

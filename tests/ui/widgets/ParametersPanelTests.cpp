@@ -559,7 +559,7 @@ class ParametersPanelTests : public QObject {
     f.exportAnswer = ParametersPanel::Environment::ExportFileChoice{folder.filePath(chosenName), fileType};
     QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
     QTRY_COMPARE(f.exportSuggestions.size(), 1);
-    QCOMPARE(f.exportSuggestions.first(), "RepeaterCoverage.geojson");
+    QCOMPARE(f.exportSuggestions.first(), "RepeaterCoverage");
     QVERIFY(!f.viewModel->isPresentingExportDialog());
     QFile written(folder.filePath(writtenName));
     QVERIFY(written.open(QIODevice::ReadOnly));
