@@ -164,6 +164,7 @@ class Lines {
   // The next line, or none at the end of the file.
   std::optional<std::string_view> next() {
     if (position_ >= text_.size()) return std::nullopt;
+    previousPosition_ = position_;
     const std::size_t end = text_.find('\n', position_);
     std::string_view line = text_.substr(position_, end == std::string_view::npos ? end : end - position_);
     position_ = end == std::string_view::npos ? text_.size() : end + 1;
@@ -176,11 +177,18 @@ class Lines {
     return line;
   }
 
+  // Gives the line last read back, so the next call returns it again.
+  void unread() {
+    position_ = previousPosition_;
+    --number_;
+  }
+
   std::size_t number() const { return number_; }
 
  private:
   std::string_view text_;
   std::size_t position_ = 0;
+  std::size_t previousPosition_ = 0;
   std::size_t number_ = 0;
 };
 
@@ -262,10 +270,17 @@ AntennaPattern AntennaPattern::parse(std::span<const char> bytes) {
       // The elevation pattern is not modelled; its lines are skipped unread.
       const std::optional<std::size_t> count = pointCount(words);
       if (!count) throw AntennaPatternError(at, "VERTICAL must be followed by its number of points");
+      // A keyword ends a short block, so a HORIZONTAL block after it is still read.
       for (std::size_t skipped = 0; skipped < *count;) {
         const std::optional<std::string_view> entry = lines.next();
         if (!entry) break;
-        if (!tokens(*entry).empty()) ++skipped;
+        const std::vector<std::string_view> entryWords = tokens(*entry);
+        if (entryWords.empty()) continue;
+        if (startsWithLetter(entryWords[0]) && !NumberText::read(entryWords[0])) {
+          lines.unread();
+          break;
+        }
+        ++skipped;
       }
     }
     // Any other keyword (MAKE, FREQUENCY, H_WIDTH, COMMENT, a maker's own) carries

@@ -130,6 +130,11 @@ RepeaterProfile::BandMetric bandMetricFromJSON(const json& object) {
 // "antennaPattern": {"azimuthDegrees": 90.0, "gainDbi": 12.15 (only when known),
 // "horizontalLossDb": [360 numbers, one per degree from boresight], "name": "..."}.
 json directionalAntennaJSON(const DirectionalAntenna& antenna) {
+  // Written only as the reader accepts it, so a saved profile always loads again.
+  if (!isValidAzimuth(antenna.azimuthDegrees)) {
+    throw ProfileFormatError("The antenna azimuth (" + std::to_string(antenna.azimuthDegrees) +
+                             ") is not from 0 up to 360 degrees, so the profile cannot be written.");
+  }
   json object = json::object();
   object["name"] = antenna.pattern.name;
   object["azimuthDegrees"] = antenna.azimuthDegrees;

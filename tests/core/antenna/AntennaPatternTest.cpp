@@ -74,6 +74,8 @@ TEST(AntennaPatternParse, ToleratesLineEndsCaseBlankLinesAndUnknownKeywords) {
          std::string text = planetFile("", sectorLoss);
          return text.insert(text.find("\n100 ") + 1, "\n\t\n");
        }()},
+      {"a short vertical block ended by the horizontal one",
+       "NAME Sector\nGAIN 15\nVERTICAL 360\n0 0\n1 3\n" + planetFile("", sectorLoss)},
       {"byte order mark, no final line end", "\xEF\xBB\xBFNAME Sector\nGAIN 15DBD\n" + [] {
          std::string text = planetFile("", sectorLoss);
          text.pop_back();

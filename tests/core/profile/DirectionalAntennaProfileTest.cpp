@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,8 @@ TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
       {"359 losses", [](nlohmann::json& p) { p["horizontalLossDb"].erase(0); }},
       {"361 losses", [](nlohmann::json& p) { p["horizontalLossDb"].push_back(0.0); }},
       {"a negative loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = -1.0; }},
+      {"an infinite loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = "1e400"; }},
+      {"an infinite gain", [](nlohmann::json& p) { p["gainDbi"] = "1e400"; }},
       {"a loss as text", [](nlohmann::json& p) { p["horizontalLossDb"][17] = "1"; }},
       {"a null loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = nullptr; }},
       {"losses as an object", [](nlohmann::json& p) { p["horizontalLossDb"] = nlohmann::json::object(); }},
@@ -99,8 +102,21 @@ TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
   for (const auto& c : cases) {
     nlohmann::json document = good;
     c.spoil(document["antennaPattern"]);
-    const std::string text = document.dump(2);
+    std::string text = document.dump(2);
+    // JSON has no infinity; a number too large for a double is refused as well.
+    if (const auto at = text.find("\"1e400\""); at != std::string::npos) text.replace(at, 7, "1e400");
     EXPECT_THROW(readText(text), ProfileFormatError) << c.what;
+  }
+}
+
+// What the reader refuses is never written: a profile saved with an azimuth the
+// field let through would not load again.
+TEST(DirectionalAntennaProfile, AnAzimuthOutsideOneTurnIsNotWritten) {
+  for (const double azimuth : {360.0, 400.0, -30.0, std::nan("")}) {
+    RepeaterProfile profile = siteProfile();
+    profile.directionalAntenna = sectorAntenna();
+    profile.directionalAntenna->azimuthDegrees = azimuth;
+    EXPECT_THROW(profile.writeJSON(), ProfileFormatError) << azimuth;
   }
 }
 
