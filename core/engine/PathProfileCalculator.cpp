@@ -141,14 +141,13 @@ PathProfile PathProfileCalculator::compute(const SiteParameters& parameters, std
   profile.distanceMeters = view.totalDistanceMeters();
   profile.sampleSpacingMeters = spacing;
   profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
-  profile.score = PropagationModelFactory::make(parameters.propagationModel)->evaluate(view, pathParameters);
-  switch (parameters.propagationModel) {
-    case PropagationModelType::simpleLineOfSight:
-      profile.limitingPointIndex = SimpleLOSModel::worstClearance(view).limitingPointIndex;
-      break;
-    case PropagationModelType::terrainDiffraction:
-      profile.diffractionEdges = TerrainDiffractionModel().diffractionEdges(view);
-      break;
+  // The score and the geometry behind it from one model, the one a run uses.
+  const auto model = PropagationModelFactory::make(parameters.propagationModel);
+  profile.score = model->evaluate(view, pathParameters);
+  if (const auto* diffraction = dynamic_cast<const TerrainDiffractionModel*>(model.get())) {
+    profile.diffractionEdges = diffraction->diffractionEdges(view);
+  } else if (dynamic_cast<const SimpleLOSModel*>(model.get()) != nullptr) {
+    profile.limitingPointIndex = SimpleLOSModel::worstClearance(view).limitingPointIndex;
   }
 
   std::stable_sort(bands.begin(), bands.end(),

@@ -81,7 +81,7 @@ void CoverageMapView::placeLegend() {
 
 void CoverageMapView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-    emit pathProfileRequested(projection().pixelToCoordinate(event->position()));
+    emit pathProfileRequested(coordinateAt(event->position()));
     return;  // a profile request, not the start of a drag
   }
   if (event->button() == Qt::LeftButton) {
@@ -122,8 +122,14 @@ void CoverageMapView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+GeoCoordinate CoverageMapView::coordinateAt(const QPointF& pixel) const {
+  GeoCoordinate point = projection().pixelToCoordinate(pixel);
+  point.longitude = std::remainder(point.longitude, 360.0);
+  return point;
+}
+
 void CoverageMapView::contextMenuEvent(QContextMenuEvent* event) {
-  const GeoCoordinate point = projection().pixelToCoordinate(QPointF(event->pos()));
+  const GeoCoordinate point = coordinateAt(QPointF(event->pos()));
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   connect(menu->addAction(pathProfileActionText()), &QAction::triggered, this,

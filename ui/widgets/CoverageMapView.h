@@ -71,6 +71,9 @@ class CoverageMapView final : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // The place under `pixel`, its longitude brought into -180…180: east of the
+  // antimeridian the map shows the world again, and those places are real ones.
+  GeoCoordinate coordinateAt(const QPointF& pixel) const;
   void syncLegend();
   void placeLegend();
 

@@ -1,6 +1,7 @@
 // The path profile: its chart painted into an image (ground, line, Fresnel zone and
 // edges where the layout puts them), the map's two ways of asking for it, and the
 // window that computes it from the main window's inputs.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <future>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoMath.h"
@@ -195,6 +197,25 @@ class PathProfileViewTests : public QObject {
     menu->close();
   }
 
+  // Near the antimeridian the map shows the world again east of 180°; a click there
+  // asks for the real place, at a longitude a profile accepts.
+  void aClickPastTheAntimeridianAsksForTheRealPlace() {
+    const GeoCoordinate fiji{-17.7, 179.9};
+    CoverageMapView view(std::nullopt, fiji, QStringLiteral("Repeater"), offlineMap());
+    view.resize(600, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy requests(&view, &CoverageMapView::pathProfileRequested);
+    const QPoint east(580, 250);
+    const GeoCoordinate shown = view.projection().pixelToCoordinate(QPointF(east));
+    QVERIFY2(shown.longitude > 180.0, qPrintable(QString::number(shown.longitude)));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier, east);
+    QCOMPARE(requests.count(), 1);
+    const GeoCoordinate asked = requests.at(0).at(0).value<GeoCoordinate>();
+    QCOMPARE(asked.latitude, shown.latitude);
+    QVERIFY(std::abs(asked.longitude - (shown.longitude - 360.0)) < 1e-9);
+  }
+
   void windowShowsTheProfileOfTheCurrentInputs() {
     auto coverage = viewModelOver(hill());
     coverage->setMaxAnalysisRangeKm(20.0);
@@ -299,8 +320,30 @@ class PathProfileViewTests : public QObject {
     // Two requests in a row, the first one's answer held back until the second one
     // is shown: the late answer does not replace it.
     const GeoCoordinate first = GeoMath::destination(site, 10.0, 5000.0);
+    // The held-back request keeps one pool thread; the second needs another, even
+    // on a machine with one core.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(threads, 2));
     std::promise<void> gate;
     const std::shared_future<void> opened = gate.get_future().share();
+    // Whatever way the test ends, the held-back lookup is let go before the locals
+    // it refers to are gone.
+    struct Release {
+      std::promise<void>& gate;
+      QThreadPool& pool;
+      int threads;
+      bool released = false;
+      void now() {
+        if (!released) gate.set_value();
+        released = true;
+      }
+      ~Release() {
+        now();
+        testing::finishBackgroundRuns();
+        pool.setMaxThreadCount(threads);
+      }
+    } release{gate, pool, threads};
     std::atomic<int> heldBack{0};
     auto gated = std::make_shared<testing::ScriptedTerrain>([&](const GeoCoordinate& c) {
       if (GeoMath::distanceMeters(c, first) < 1.0) {
@@ -316,7 +359,7 @@ class PathProfileViewTests : public QObject {
     second.showProfileTo(destination);
     QTRY_VERIFY(second.chart()->profile().has_value());
     QCOMPARE(second.chart()->profile()->destination, destination);
-    gate.set_value();
+    release.now();
     testing::finishBackgroundRuns();
     QCOMPARE(second.chart()->profile()->destination, destination);
     QVERIFY(!second.viewModel().isComputing());
