@@ -285,13 +285,10 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
       progressBar.show(0.0);
       progress = [&progressBar](double fraction) { progressBar.show(fraction); };
     }
-    if (const auto gainOffset = inputs.gainOffsetFunction()) {
-      const auto model = PropagationModelFactory::make(parameters.propagationModel);
-      result = calculator.computeCoverage(parameters, *model, bands(parameters.propagationModel), gainOffset,
-                                          progress);
-    } else {
-      result = calculator.computeCoverage(parameters, progress);
-    }
+    // An empty offset (no pattern) is the omnidirectional run.
+    const auto model = PropagationModelFactory::make(parameters.propagationModel);
+    result = calculator.computeCoverage(parameters, *model, bands(parameters.propagationModel),
+                                        inputs.gainOffsetFunction(), progress);
   } catch (const std::exception& error) {
     progressBar.finish();
     printLine(err, std::string("Coverage calculation failed: ") + error.what());

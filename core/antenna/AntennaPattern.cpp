@@ -233,7 +233,7 @@ void readHorizontalBlock(Lines& lines, std::array<double, 360>& losses) {
 }  // namespace
 
 AntennaPatternError::AntennaPatternError(std::size_t lineNumber, const std::string& description)
-    : std::runtime_error(withLine(lineNumber, description)), lineNumber_(lineNumber), description_(description) {}
+    : std::runtime_error(withLine(lineNumber, description)), lineNumber_(lineNumber) {}
 
 AntennaPattern AntennaPattern::parse(std::span<const char> bytes) {
   if (bytes.size() > maximumFileBytes) {

@@ -20,11 +20,9 @@ class AntennaPatternError : public std::runtime_error {
  public:
   AntennaPatternError(std::size_t lineNumber, const std::string& description);
   std::size_t lineNumber() const { return lineNumber_; }
-  const std::string& description() const { return description_; }
 
  private:
   std::size_t lineNumber_;
-  std::string description_;
 };
 
 // The horizontal pattern of a directional antenna: for every whole degree clockwise

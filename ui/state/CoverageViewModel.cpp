@@ -312,13 +312,10 @@ void CoverageViewModel::runCoverageCalculation() {
     std::optional<CoverageResult> result;
     QString failure;
     try {
-      if (gainOffset) {
-        const auto model = PropagationModelFactory::make(parameters.propagationModel);
-        result = calculator->computeCoverage(parameters, *model, bands(parameters.propagationModel), gainOffset,
-                                             reportProgress);
-      } else {
-        result = calculator->computeCoverage(parameters, reportProgress);
-      }
+      // An empty offset (no pattern) is the omnidirectional run.
+      const auto model = PropagationModelFactory::make(parameters.propagationModel);
+      result = calculator->computeCoverage(parameters, *model, bands(parameters.propagationModel), gainOffset,
+                                           reportProgress);
     } catch (const std::exception& error) {
       failure = QString::fromUtf8(error.what());  // ElevationError: its user-facing description
     } catch (...) {
