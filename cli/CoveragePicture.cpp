@@ -24,8 +24,6 @@ namespace vantorel::cli {
 namespace {
 // Failed downloads report nothing, so the wait looks at the models this often.
 constexpr int pollMilliseconds = 20;
-// The renderer shows relief for at most 64 cells at once.
-constexpr int maximumReliefCells = 64;
 // Relief images at most this wide (a cell of them about 25 MB), however far a picture
 // zooms in.
 constexpr int maximumReliefWidthPixels = 2048;
@@ -57,7 +55,8 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   tileSettings.memoryCacheTiles = std::max(tileSettings.memoryCacheTiles, tileColumns * tileRows);
   MapTileModel baseTiles(tileSettings);
   TerrainHillshadeModel::Settings terrainSettings{settings.heightFileDirectory};
-  terrainSettings.memoryCacheCells = std::max(terrainSettings.memoryCacheCells, maximumReliefCells);
+  terrainSettings.memoryCacheCells =
+      std::max(terrainSettings.memoryCacheCells, CoverageMapRenderer::maximumTerrainCells);
   // Relief as sharp as the picture: one image pixel per picture pixel of a cell.
   const double cellPixels = projection.scale() / 360.0;
   terrainSettings.imageWidthPixels =

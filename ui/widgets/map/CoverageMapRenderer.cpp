@@ -18,8 +18,6 @@ namespace vantorel {
 namespace {
 // How many levels up a missing tile may borrow from an already loaded ancestor.
 constexpr int ancestorLevels = 5;
-// Beyond this many 1° cells the relief would be too small to read and too costly to load.
-constexpr int maximumTerrainCells = 64;
 constexpr double markerHeadRadius = 11.0;
 constexpr double markerHeight = 30.0;
 
@@ -99,7 +97,7 @@ void paintTerrain(QPainter& painter, const MapProjection& projection, TerrainHil
   const int north = std::min(89, static_cast<int>(std::floor(northWest.latitude)));
   const int west = std::max(-180, static_cast<int>(std::floor(northWest.longitude)));
   const int east = std::min(179, static_cast<int>(std::floor(southEast.longitude)));
-  if ((north - south + 1) * (east - west + 1) > maximumTerrainCells) {
+  if ((north - south + 1) * (east - west + 1) > CoverageMapRenderer::maximumTerrainCells) {
     return;
   }
   for (int latitude = south; latitude <= north; ++latitude) {

@@ -60,6 +60,10 @@ class MapRenderCache {
 // left out of this frame; the models signal when a repaint would show more.
 class CoverageMapRenderer {
  public:
+  // Beyond this many 1° cells in view the relief is left out: too small to read and
+  // too costly to load.
+  static constexpr int maximumTerrainCells = 64;
+
   struct Layers {
     MapTileModel* baseTiles = nullptr;
     TerrainHillshadeModel* terrain = nullptr;
