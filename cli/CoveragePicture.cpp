@@ -53,6 +53,7 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   const int tileColumns = settings.size.width() / (WebMercator::tileSizePixels / 2) + 3;
   const int tileRows = settings.size.height() / (WebMercator::tileSizePixels / 2) + 3;
   tileSettings.memoryCacheTiles = std::max(tileSettings.memoryCacheTiles, tileColumns * tileRows);
+  tileSettings.maximumQueuedDownloads = std::max(tileSettings.maximumQueuedDownloads, tileColumns * tileRows);
   MapTileModel baseTiles(tileSettings);
   TerrainHillshadeModel::Settings terrainSettings{settings.heightFileDirectory};
   terrainSettings.memoryCacheCells =
@@ -74,17 +75,10 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   layers.drawLegend = true;
   if (withBaseTiles || withTerrain) {
     const QDeadlineTimer deadline(settings.baseMapWait);
-    // A frame asks the models for everything it shows. The tile model queues a
-    // bounded number of downloads and drops the oldest beyond that, so a large
-    // picture asks again, frame by frame, while tiles keep arriving.
-    // At least one frame, whatever the wait: it also asks for the relief, which is
-    // always waited for.
-    int arrivedBefore = -1;
-    do {
-      arrivedBefore = tilesArrived;
-      CoverageMapRenderer::render(settings.size, model, layers);
-      runEventsUntil([&baseTiles] { return !baseTiles.hasPendingWork(); }, &deadline);
-    } while (withBaseTiles && arrivedBefore != tilesArrived && !deadline.hasExpired());
+    // One frame asks the models for everything the picture shows, the relief
+    // included, which is always waited for; the tiles are waited for until the deadline.
+    CoverageMapRenderer::render(settings.size, model, layers);
+    runEventsUntil([&baseTiles] { return !baseTiles.hasPendingWork(); }, &deadline);
     baseTiles.cancelQueuedDownloads();
     runEventsUntil([&terrain] { return !terrain.hasPendingWork(); }, nullptr);
   }

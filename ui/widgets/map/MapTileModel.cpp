@@ -19,7 +19,6 @@ namespace {
 constexpr qint64 staleAfterSeconds = 7 * 24 * 3600;
 constexpr qint64 retryFailedAfterSeconds = 60;
 constexpr int transferTimeoutMilliseconds = 20000;
-constexpr qsizetype maximumQueuedDownloads = 256;
 
 QImage decodeTile(const QByteArray& bytes) {
   QImage image;
@@ -152,7 +151,7 @@ void MapTileModel::enqueueDownload(const MapTileId& tile) {
     return;
   }
   downloadQueue_.append(tile);
-  while (downloadQueue_.size() > maximumQueuedDownloads) {
+  while (downloadQueue_.size() > settings_.maximumQueuedDownloads) {
     inFlight_.remove(downloadQueue_.takeFirst().key());
   }
   startQueuedDownloads();

@@ -54,6 +54,9 @@ class MapTileModel final : public QObject {
     int memoryCacheTiles = 384;
     // Downloads running at once; more wait in line (most recent first).
     int maximumDownloads = 6;
+    // Downloads waiting in line; beyond this the oldest requests are dropped (a
+    // panning view no longer shows them).
+    int maximumQueuedDownloads = 256;
   };
 
   explicit MapTileModel(Settings settings, QObject* parent = nullptr);
