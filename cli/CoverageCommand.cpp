@@ -23,6 +23,7 @@
 #include "core/run/CoverageRunner.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
+#include "core/run/TerrainNotes.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
@@ -416,7 +417,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   progressBar.finish();
   const CoverageResult& result = outcome.result;
 
-  for (const std::string& note : terrainNotes(source, outcome.missingTileKeys)) {
+  for (const std::string& note : terrainNotes(outcome.unusableCacheFiles, outcome.missingTileKeys, outcome.dataGaps)) {
     printLine(err, note);
   }
 
@@ -545,74 +546,17 @@ std::optional<std::string> missingTilesNote(const std::vector<std::string>& miss
          "; those areas were read as sea level (0 m).";
 }
 
-namespace {
-
-// A share in whole percent, never rounded to 0 or 100 when it is neither.
-std::string percentOf(std::uint64_t part, std::uint64_t whole) {
-  const double percent = 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-  if (part > 0 && percent < 0.5) {
-    return "under 1 %";
-  }
-  if (part < whole && percent >= 99.5) {
-    return "over 99 %";
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%.0f %%", percent);
-  return text;
-}
-
-std::string unusableCacheFileNote(const UnusableCacheFile& file) {
-  std::string note = "note: the cache file " + file.path.string() + " was no usable tile (" + file.problem + ")";
-  if (file.movedTo) {
-    return note + "; it was moved to " + file.movedTo->filename().string() + " and the tile downloaded again.";
-  }
-  return note + " and could not be moved aside; the tile was downloaded again.";
-}
-
-}  // namespace
-
-std::optional<std::string> dataGapsNote(const ElevationSource& source) {
-  if (!source.dataGapCounts) {
-    return std::nullopt;
-  }
-  const DataGapCounts counts = source.dataGapCounts();
-  if (counts.gapSampleCountByTileKey.empty() || counts.terrainSampleCount == 0) {
-    return std::nullopt;
-  }
-  const std::uint64_t whole = counts.terrainSampleCount;
-  if (counts.gapSampleCountByTileKey.size() == 1) {
-    const auto& [key, gaps] = *counts.gapSampleCountByTileKey.begin();
-    return "note: " + percentOf(gaps, whole) + " of the terrain samples fell in data gaps of " + key +
-           " and were read as 0 m.";
-  }
-  std::uint64_t allGaps = 0;
-  std::string perTile;
-  std::size_t listed = 0;
-  for (const auto& [key, gaps] : counts.gapSampleCountByTileKey) {
-    allGaps += gaps;
-    if (listed++ < TileKeyList::mostListed) {
-      perTile += (perTile.empty() ? "" : ", ") + percentOf(gaps, whole) + " in " + key;
-    }
-  }
-  if (listed > TileKeyList::mostListed) {
-    perTile += " and " + std::to_string(listed - TileKeyList::mostListed) + " more";
-  }
-  return "note: " + percentOf(allGaps, whole) + " of the terrain samples fell in data gaps and were read as 0 m: " +
-         perTile + ".";
-}
-
-std::vector<std::string> terrainNotes(const ElevationSource& source, const std::vector<std::string>& missingTileKeys) {
+std::vector<std::string> terrainNotes(const std::vector<UnusableCacheFile>& unusableCacheFiles,
+                                      const std::vector<std::string>& missingTileKeys, const DataGapCounts& dataGaps) {
   std::vector<std::string> notes;
-  if (source.unusableCacheFiles) {
-    for (const UnusableCacheFile& file : source.unusableCacheFiles()) {
-      notes.push_back(unusableCacheFileNote(file));
-    }
+  for (const UnusableCacheFile& file : unusableCacheFiles) {
+    notes.push_back("note: " + TerrainNotes::unusableCacheFile(file));
   }
   if (auto note = missingTilesNote(missingTileKeys)) {
     notes.push_back(std::move(*note));
   }
-  if (auto note = dataGapsNote(source)) {
-    notes.push_back(std::move(*note));
+  if (auto note = TerrainNotes::dataGaps(dataGaps)) {
+    notes.push_back("note: " + *note);
   }
   return notes;
 }

@@ -186,14 +186,10 @@ ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, co
 // The note on the tiles the server did not have (sorted keys), or none.
 std::optional<std::string> missingTilesNote(const std::vector<std::string>& missingTileKeys);
 
-// The note on the terrain samples that fell in data gaps and were read as 0 m, with
-// their share of all the samples per tile (the first TileKeyList::mostListed tiles,
-// then a count), or none.
-std::optional<std::string> dataGapsNote(const ElevationSource& source);
-
 // Every note on the terrain of a finished run, in the order printed: cache files set
 // aside, the tiles without data (`missingTileKeys`, sorted), data gaps.
-std::vector<std::string> terrainNotes(const ElevationSource& source, const std::vector<std::string>& missingTileKeys);
+std::vector<std::string> terrainNotes(const std::vector<UnusableCacheFile>& unusableCacheFiles,
+                                      const std::vector<std::string>& missingTileKeys, const DataGapCounts& dataGaps);
 
 // The usage text printed by --help, naming the environment's default tile server
 // and cache folder.

@@ -118,7 +118,9 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   }
   // The process makes one path, so all the source has read as sea level is this one's.
   for (const std::string& note :
-       terrainNotes(source, source.missingTileKeys ? source.missingTileKeys() : std::vector<std::string>())) {
+       terrainNotes(source.unusableCacheFiles ? source.unusableCacheFiles() : std::vector<UnusableCacheFile>(),
+                    source.missingTileKeys ? source.missingTileKeys() : std::vector<std::string>(),
+                    source.dataGapCounts ? source.dataGapCounts() : DataGapCounts())) {
     printLine(err, note);
   }
 

@@ -1,5 +1,8 @@
 #include "core/run/CoverageRunner.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace vantorel {
 
 CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const ModelSettings& modelSettings,
@@ -7,6 +10,9 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
                                        const Callbacks& callbacks,
                                        const tasks::CancellationToken& cancellation) const {
   CoverageRunOutcome outcome;
+  // The source counts over its whole life: readings before and after leave this run's.
+  const DataGapCounts gapsBefore = source.dataGapCounts ? source.dataGapCounts() : DataGapCounts{};
+  const std::size_t unusableBefore = source.unusableCacheFiles ? source.unusableCacheFiles().size() : 0;
   // Without bearings nothing is looked up, so nothing needs fetching.
   if (source.prefetchTiles && bearingCount > 0) {
     const std::vector<SRTMCell> cells =
@@ -23,6 +29,15 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
   calculator.keepsSignalGrid = keepsSignalGrid;
   outcome.result =
       calculator.computeCoverage(parameters, modelSettings, gainOffsetDbForBearing, callbacks.onProgress, cancellation);
+  if (source.dataGapCounts) {
+    outcome.dataGaps = source.dataGapCounts().since(gapsBefore);
+  }
+  if (source.unusableCacheFiles) {
+    // The list only grows, each file once, in the order found.
+    std::vector<UnusableCacheFile> unusable = source.unusableCacheFiles();
+    outcome.unusableCacheFiles.assign(unusable.begin() + static_cast<std::ptrdiff_t>(std::min(unusableBefore, unusable.size())),
+                                      unusable.end());
+  }
   return outcome;
 }
 

@@ -21,6 +21,12 @@ struct CoverageRunOutcome {
   // Sorted keys of the run's cells that have no tile: those areas were read as sea
   // level. Only this run's, whatever the source fetched for earlier ones.
   std::vector<std::string> missingTileKeys;
+  // The run's terrain samples and those that fell in data gaps (read as 0 m), and
+  // the cache files set aside while its tiles were fetched: what the source counted
+  // between the run's start and its end. A source that answers other work at the
+  // same time (a path profile) counts that work in too.
+  DataGapCounts dataGaps;
+  std::vector<UnusableCacheFile> unusableCacheFiles;
 };
 
 // A coverage run as the window and the command line make it: first every tile the

@@ -62,16 +62,22 @@ class RecordingSourceFactory {
       source.provider = provider_;
       const auto missing = missingTiles_;
       source.missingTileKeys = [missing] { return missing; };
-      source.prefetchTiles = [missing, downloads = downloads_](std::span<const SRTMCell>,
-                                                               const TileDownloadProgressCallback& onDownload,
-                                                               const tasks::CancellationToken&) {
+      // The gaps and the files set aside are counted once the tiles are fetched, as a
+      // real provider finds them during the run.
+      auto fetched = std::make_shared<bool>(false);
+      source.prefetchTiles = [missing, fetched, downloads = downloads_](std::span<const SRTMCell>,
+                                                                        const TileDownloadProgressCallback& onDownload,
+                                                                        const tasks::CancellationToken&) {
         for (const TileDownloadProgress& download : downloads) {
           if (onDownload) onDownload(download);
         }
+        *fetched = true;
         return missing;
       };
-      source.dataGapCounts = [gaps = gaps_] { return gaps; };
-      source.unusableCacheFiles = [unusable = unusable_] { return unusable; };
+      source.dataGapCounts = [fetched, gaps = gaps_] { return *fetched ? gaps : DataGapCounts{}; };
+      source.unusableCacheFiles = [fetched, unusable = unusable_] {
+        return *fetched ? unusable : std::vector<UnusableCacheFile>{};
+      };
       return source;
     };
     return environment;

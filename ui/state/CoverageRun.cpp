@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "core/run/CoverageRunner.h"
+#include "core/run/TerrainNotes.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/StoredValue.h"
@@ -23,6 +24,20 @@ QStringList toQStringList(const std::vector<std::string>& keys) {
     list << QString::fromStdString(key);
   }
   return list;
+}
+
+QStringList terrainNotesOf(const CoverageRunOutcome& finished) {
+  QStringList notes;
+  for (const UnusableCacheFile& file : finished.unusableCacheFiles) {
+    // The sentence goes on from the command line's "note: "; here it starts a line.
+    QString sentence = QString::fromStdString(TerrainNotes::unusableCacheFile(file));
+    sentence[0] = sentence[0].toUpper();
+    notes << sentence;
+  }
+  if (auto gaps = TerrainNotes::dataGaps(finished.dataGaps)) {
+    notes << QString::fromStdString(*gaps);
+  }
+  return notes;
 }
 
 }  // namespace
@@ -107,6 +122,17 @@ void CoverageRun::setMissingTileKeys(const QStringList& keys) {
   }
 }
 
+void CoverageRun::setTerrainNotes(const QStringList& notes) {
+  if (storeIfChanged(terrainNotes_, notes)) {
+    emit terrainNotesChanged();
+  }
+}
+
+void CoverageRun::showTerrainOf(const Outcome& outcome) {
+  setMissingTileKeys(outcome.missingTileKeys);
+  setTerrainNotes(outcome.terrainNotes);
+}
+
 void CoverageRun::runCoverageCalculation() {
   RunRefusal refusal{};
   const auto parameters = inputs_.validatedRunParameters(refusal);
@@ -120,7 +146,7 @@ void CoverageRun::runCoverageCalculation() {
   if (isCalculating_) {
     cancellation_.cancel();
   } else {
-    replaced_ = Outcome{coverageResult_, missingTileKeys_, resultAntenna_};
+    replaced_ = Outcome{coverageResult_, missingTileKeys_, terrainNotes_, resultAntenna_};
   }
   const std::uint64_t number = ++runNumber_;
   cancellation_ = tasks::CancellationToken();
@@ -130,7 +156,7 @@ void CoverageRun::runCoverageCalculation() {
   setProgress(0.0);
   setCoverageResult(std::nullopt);
   setDownloadStatus(QString());
-  setMissingTileKeys({});
+  showTerrainOf(Outcome{});
 
   // The runner holds the terrain source, so the run keeps it alive even when the
   // window closes meanwhile; this object itself is held only weakly.
@@ -162,7 +188,8 @@ void CoverageRun::runCoverageCalculation() {
       // An empty offset (no pattern) is the omnidirectional run.
       CoverageRunOutcome finished = runner.run(parameters, modelSettings, gainOffset, callbacks, cancellation);
       // The antenna the run started with: the inputs may have moved on meanwhile.
-      outcome = Outcome{std::move(finished.result), toQStringList(finished.missingTileKeys), antenna};
+      outcome = Outcome{std::move(finished.result), toQStringList(finished.missingTileKeys), terrainNotesOf(finished),
+                        antenna};
     } catch (const tasks::OperationCancelled&) {
       return;  // whoever cancelled has already put the window right
     } catch (const std::exception& error) {
@@ -187,7 +214,7 @@ void CoverageRun::cancelCoverageCalculation() {
   Outcome replaced = std::exchange(replaced_, Outcome{});
   setDownloadStatus(QString());
   publish(std::move(replaced.result), std::move(replaced.antenna));
-  setMissingTileKeys(replaced.missingTileKeys);
+  showTerrainOf(replaced);
   messages_.setStatusMessage(QStringLiteral("Calculation cancelled."));
   setIsCalculating(false);
 }
@@ -197,7 +224,7 @@ void CoverageRun::finish(Outcome outcome, const QString& failureDescription) {
   setDownloadStatus(QString());
   if (outcome.result) {
     publish(std::move(outcome.result), std::move(outcome.antenna));
-    setMissingTileKeys(outcome.missingTileKeys);
+    showTerrainOf(outcome);
   } else {
     messages_.setErrorMessage("Coverage calculation failed: " + failureDescription);
   }

@@ -34,6 +34,7 @@ class CoverageRun final : public QObject {
   Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
   Q_PROPERTY(QString downloadStatus READ downloadStatus NOTIFY downloadStatusChanged)
   Q_PROPERTY(QStringList missingTileKeys READ missingTileKeys NOTIFY missingTileKeysChanged)
+  Q_PROPERTY(QStringList terrainNotes READ terrainNotes NOTIFY terrainNotesChanged)
   Q_PROPERTY(bool resultIsOutdated READ resultIsOutdated NOTIFY resultIsOutdatedChanged)
 
  public:
@@ -67,6 +68,11 @@ class CoverageRun final : public QObject {
   // were read as sea level. The result's own, empty while a run is under way.
   const QStringList& missingTileKeys() const { return missingTileKeys_; }  // empty
   void setMissingTileKeys(const QStringList& keys);
+  // What else the result's terrain lacked, a sentence each (TerrainNotes): the cache
+  // files set aside and fetched again, then the share of the samples that fell in
+  // data gaps and were read as 0 m. The result's own, empty while a run is under way.
+  const QStringList& terrainNotes() const { return terrainNotes_; }  // empty
+  void setTerrainNotes(const QStringList& notes);
 
   // Validates the inputs and starts a run off the main thread, or sets the error.
   // Returns at once; not refused while a run is under way (the panel disables its
@@ -83,6 +89,7 @@ class CoverageRun final : public QObject {
   void coverageResultChanged();
   void downloadStatusChanged();
   void missingTileKeysChanged();
+  void terrainNotesChanged();
   void resultIsOutdatedChanged();
 
  private:
@@ -94,12 +101,14 @@ class CoverageRun final : public QObject {
   struct Outcome {
     std::optional<CoverageResult> result;
     QStringList missingTileKeys;
+    QStringList terrainNotes;
     Antenna antenna;  // the one the result was made with
   };
 
   Antenna currentAntenna() const;
   void publish(std::optional<CoverageResult> result, Antenna antenna);
   void finish(Outcome outcome, const QString& failureDescription);
+  void showTerrainOf(const Outcome& outcome);
   void refreshOutdated();
 
   const CoverageInputs& inputs_;
@@ -112,6 +121,7 @@ class CoverageRun final : public QObject {
   bool resultIsOutdated_ = false;
   QString downloadStatus_;
   QStringList missingTileKeys_;
+  QStringList terrainNotes_;
   // The run under way: its number (the posted jobs of any other are stale), its
   // cancellation, and what it cleared from view, which cancelling it brings back.
   std::uint64_t runNumber_ = 0;

@@ -783,6 +783,9 @@ void ParametersPanel::buildCalculationSection(QVBoxLayout* form) {
   missingTerrainNote_ = makeLabel(QString(), TextStyle::caption, Tint::secondary, section);
   missingTerrainNote_->setObjectName(QStringLiteral("missingTerrainNote"));
   layout->addWidget(missingTerrainNote_);
+  terrainNotes_ = makeLabel(QString(), TextStyle::caption, Tint::secondary, section);
+  terrainNotes_->setObjectName(QStringLiteral("terrainNotes"));
+  layout->addWidget(terrainNotes_);
   layout->addWidget(makeLabel(QStringLiteral("First analysis of a new area downloads free public SRTM elevation tiles "
                                              "(~25 MB per 1°x1° cell) and caches them for next time."),
                               TextStyle::smallCaption, Tint::secondary, section));
@@ -805,6 +808,7 @@ void ParametersPanel::buildCalculationSection(QVBoxLayout* form) {
   connect(&run, &CoverageRun::progressChanged, this, &ParametersPanel::refreshCalculateButton);
   connect(&run, &CoverageRun::downloadStatusChanged, this, &ParametersPanel::refreshCalculateButton);
   connect(&run, &CoverageRun::missingTileKeysChanged, this, &ParametersPanel::refreshMissingTerrain);
+  connect(&run, &CoverageRun::terrainNotesChanged, this, &ParametersPanel::refreshMissingTerrain);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ParametersPanel::refreshCalculateButton);
   connect(&viewModel_->messages(), &UserMessages::errorMessageChanged, this, [this] {
     refreshErrorLine();
@@ -924,6 +928,9 @@ void ParametersPanel::refreshMissingTerrain() {
                           : QStringLiteral("No elevation data exists for %1; those areas were read as sea level."))
             .arg(QString::fromStdString(TileKeyList::joined(keyList))));
   }
+  const QStringList& notes = viewModel_->run().terrainNotes();
+  terrainNotes_->setVisible(!notes.isEmpty());
+  terrainNotes_->setText(notes.join(QLatin1Char('\n')));
 }
 
 // --- Profile -----------------------------------------------------------------

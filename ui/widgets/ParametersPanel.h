@@ -133,6 +133,8 @@ class ParametersPanel final : public QWidget {
   QWidget* fieldFor(RunInput input) const;
   // Scrolls the form so that `line`, which has just appeared or changed, is seen.
   void bringIntoView(QWidget* line);
+  // The notes on what the result's terrain lacked: tiles without data, cache files
+  // set aside, samples in data gaps.
   void refreshMissingTerrain();
   void refreshProfileButtons();
   void refreshStatusLine();
@@ -182,6 +184,7 @@ class ParametersPanel final : public QWidget {
   QLabel* downloadLine_ = nullptr;
   IconLabel* errorLine_ = nullptr;
   QLabel* missingTerrainNote_ = nullptr;
+  QLabel* terrainNotes_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   IconLabel* statusLine_ = nullptr;

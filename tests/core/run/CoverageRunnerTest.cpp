@@ -5,6 +5,8 @@
 #include "core/run/CoverageRunner.h"
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -143,6 +145,70 @@ TEST(CoverageRunner, WithoutBearingsOrAPrefetchNothingIsFetched) {
       parametersAt({44.27, -71.3}, 40.0), ModelSettings{}, {}, {}, {});
   EXPECT_TRUE(plain.missingTileKeys.empty());
   EXPECT_EQ(plain.result.bearingSamples.size(), static_cast<std::size_t>(RunDefaults::bearingCount));
+}
+
+// The source counts gaps and files set aside over its life; a run reports what was
+// counted while it ran, so a second run on the same source does not repeat the
+// first one's.
+TEST(CoverageRunner, ReportsOnlyTheGapsAndCacheFilesOfItsOwnRun) {
+  auto terrain = std::make_shared<RecordingTerrain>();
+  Recorded recorded;
+  ElevationSource source = recordingSource(terrain, recorded);
+  // Every lookup counts; one in four fell in a gap of N44W072, and from the second
+  // run on, also one in four in N44W071.
+  source.dataGapCounts = [terrain, &recorded] {
+    std::lock_guard lock(terrain->mutex);
+    DataGapCounts counts;
+    counts.terrainSampleCount = static_cast<std::uint64_t>(terrain->lookups);
+    counts.gapSampleCountByTileKey["N44W072"] = counts.terrainSampleCount / 4;
+    if (recorded.prefetches.size() >= 2) {
+      counts.gapSampleCountByTileKey["N44W071"] = (counts.terrainSampleCount - recorded.lookupsBeforePrefetch) / 4;
+    }
+    return counts;
+  };
+  // Each prefetch sets one more cache file aside.
+  source.unusableCacheFiles = [&recorded] {
+    std::vector<UnusableCacheFile> files;
+    for (std::size_t i = 0; i < recorded.prefetches.size(); ++i) {
+      files.push_back({"/cache/N4" + std::to_string(i) + "W071.hgt", "it is empty", std::nullopt});
+    }
+    return files;
+  };
+  CoverageRunner runner{source};
+  runner.bearingCount = 4;
+  runner.samplesPerBearing = 25;
+  const SiteParameters parameters = parametersAt({44.27, -71.3}, 10.0);
+
+  const CoverageRunOutcome first = runner.run(parameters, ModelSettings{}, {}, {}, {});
+  const long firstLookups = terrain->lookups;
+  ASSERT_GT(firstLookups, 0);
+  EXPECT_EQ(first.dataGaps.terrainSampleCount, static_cast<std::uint64_t>(firstLookups));
+  EXPECT_EQ(first.dataGaps.gapSampleCountByTileKey,
+            (std::map<std::string, std::uint64_t>{{"N44W072", static_cast<std::uint64_t>(firstLookups / 4)}}));
+  ASSERT_EQ(first.unusableCacheFiles.size(), 1u);
+  EXPECT_EQ(first.unusableCacheFiles[0].path, "/cache/N40W071.hgt");
+
+  const CoverageRunOutcome second = runner.run(parameters, ModelSettings{}, {}, {}, {});
+  const auto secondLookups = static_cast<std::uint64_t>(terrain->lookups - firstLookups);
+  EXPECT_EQ(second.dataGaps.terrainSampleCount, secondLookups);
+  EXPECT_EQ(second.dataGaps.gapSampleCountByTileKey.at("N44W071"), secondLookups / 4);
+  EXPECT_EQ(second.dataGaps.gapSampleCountByTileKey.at("N44W072"),
+            static_cast<std::uint64_t>(terrain->lookups / 4 - firstLookups / 4));
+  ASSERT_EQ(second.unusableCacheFiles.size(), 1u);
+  EXPECT_EQ(second.unusableCacheFiles[0].path, "/cache/N41W071.hgt");
+}
+
+// A tile whose gaps were all counted before the run is not named by it.
+TEST(DataGapCounts, SinceDropsTilesThatGainedNothing) {
+  DataGapCounts before;
+  before.terrainSampleCount = 100;
+  before.gapSampleCountByTileKey = {{"N36W085", 40}};
+  DataGapCounts after = before;
+  after.terrainSampleCount = 160;
+  after.gapSampleCountByTileKey["N36W086"] = 6;
+  const DataGapCounts added = after.since(before);
+  EXPECT_EQ(added.terrainSampleCount, 60u);
+  EXPECT_EQ(added.gapSampleCountByTileKey, (std::map<std::string, std::uint64_t>{{"N36W086", 6}}));
 }
 
 // The model is made with the settings the run is given, and the result keeps them.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -158,6 +159,43 @@ class CoverageViewModelTests : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!sourced.run().isCalculating(), 60000);
     QCOMPARE(sourced.run().missingTileKeys(), QStringList());
     QCOMPARE(keysChanged.count(), 2);
+  }
+
+  // The cache files set aside and the samples in data gaps are the run's own too.
+  void aRunNotesItsOwnDataGapsAndCacheFilesSetAside() {
+    // Readings of the source's life-long counts: before and after the first run,
+    // then before and after the second, which met no gap.
+    std::vector<DataGapCounts> readings(4);
+    readings[1].terrainSampleCount = readings[2].terrainSampleCount = 8640;
+    readings[1].gapSampleCountByTileKey = readings[2].gapSampleCountByTileKey = {{"N36W085", 3542}};
+    readings[3] = readings[2];
+    readings[3].terrainSampleCount = 17280;
+    std::size_t reading = 0;
+    std::size_t prefetches = 0;
+    ElevationSource source = plainElevationSource(source_);
+    source.prefetchTiles = [&](std::span<const SRTMCell>, const TileDownloadProgressCallback&,
+                               const tasks::CancellationToken&) {
+      ++prefetches;
+      return std::vector<std::string>();
+    };
+    source.dataGapCounts = [&] { return readings.at(std::min(reading++, readings.size() - 1)); };
+    source.unusableCacheFiles = [&] {
+      return prefetches == 0 ? std::vector<UnusableCacheFile>()
+                             : std::vector<UnusableCacheFile>{{"/cache/N36W085.hgt", "it is empty", std::nullopt}};
+    };
+    CoverageViewModel sourced(std::move(source), std::make_unique<FakeLocationManager>());
+    sourced.run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!sourced.run().isCalculating(), 60000);
+    const QStringList firstNotes = {
+        "The cache file /cache/N36W085.hgt was no usable tile (it is empty) and could not be moved aside; the tile "
+        "was downloaded again.",
+        "41 % of the terrain samples fell in data gaps of N36W085 and were read as 0 m."};
+    QCOMPARE(sourced.run().terrainNotes(), firstNotes);
+
+    sourced.run().runCoverageCalculation();
+    QCOMPARE(sourced.run().terrainNotes(), QStringList());  // none while a run goes on
+    QTRY_VERIFY_WITH_TIMEOUT(!sourced.run().isCalculating(), 60000);
+    QCOMPARE(sourced.run().terrainNotes(), QStringList());
   }
 
   void displayPropertiesConvert_data() {

@@ -1285,7 +1285,7 @@ class ParametersPanelTests : public QObject {
     finishBackgroundRuns();
   }
 
-  // The downloads of a run show under the progress bar, and the tiles without data
+  // The downloads of a run show under the progress bar, and what its terrain lacked
   // under the messages once it is done.
   void downloadsAndMissingTilesShowUnderTheProgress() {
     PanelFixture f;
@@ -1309,6 +1309,15 @@ class ParametersPanelTests : public QObject {
              "No elevation data exists for N44W072, N45W072; those areas were read as sea level.");
     f.viewModel->run().setMissingTileKeys({});
     QVERIFY(!f.shows("missingTerrainNote"));
+
+    const QStringList notes = {"The cache file /cache/N44W072.hgt was no usable tile (it is empty); it was moved to "
+                               "N44W072.hgt.bad-20250101T120000Z and the tile downloaded again.",
+                               "41 % of the terrain samples fell in data gaps of N44W072 and were read as 0 m."};
+    f.viewModel->run().setTerrainNotes(notes);
+    QVERIFY(f.shows("terrainNotes"));
+    QCOMPARE(f.child<QLabel>("terrainNotes")->text(), notes.join('\n'));
+    f.viewModel->run().setTerrainNotes({});
+    QVERIFY(!f.shows("terrainNotes"));
   }
 
   void calculateRunsAndShowsProgress() {
