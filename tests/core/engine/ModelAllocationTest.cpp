@@ -1,9 +1,7 @@
 // Model evaluations run about 72 × 119 times per default run, on every worker
-// thread at once; they must not touch the allocator. This binary replaces the
-// global allocation functions with counting ones to check that.
+// thread at once; they must not touch the allocator. This binary counts
+// allocations (tests/support/CountingAllocator) to check that.
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,37 +9,7 @@
 #include "core/engine/LongleyRiceModel.h"
 #include "core/engine/SimpleLOSModel.h"
 #include "core/engine/TerrainDiffractionModel.h"
-
-namespace {
-thread_local long allocationsOnThisThread = 0;
-}
-
-namespace {
-void* countedAllocation(std::size_t size) {
-  ++allocationsOnThisThread;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every plain and array form is replaced, so that whatever allocates through one of
-// them frees through the matching replacement (the sanitizer runtimes check this).
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocationsOnThisThread;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocationsOnThisThread;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/CountingAllocator.h"
 
 namespace vantorel {
 namespace {
@@ -63,7 +31,7 @@ TEST(PropagationModels, EvaluationAllocatesNothing) {
   const LongleyRiceModel longleyRice(settings);
   const LongleyRiceModel longleyRiceDefaults;
 
-  const long before = allocationsOnThisThread;
+  const long before = testing::allocationsOnThisThread();
   double sink = 0;
   const TerrainProfileView whole = profile.view();
   for (std::int64_t k = 1; k < 1200; k += 7) {
@@ -71,7 +39,7 @@ TEST(PropagationModels, EvaluationAllocatesNothing) {
     sink += los.evaluate(prefix, parameters) + diffraction.evaluate(prefix, parameters) +
             longleyRice.evaluate(prefix, parameters) + longleyRiceDefaults.evaluate(prefix, parameters);
   }
-  EXPECT_EQ(allocationsOnThisThread - before, 0);
+  EXPECT_EQ(testing::allocationsOnThisThread() - before, 0);
   EXPECT_TRUE(sink == sink);  // keeps the evaluations from being optimised away
 }
 

@@ -1,44 +1,14 @@
 // The coverage run evaluates Longley-Rice for every sample of every bearing, on every
 // worker thread at once; an evaluation must not touch the allocator. This binary
-// replaces the global allocation functions with counting ones to check that.
+// counts allocations (tests/support/CountingAllocator) to check that.
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/engine/itm/LongleyRice.h"
-
-namespace {
-thread_local long allocationsOnThisThread = 0;
-
-void* countedAllocation(std::size_t size) {
-  ++allocationsOnThisThread;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every plain and array form is replaced, so that whatever allocates through one of
-// them frees through the matching replacement (the sanitizer runtimes check this).
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocationsOnThisThread;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocationsOnThisThread;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/CountingAllocator.h"
 
 namespace vantorel {
 namespace {
@@ -55,13 +25,13 @@ TEST(LongleyRice, EvaluationAllocatesNothing) {
   settings.variabilityMode = VariabilityMode::mobile;
   settings.percentages = ReliabilityConfidence{90, 50};
 
-  const long before = allocationsOnThisThread;
+  const long before = testing::allocationsOnThisThread();
   double sink = 0;
   const TerrainProfileView whole = profile.view();
   for (std::int64_t k = 1; k < 1200; k += 7) {
     sink += LongleyRice::pointToPoint(settings, whole.truncated(k)).basicTransmissionLossDb;
   }
-  EXPECT_EQ(allocationsOnThisThread - before, 0);
+  EXPECT_EQ(testing::allocationsOnThisThread() - before, 0);
   EXPECT_TRUE(sink == sink);  // keeps the evaluations from being optimised away
 }
 
