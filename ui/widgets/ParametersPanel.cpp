@@ -40,6 +40,7 @@
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/RepeaterProfileDocument.h"
 #include "ui/widgets/panel/ActivitySpinner.h"
+#include "ui/widgets/panel/CaseIndex.h"
 #include "ui/widgets/panel/FocusedWheel.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/panel/LongleyRiceGroup.h"
@@ -87,18 +88,6 @@ NumericField* bindNumber(const char* objectName, const QString& title, Model& mo
   field->setObjectName(QString::fromLatin1(objectName));
   QObject::connect(&model, changed, field, &NumericField::refresh);
   return field;
-}
-
-// The position of `value` among the cases of its enumeration, as a picker's index.
-template <class Enum>
-int indexOf(Enum value) {
-  const auto& cases = allCases<Enum>();
-  return static_cast<int>(std::find(cases.begin(), cases.end(), value) - cases.begin());
-}
-
-template <class Enum>
-Enum caseAt(int index) {
-  return allCases<Enum>()[static_cast<std::size_t>(index)];
 }
 
 // A multi-line field that grows with its text from two to five lines, then scrolls.

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 
 #include "ui/state/CoverageInputs.h"
+#include "ui/widgets/panel/CaseIndex.h"
 #include "ui/widgets/panel/NumericField.h"
 
 namespace vantorel {
@@ -27,17 +28,6 @@ QComboBox* picker(const char* objectName, const QString& accessibleName, QWidget
     box->addItem(text(displayName(value)));
   }
   return box;
-}
-
-template <class Enum>
-int indexOf(Enum value) {
-  const auto& cases = allCases<Enum>();
-  return static_cast<int>(std::find(cases.begin(), cases.end(), value) - cases.begin());
-}
-
-template <class Enum>
-Enum caseAt(int index) {
-  return allCases<Enum>()[static_cast<std::size_t>(index)];
 }
 
 // The three percentages the settings amount to.
