@@ -7,8 +7,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "core/antenna/AntennaPattern.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/CoverageRun.h"
 #include "ui/state/UserMessages.h"
@@ -92,7 +94,17 @@ std::optional<CoverageExportDocument> CoverageFiles::beginExportCoverage() {
 
 void CoverageFiles::exportCoverage(const CoverageExportDocument& document, const QString& chosenPath,
                                    const QString& nameFilter) {
-  handleCoverageExportResult(document.writeFile(chosenPath, CoverageExportDocument::formatForNameFilter(nameFilter)));
+  // A signal map is resampled and compressed before it is written, a large one for
+  // seconds: the window keeps drawing meanwhile. The document is a copy, so a run
+  // started in the meantime does not change what is written.
+  const QPointer<CoverageFiles> self(this);
+  qt::startBackgroundRun([self, document, chosenPath,
+                          format = CoverageExportDocument::formatForNameFilter(nameFilter)] {
+    FileDialogOutcome outcome = document.writeFile(chosenPath, format);
+    qt::postToMainThread(self, [outcome = std::move(outcome)](CoverageFiles& files) {
+      files.handleCoverageExportResult(outcome);
+    });
+  });
 }
 
 void CoverageFiles::handleCoverageExportResult(const FileDialogOutcome& result) {

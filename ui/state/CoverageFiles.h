@@ -50,7 +50,8 @@ class CoverageFiles final : public QObject {
   // while the dialog is open does not change what is written. None without a result.
   std::optional<CoverageExportDocument> beginExportCoverage();
   // Writes `document` at the chosen path in the format its extension names, else in
-  // that of the dialog's file type `nameFilter` (see CoverageExportDocument::writeFile).
+  // that of the dialog's file type `nameFilter` (see CoverageExportDocument::writeFile),
+  // off the main thread; the outcome is reported on it once the file is written.
   void exportCoverage(const CoverageExportDocument& document, const QString& chosenPath, const QString& nameFilter);
   // An export's outcome: "Exported coverage to NAME." or "Couldn't export coverage: …".
   void handleCoverageExportResult(const FileDialogOutcome& result);

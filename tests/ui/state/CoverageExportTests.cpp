@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -323,7 +324,10 @@ class CoverageExportTests : public QObject {
     viewModel->messages().setErrorMessage(QStringLiteral("earlier error"));
     viewModel->run().setCoverageResult(unevenResult());
     const auto document = viewModel->files().beginExportCoverage();
+    QSignalSpy reported(&viewModel->messages(), written.isEmpty() ? &UserMessages::errorMessageChanged
+                                                                  : &UserMessages::statusMessageChanged);
     viewModel->files().exportCoverage(*document, folder.filePath(target), fileType);
+    QVERIFY(reported.wait(30000));
     QCOMPARE(*viewModel->messages().statusMessage(), status);
     if (!written.isEmpty()) {
       QVERIFY(!viewModel->messages().errorMessage());

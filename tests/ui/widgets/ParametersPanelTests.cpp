@@ -1130,6 +1130,8 @@ class ParametersPanelTests : public QObject {
     QCOMPARE(request.suggestedFileName, "RepeaterCoverage");
     QCOMPARE(request.nameFilters,
              (QStringList{"GeoJSON (*.geojson)", "KML (*.kml)", "GeoTIFF (*.tif *.tiff)", "KMZ (*.kmz)"}));
+    // The file is written off the main thread and reported once it is complete.
+    QTRY_VERIFY_WITH_TIMEOUT(f.viewModel->messages().statusMessage().has_value(), 30000);
     QFile written(folder.filePath(writtenName));
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.peek(5) == "<?xml", writtenName.endsWith(QLatin1String(".kml")));
