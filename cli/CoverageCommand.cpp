@@ -11,6 +11,7 @@
 #include "cli/CommandOutput.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
+#include "cli/ProgressBar.h"
 #include "core/antenna/AntennaPattern.h"
 #include "core/elevation/SRTMElevationProvider.h"
 #include "core/engine/CoverageCalculator.h"
@@ -211,62 +212,6 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
   }
   return flags;
 }
-
-// Prints a bar like "Calculating coverage [##########          ]  50%" on one
-// terminal line, redrawn only when the whole percentage changes; before it, the
-// downloads of the run's tiles on the same line ("Downloading terrain N44W071 — 12
-// of 25 MB (2 of 4 tiles)").
-class ProgressBar {
- public:
-  explicit ProgressBar(std::ostream& err) : err_(err) {}
-
-  void show(double fraction) {
-    const int percent = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));
-    if (percent == lastPercent_) {
-      return;
-    }
-    lastPercent_ = percent;
-    constexpr int width = 30;
-    const int filled = percent * width / 100;
-    char figure[8];
-    std::snprintf(figure, sizeof figure, "%3d%%", percent);
-    draw("Calculating coverage [" + std::string(static_cast<std::size_t>(filled), '#') +
-         std::string(static_cast<std::size_t>(width - filled), ' ') + "] " + figure);
-  }
-
-  void show(const TileDownloadProgress& download) {
-    draw(download.text());
-    lastPercent_ = downloadShown;  // the bar is drawn again, whatever its percentage
-  }
-
-  // Ends the bar's line so that whatever follows starts on a fresh one.
-  void finish() {
-    if (lastPercent_ != nothingShown) {
-      err_ << '\n' << std::flush;
-      lastPercent_ = nothingShown;
-      drawnLength_ = 0;
-    }
-  }
-
- private:
-  static constexpr int nothingShown = -1;
-  static constexpr int downloadShown = -2;
-
-  // Over the line drawn before, blanking what the new one does not cover.
-  void draw(const std::string& line) {
-    err_ << '\r' << line;
-    if (line.size() < drawnLength_) {
-      err_ << std::string(drawnLength_ - line.size(), ' ');
-    }
-    err_ << std::flush;
-    // What lies beyond is blank now.
-    drawnLength_ = line.size();
-  }
-
-  std::ostream& err_;
-  int lastPercent_ = nothingShown;
-  std::size_t drawnLength_ = 0;
-};
 
 // "option --lat: 95 is not from -90 to 90" for a value typed, naming the option and
 // the value first, with the bound RunRefusals gives (RunRefusal::rule); "profile

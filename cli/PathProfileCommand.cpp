@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "cli/CommandOutput.h"
+#include "cli/ProgressBar.h"
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoCoordinate.h"
+#include "core/run/PathProfileRunner.h"
 
 namespace vantorel::cli {
 
@@ -100,22 +102,29 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
 
   PathProfile profile;
   ElevationSource source;
+  ProgressBar progressBar(err);
   try {
     source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
-    PathProfileCalculator calculator(source.provider);
-    calculator.bearingCount = inputs.bearingCount;
-    calculator.samplesPerBearing = inputs.samplesPerBearing;
-    // The same gain offset as a coverage run, taken on the path's own bearing.
-    profile = calculator.computeProfile(inputs.parameters, inputs.modelSettings,
-                                        GeoCoordinate(*options.toLatitude, *options.toLongitude),
-                                        inputs.gainOffsetFunction());
+    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing};
+    TileDownloadProgressCallback onDownload;
+    if (environment.standardErrorIsTerminal && !options.run.quiet) {
+      onDownload = [&progressBar](const TileDownloadProgress& download) { progressBar.show(download); };
+    }
+    // The same gain offset as a coverage run, taken on the path's own bearing; a
+    // process that is interrupted simply ends, so the profile is never cancelled.
+    profile = runner.run(inputs.parameters, inputs.modelSettings,
+                         GeoCoordinate(*options.toLatitude, *options.toLongitude), inputs.gainOffsetFunction(),
+                         onDownload, tasks::CancellationToken());
   } catch (const PathProfileError& error) {
+    progressBar.finish();
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
+    progressBar.finish();
     printLine(err, std::string("Path profile failed: ") + error.what());
     return exitFailure;
   }
+  progressBar.finish();
   // The process makes one path, so all the source has read as sea level is this one's.
   for (const std::string& note :
        terrainNotes(source.unusableCacheFiles ? source.unusableCacheFiles() : std::vector<UnusableCacheFile>(),

@@ -216,6 +216,23 @@ TEST_F(CoverageEndToEnd, OfflineTheMessageNamesTheMissingTilesAndTheFolder) {
   EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
 }
 
+// A path profile offline names the tiles under its path that are not at hand, and
+// only those: the path runs east from N34W118 into N34W117, not north.
+TEST_F(CoverageEndToEnd, OfflineAPathProfileNamesTheTilesUnderItsPath) {
+  writeWholeFile(cache / "N34W118.hgt", asString(tileBytes()));
+  const std::vector<std::string> offline = {"profile", "--lat", "34.99", "--lon", "-117.01", "--to-lat", "34.99",
+                                            "--to-lon", "-116.99", "--radius-km", "5", "--tile-server",
+                                            "http://127.0.0.1:9/skadi/", "--cache-dir", cache.path().string()};
+  const CliRun run = runCli(offline, environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  const std::string start = "vantorel-cli: Path profile failed: Network error fetching elevation tile: ";
+  EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+  const std::string end = "; tile N34W117 (put N34W117.hgt into " + cache.path().string() + " to work offline)\n";
+  ASSERT_GE(run.err.size(), end.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+}
+
 TEST_F(CoverageEndToEnd, TileTheServerLacksIsNamedAndReadAsSeaLevel) {
   // No script for the tile: the server answers 404.
   const std::string output = (outputFolder / "coverage.json").string();

@@ -50,8 +50,9 @@ class CoverageViewModel final : public QObject {
   const MailDraft& mail() const { return mail_; }
   DeviceLocationService* locationService() const { return locationService_; }
 
-  // The terrain every run and path profile of this window reads.
+  // The terrain every run and path profile of this window reads, and its source.
   const std::shared_ptr<ElevationProviding>& elevationProvider() const { return elevation_.provider; }
+  const ElevationSource& elevationSource() const { return elevation_; }
   // The folder of the terrain source's .hgt files, which the map shades as relief;
   // empty when the source keeps none.
   QString heightFileDirectory() const;

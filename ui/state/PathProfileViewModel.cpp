@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/engine/PathProfileCalculator.h"
+#include "core/run/AnalysisDetail.h"
+#include "core/run/PathProfileRunner.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/UserMessages.h"
@@ -41,17 +43,21 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   isComputing_ = true;
   emit changed();
 
-  // The calculator holds the provider, so the work keeps it alive if the window
-  // closes meanwhile; this object is held only weakly.
-  auto calculator = std::make_shared<const PathProfileCalculator>(coverage_->elevationProvider());
+  // The runner holds the terrain source, so the work keeps it alive if the window
+  // closes meanwhile; this object is held only weakly. The spacing is that of the
+  // runs the Detail makes, so the profile samples where the wedges were sampled.
+  const AnalysisDetail detail = coverage_->inputs().analysisDetail();
   const QPointer<PathProfileViewModel> self(this);
-  qt::startBackgroundRun([calculator, parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
+  qt::startBackgroundRun([runner = PathProfileRunner{coverage_->elevationSource(), bearingCount(detail),
+                                                     samplesPerBearing(detail)},
+                          parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
                           gainOffset = coverage_->inputs().gainOffsetFunction(), destination, self, request] {
     std::optional<PathProfile> profile;
     QString failure;
     try {
-      // The run's gain offset on the path's bearing, so the profile agrees with the wedges.
-      profile = calculator->computeProfile(parameters, modelSettings, destination, gainOffset);
+      // The run's gain offset on the path's bearing, so the profile agrees with the
+      // wedges. The source's downloads end when the program quits.
+      profile = runner.run(parameters, modelSettings, destination, gainOffset, {}, tasks::CancellationToken());
     } catch (const PathProfileError& error) {
       failure = messageText(error.what());
     } catch (const std::exception& error) {

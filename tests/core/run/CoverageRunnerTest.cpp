@@ -1,8 +1,9 @@
 // A run as the front ends make it: the circle's tiles are made sure of before the
 // first lookup, the lookups stay within them, and what the prefetch says or throws
-// is the run's.
+// is the run's. A path profile makes sure of the tiles under its path the same way.
 
 #include "core/run/CoverageRunner.h"
+#include "core/run/PathProfileRunner.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/elevation/TerrainUnavailableError.h"
+#include "core/geodesy/GeoMath.h"
 #include "tests/support/SyntheticTerrain.h"
 
 namespace vantorel {
@@ -224,6 +226,48 @@ TEST(CoverageRunner, MakesTheModelWithItsSettings) {
   const CoverageRunOutcome outcome = runner.run(parameters, settings, {}, {}, {});
   EXPECT_EQ(outcome.result.modelSettings, settings);
   EXPECT_EQ(outcome.result.bands.front().id, "itm.marginal");
+}
+
+// ---------------------------------------------------------------- path profiles
+
+// A 170 km path eastward from N44W072 across N44W071 into N44W070: the cells it
+// crosses are fetched before any height is read, and not the others (north and
+// south) that a circle of that radius would touch.
+TEST(PathProfileRunner, FetchesTheTilesUnderThePathBeforeAnyLookup) {
+  auto terrain = std::make_shared<RecordingTerrain>();
+  Recorded recorded;
+  const PathProfileRunner runner{recordingSource(terrain, recorded), 72, 120};
+  const GeoCoordinate site(44.5, -71.9);
+  const GeoCoordinate destination = GeoMath::destination(site, 90.0, 170000.0);
+  const PathProfile profile = runner.run(parametersAt(site, 40.0), ModelSettings{}, destination, {}, {}, {});
+  EXPECT_FALSE(profile.points.empty());
+  ASSERT_EQ(recorded.prefetches.size(), 1u);
+  EXPECT_EQ(recorded.lookupsBeforePrefetch, 0);
+  EXPECT_EQ(recorded.prefetches[0], (std::vector<SRTMCell>{{44, -72}, {44, -71}, {44, -70}}));
+  EXPECT_EQ(std::set<SRTMCell>(recorded.prefetches[0].begin(), recorded.prefetches[0].end()), terrain->cells);
+}
+
+// The spacing is the runner's run's, so the profile samples where that run did.
+TEST(PathProfileRunner, SamplesAtTheSpacingOfItsRun) {
+  auto terrain = std::make_shared<RecordingTerrain>();
+  const PathProfileRunner runner{plainElevationSource(terrain), 360, 600};
+  const PathProfile profile =
+      runner.run(parametersAt({44.5, -71.9}, 30.0), ModelSettings{}, {44.6, -71.8}, {}, {}, {});
+  EXPECT_EQ(profile.sampleSpacingMeters, 30000.0 / 599.0);
+}
+
+TEST(PathProfileRunner, AFetchFailureEndsTheProfileBeforeAnyLookup) {
+  auto terrain = std::make_shared<RecordingTerrain>();
+  ElevationSource source;
+  source.provider = terrain;
+  source.prefetchTiles = [](std::span<const SRTMCell>, const TileDownloadProgressCallback&,
+                            const tasks::CancellationToken&) -> std::vector<std::string> {
+    throw TerrainUnavailableError("Elevation server returned HTTP 503", {{44, -72}}, "/cache");
+  };
+  EXPECT_THROW(PathProfileRunner{source}.run(parametersAt({44.5, -71.9}, 40.0), ModelSettings{}, {44.6, -71.8}, {},
+                                             {}, {}),
+               TerrainUnavailableError);
+  EXPECT_EQ(terrain->lookups, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/run/AnalysisDetail.h"
 #include "tests/support/SyntheticTerrain.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
@@ -284,6 +285,25 @@ class PathProfileViewTests : public QObject {
     // The chart follows the unit system.
     coverage->inputs().setUnitSystem(UnitSystem::imperial);
     QCOMPARE(window.chart()->unitSystem(), UnitSystem::imperial);
+  }
+
+  // At a finer Detail the runs sample closer together, and so does the profile: it
+  // samples where the wedges it explains were sampled.
+  void theProfileSamplesAtTheSpacingOfTheDetail() {
+    auto coverage = viewModelOver(hill());
+    coverage->inputs().setMaxAnalysisRangeKm(20.0);
+    coverage->inputs().setAnalysisDetail(AnalysisDetail::fine);
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QVERIFY(window.chart()->profile().has_value());
+    PathProfileCalculator fine(coverage->elevationProvider());
+    fine.bearingCount = bearingCount(AnalysisDetail::fine);
+    fine.samplesPerBearing = samplesPerBearing(AnalysisDetail::fine);
+    const PathProfile expected = fine.computeProfile(*coverage->inputs().currentParameters(), destination);
+    QCOMPARE(window.chart()->profile()->sampleSpacingMeters, expected.sampleSpacingMeters);
+    QCOMPARE(window.chart()->profile()->points.size(), expected.points.size());
+    QCOMPARE(window.chart()->profile()->score, expected.score);
   }
 
   // A run that finishes after the chart was drawn (another model, other inputs)

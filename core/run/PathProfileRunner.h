@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/elevation/ElevationSource.h"
+#include "core/elevation/TileDownloadProgress.h"
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/PathProfile.h"
+#include "core/engine/PathProfileCalculator.h"
+#include "core/run/RunDefaults.h"
+#include "platform/tasks/Cancellation.h"
+
+namespace vantorel {
+
+// A path profile as the window and the command line make it: at the spacing of the
+// run it belongs to (its bearings and samples), with the tiles under the path made
+// sure of before any height is read, as a coverage run makes sure of its circle.
+// Fetched that way, tiles come several at a time with the downloads reported, and an
+// unreachable one fails the profile naming the tile and the folder to put it in.
+//
+// Thread safety: a runner is not changed by a profile; several may share one.
+struct PathProfileRunner {
+  ElevationSource source;
+  std::int64_t bearingCount = RunDefaults::bearingCount;
+  std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+
+  // Blocks until done. Throws what PathProfileCalculator::computeProfile throws,
+  // TerrainUnavailableError when tiles could not be had, and
+  // tasks::OperationCancelled once `cancellation` is cancelled while they download.
+  PathProfile run(const SiteParameters& parameters, const ModelSettings& modelSettings, const GeoCoordinate& destination,
+                  const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                  const TileDownloadProgressCallback& onDownload, const tasks::CancellationToken& cancellation) const;
+};
+
+}  // namespace vantorel
