@@ -35,8 +35,8 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
   if (source.unusableCacheFiles) {
     // The list only grows, each file once, in the order found.
     std::vector<UnusableCacheFile> unusable = source.unusableCacheFiles();
-    outcome.unusableCacheFiles.assign(unusable.begin() + static_cast<std::ptrdiff_t>(std::min(unusableBefore, unusable.size())),
-                                      unusable.end());
+    const auto earlier = static_cast<std::ptrdiff_t>(std::min(unusableBefore, unusable.size()));
+    outcome.unusableCacheFiles.assign(unusable.begin() + earlier, unusable.end());
   }
   return outcome;
 }

@@ -27,8 +27,8 @@ struct PathProfileRunner {
   // Blocks until done. Throws what PathProfileCalculator::computeProfile throws,
   // TerrainUnavailableError when tiles could not be had, and
   // tasks::OperationCancelled once `cancellation` is cancelled while they download.
-  PathProfile run(const SiteParameters& parameters, const ModelSettings& modelSettings, const GeoCoordinate& destination,
-                  const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+  PathProfile run(const SiteParameters& parameters, const ModelSettings& modelSettings,
+                  const GeoCoordinate& destination, const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
                   const TileDownloadProgressCallback& onDownload, const tasks::CancellationToken& cancellation) const;
 };
 
