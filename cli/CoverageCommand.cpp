@@ -134,6 +134,12 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = flagtable::choicesOf<PropagationModelType>(),
        .shownDefault = shown(rawValue(RunDefaults::propagationModel)),
        .store = choice(&O::propagationModel)},
+      {.spellings = {"--calibration-offset-db"}, .valueName = "DB", .section = analysis,
+       .help = "dB added to every predicted level in dBm, not to a clearance in %, " +
+               unbroken("-" + formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb) + " to " +
+                        formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb)) +
+               " (default: the profile's, or 0)",
+       .store = runInput(RunInput::calibrationOffset, number(&O::calibrationOffsetDb))},
       {.spellings = {"--bearings"}, .valueName = "N", .section = analysis,
        .help = "bearings around the site, " + unbroken(std::to_string(RunRefusals::minimumBearingCount) + " to " +
                                                       std::to_string(RunRefusals::maximumBearingCount)) +
@@ -457,6 +463,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
     throw UsageError("option " + options.longleyRice.firstFlagGiven + " needs --model longleyRice");
   }
   modelSettings.longleyRice = applied(options.longleyRice, modelSettings.longleyRice);
+  if (options.calibrationOffsetDb) modelSettings.calibrationOffsetDb = *options.calibrationOffsetDb;
 
   // The desktop program's refusals and the fan's, before any work, naming where the
   // value came from: the option and the value as typed, else the profile.

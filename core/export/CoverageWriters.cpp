@@ -223,6 +223,9 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
   }
+  if (const auto offset = appliedCalibrationOffsetDb(result.siteParameters.propagationModel, result.modelSettings)) {
+    document["calibrationOffsetDb"] = *offset;
+  }
   out << document.dump(2) << '\n';
 }
 

@@ -74,6 +74,9 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile) {
     document["longleyRicePrediction"] =
         profile.longleyRice ? longleyRicePredictionJSON(*profile.longleyRice) : nlohmann::json(nullptr);
   }
+  if (const auto offset = appliedCalibrationOffsetDb(profile.siteParameters.propagationModel, profile.modelSettings)) {
+    document["calibrationOffsetDb"] = *offset;
+  }
   out << document.dump(2) << '\n';
 }
 

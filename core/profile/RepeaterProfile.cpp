@@ -274,6 +274,9 @@ std::string RepeaterProfile::writeJSON() const {
   if (detail != AnalysisDetail::standard) {
     document["detail"] = std::string(rawValue(detail));
   }
+  if (modelSettings.calibrationOffsetDb != 0.0) {
+    document["calibrationOffsetDb"] = modelSettings.calibrationOffsetDb;
+  }
   requireFiniteNumbers(document, "");
   try {
     return document.dump(2, ' ', false, json::error_handler_t::strict);
@@ -313,6 +316,9 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
     }
     if (const json* settings = optional(document, "longleyRice")) {
       profile.modelSettings.longleyRice = object(*settings, "longleyRice").get<LongleyRiceSettings>();
+    }
+    if (const json* offset = optional(document, "calibrationOffsetDb")) {
+      profile.modelSettings.calibrationOffsetDb = number(*offset, "calibrationOffsetDb");
     }
     if (const auto detail = document.find("detail"); detail != document.end() && !detail->is_null()) {
       const auto text = detail->get<std::string>();

@@ -128,6 +128,10 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (patternAzimuthDegrees && !isValidAzimuth(*patternAzimuthDegrees)) {
     return refusal(RunInput::antennaAzimuth, invalidAzimuthMessage, "must be at least 0 and less than 360 degrees");
   }
+  if (!within(modelSettings.calibrationOffsetDb, -maximumCalibrationOffsetDb, maximumCalibrationOffsetDb)) {
+    return refusal(RunInput::calibrationOffset, outOfRangeCalibrationOffsetMessage,
+                   fromTo(-maximumCalibrationOffsetDb, maximumCalibrationOffsetDb, "dB"));
+  }
   if (parameters.propagationModel == PropagationModelType::longleyRice) {
     if (auto refused = longleyRiceRefusal(parameters, modelSettings.longleyRice)) {
       return refused;
@@ -184,6 +188,8 @@ std::string_view inputName(RunInput input) {
       return "the Longley-Rice settings";
     case RunInput::antennaPattern:
       return "the antenna pattern";
+    case RunInput::calibrationOffset:
+      return "the calibration offset";
   }
   return "an input";
 }

@@ -30,6 +30,8 @@ enum class RunInput {
   // The directional antenna's pattern file (read before any run, so never refused
   // by check(); a file that does not read is about this input).
   antennaPattern,
+  // ModelSettings::calibrationOffsetDb.
+  calibrationOffset,
 };
 
 // Why a run will not start: the input at fault, the sentence the window shows, and
@@ -66,6 +68,10 @@ inline constexpr std::int64_t minimumSamplesPerBearing = 2;
 inline constexpr std::int64_t maximumSamplesPerBearing = 20000;
 // Heights looked up by one run: about 1.2 GB of profiles in flight at the most.
 inline constexpr std::int64_t maximumTerrainPoints = 50'000'000;
+// A fitted correction of a model's levels: the published misses of terrain models
+// are tens of dB at the worst, so one beyond this corrects a typing error, not a
+// model.
+inline constexpr double maximumCalibrationOffsetDb = 100.0;
 
 inline constexpr std::string_view invalidLocationMessage =
     "Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first.";
@@ -79,6 +85,8 @@ inline constexpr std::string_view nonFiniteNumbersMessage =
     "Antenna gains and the receiver height must be finite numbers.";
 inline constexpr std::string_view invalidAzimuthMessage =
     "Antenna azimuth must be at least 0 and less than 360 degrees.";
+inline constexpr std::string_view outOfRangeCalibrationOffsetMessage =
+    "Calibration offset must be a number from -100 to 100 dB.";
 inline constexpr std::string_view outOfRangeFanMessage =
     "Bearings must be from 3 to 36000 and samples per bearing from 2 to 20000, with at most 50000000 terrain "
     "points in all.";
@@ -88,11 +96,12 @@ inline constexpr std::string_view outOfRangeFanMessage =
 // then power, frequency, radius and the antenna height within their bounds above;
 // then the two gains finite (a non-number reaches the written result as null), and
 // the receiver height within its bounds; then, when a directional antenna is set
-// (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360; then,
-// under the longleyRice model, what that model cannot take (LongleyRice::firstRefusal,
-// with its message naming the range: a frequency from 20 to 20000 MHz, antenna and
-// receiver heights from 0.5 to 3000 m, then `modelSettings.longleyRice`; such a
-// refusal has no rule of its own). NaN fails every check. None when the run may go.
+// (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360; then
+// the calibration offset within ±maximumCalibrationOffsetDb (whatever the model;
+// the line-of-sight model does not use it); then, under the longleyRice model, what
+// that model cannot take (LongleyRice::firstRefusal, with its message naming the
+// range: a frequency from 20 to 20000 MHz, antenna and receiver heights from 0.5 to
+// 3000 m, then `modelSettings.longleyRice`; such a refusal has no rule of its own). NaN fails every check. None when the run may go.
 std::optional<RunRefusal> check(const SiteParameters& parameters,
                                 std::optional<double> patternAzimuthDegrees = std::nullopt,
                                 const ModelSettings& modelSettings = {});

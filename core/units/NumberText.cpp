@@ -67,4 +67,9 @@ std::string fixed(double value, int digitsAfterPoint) {
   return std::string(buffer.data(), result.ptr);
 }
 
+std::string signedFixed(double value, int digitsAfterPoint) {
+  std::string text = fixed(value, digitsAfterPoint);
+  return text.front() == '-' ? text : "+" + text;
+}
+
 }  // namespace vantorel::NumberText

@@ -22,4 +22,8 @@ std::optional<double> read(std::string_view text);
 // "1.500000"); correctly rounded.
 std::string fixed(double value, int digitsAfterPoint);
 
+// The same with a sign always written, as "%+.<digits>f" prints it: "+3.0", "-2.5",
+// "+0.0".
+std::string signedFixed(double value, int digitsAfterPoint);
+
 }  // namespace vantorel::NumberText

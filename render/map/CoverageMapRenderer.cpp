@@ -327,7 +327,9 @@ QColor CoverageMapRenderer::backgroundColor() { return QColor(242, 239, 233); }
 SignalLegend CoverageMapRenderer::signalLegendOf(const CoverageResult& result) {
   const SignalUnit unit =
       result.signalGrid ? result.signalGrid->unit() : signalUnit(result.siteParameters.propagationModel);
-  return ColorLegend::signalLegend(result.bands, unit);
+  SignalLegend legend = ColorLegend::signalLegend(result.bands, unit);
+  legend.note = ColorLegend::calibrationNote(result);
+  return legend;
 }
 
 QRectF CoverageMapRenderer::attributionRect(const QSizeF& viewport, const QString& attribution) {
@@ -407,7 +409,8 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
       ColorLegend::paintSignal(painter, legendTopLeft(viewport, ColorLegend::signalSize(legend, font)), legend, font);
     } else {
       const auto rows = ColorLegend::rows(model.coverageResult()->bands);
-      ColorLegend::paint(painter, legendTopLeft(viewport, ColorLegend::size(rows, font)), rows, font);
+      const QString note = ColorLegend::calibrationNote(*model.coverageResult());
+      ColorLegend::paint(painter, legendTopLeft(viewport, ColorLegend::size(rows, font, note)), rows, font, note);
     }
   }
   painter.restore();

@@ -170,6 +170,7 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   }
   setAnalysisDetail(profile.detail);
   setLongleyRiceSettings(profile.modelSettings.longleyRice);
+  setCalibrationOffsetDb(profile.modelSettings.calibrationOffsetDb);
 }
 
 }  // namespace vantorel

@@ -62,6 +62,8 @@ class CoverageInputs final : public QObject {
                  antennaAzimuthDegreesChanged)
   Q_PROPERTY(vantorel::AnalysisDetail analysisDetail READ analysisDetail WRITE setAnalysisDetail NOTIFY
                  analysisDetailChanged)
+  Q_PROPERTY(double calibrationOffsetDb READ calibrationOffsetDb WRITE setCalibrationOffsetDb NOTIFY
+                 calibrationOffsetDbChanged)
   Q_PROPERTY(double antennaHeightDisplay READ antennaHeightDisplay WRITE setAntennaHeightDisplay NOTIFY
                  antennaHeightDisplayChanged)
   Q_PROPERTY(double receiverHeightDisplay READ receiverHeightDisplay WRITE setReceiverHeightDisplay NOTIFY
@@ -138,6 +140,13 @@ class CoverageInputs final : public QObject {
     write(longleyRiceSettings_, settings, &CoverageInputs::longleyRiceSettingsChanged);
   }
 
+  // dB added to every predicted level (ModelSettings::calibrationOffsetDb); kept
+  // whatever model is chosen, checked by the run, saved in profiles.
+  double calibrationOffsetDb() const { return calibrationOffsetDb_; }
+  void setCalibrationOffsetDb(double offsetDb) {
+    write(calibrationOffsetDb_, offsetDb, &CoverageInputs::calibrationOffsetDbChanged);
+  }
+
   // --- Derived properties ---
   // Shown values in the current unit system; writing stores the converted value.
   double antennaHeightDisplay() const { return heightFromMeters(unitSystem_, antennaHeightMeters_); }
@@ -153,7 +162,7 @@ class CoverageInputs final : public QObject {
   // The calculation input, when siteLocation has a value; numbers are not checked.
   std::optional<SiteParameters> currentParameters() const;
   // What the models need beyond the parameters, as a run and a profile take it.
-  ModelSettings modelSettings() const { return ModelSettings{longleyRiceSettings_}; }
+  ModelSettings modelSettings() const { return ModelSettings{longleyRiceSettings_, calibrationOffsetDb_}; }
   // The input as a run checks it: the parameters, or none with `refusal` set to the
   // run's refusal (the input at fault and the message; the model's settings
   // included). Shared by the run and the path profile.
@@ -175,7 +184,7 @@ class CoverageInputs final : public QObject {
   // Copies a loaded profile's settings. A profile does not record the preset, so the
   // loaded frequency counts as custom; one without a pattern is omnidirectional, one
   // without a detail standard; its Longley-Rice settings are the model's defaults
-  // unless it holds its own.
+  // unless it holds its own, and its calibration offset 0 unless it holds one.
   void applyProfile(const RepeaterProfile& profile);
 
  signals:
@@ -196,6 +205,7 @@ class CoverageInputs final : public QObject {
   void antennaAzimuthDegreesChanged();
   void analysisDetailChanged();
   void longleyRiceSettingsChanged();
+  void calibrationOffsetDbChanged();
   void antennaHeightDisplayChanged();
   void receiverHeightDisplayChanged();
   void maxAnalysisRangeDisplayChanged();
@@ -244,6 +254,7 @@ class CoverageInputs final : public QObject {
   double antennaAzimuthDegrees_ = RunDefaults::antennaAzimuthDegrees;
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
+  double calibrationOffsetDb_ = 0.0;
 };
 
 }  // namespace vantorel

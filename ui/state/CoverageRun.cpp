@@ -49,6 +49,7 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::antennaPatternChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::antennaAzimuthDegreesChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::longleyRiceSettingsChanged, this, &CoverageRun::refreshOutdated);
+  connect(&inputs_, &CoverageInputs::calibrationOffsetDbChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
 }
 
@@ -94,9 +95,12 @@ void CoverageRun::refreshOutdated() {
     // Without a pattern the azimuth points nothing, so its value does not matter.
     const bool sameAzimuth = !now.pattern || now.azimuthDegrees == resultAntenna_.azimuthDegrees;
     // A model reads only its own settings: the others' changes do not matter.
+    const PropagationModelType model = coverageResult_->siteParameters.propagationModel;
+    const ModelSettings settings = inputs_.modelSettings();
+    const ModelSettings& ran = coverageResult_->modelSettings;
     const bool sameModelSettings =
-        coverageResult_->siteParameters.propagationModel != PropagationModelType::longleyRice ||
-        inputs_.modelSettings().longleyRice == coverageResult_->modelSettings.longleyRice;
+        (model != PropagationModelType::longleyRice || settings.longleyRice == ran.longleyRice) &&
+        appliedCalibrationOffsetDb(model, settings) == appliedCalibrationOffsetDb(model, ran);
     // The fan is known from the scores the run kept; another detail casts another.
     const auto& grid = coverageResult_->signalGrid;
     const AnalysisDetail detail = inputs_.analysisDetail();

@@ -16,7 +16,8 @@ QString MailDraft::summaryText(const SiteParameters& parameters) const {
   return ProfileSummaryFormatter::summaryText(
       parameters, inputs_.unitSystem(), run_.coverageResult(), callsign_, contactNotes_,
       run_.resultIsOutdated() ? ProfileSummaryFormatter::ResultFreshness::outdated
-                              : ProfileSummaryFormatter::ResultFreshness::current);
+                              : ProfileSummaryFormatter::ResultFreshness::current,
+      inputs_.modelSettings());
 }
 
 std::optional<QString> MailDraft::summaryText() const {

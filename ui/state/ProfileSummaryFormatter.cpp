@@ -18,7 +18,7 @@ QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), stat
 
 QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
                     const std::optional<CoverageResult>& coverageResult, const QString& callsign,
-                    const QString& notes, ResultFreshness freshness) {
+                    const QString& notes, ResultFreshness freshness, const ModelSettings& modelSettings) {
   const QString height = text(heightUnitLabel(unitSystem));
   const QString distance = text(distanceUnitLabel(unitSystem));
   const auto shownDistance = [&](double kilometers) {
@@ -40,6 +40,9 @@ QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
   lines << "Receiver height: " + oneDecimal(heightFromMeters(unitSystem, parameters.receiverHeightAboveGroundMeters)) +
                " " + height + " AGL";
   lines << "Receiver antenna gain: " + oneDecimal(parameters.receiverAntennaGainDbi) + " dBi";
+  if (const auto offset = appliedCalibrationOffsetDb(parameters.propagationModel, modelSettings)) {
+    lines << "Calibration offset: " + QString::fromStdString(NumberText::signedFixed(*offset, 1)) + " dB";
+  }
   lines << QString();
   if (!coverageResult) {
     lines << "(No coverage calculation run yet)";

@@ -22,11 +22,13 @@ class ColorLegendView final : public QWidget {
  public:
   explicit ColorLegendView(std::vector<CoverageBand> bands = {}, QWidget* parent = nullptr);
 
-  // Shows the bands' rows (and no ramp).
-  void setBands(std::vector<CoverageBand> bands);
+  // Shows the bands' rows (and no ramp), with `note` under them (empty: none).
+  void setBands(std::vector<CoverageBand> bands, QString note = {});
   // Shows the ramp instead of the rows.
   void setSignalLegend(SignalLegend legend);
   const std::vector<ColorLegendRow>& rows() const { return rows_; }
+  // The line under the rows or the ramp; empty when there is none.
+  const QString& note() const { return signal_ ? signal_->note : note_; }
   // The ramp shown; none while the rows are.
   const std::optional<SignalLegend>& signalLegend() const { return signal_; }
 
@@ -55,6 +57,7 @@ class ColorLegendView final : public QWidget {
   void relayout();
 
   std::vector<ColorLegendRow> rows_;
+  QString note_;  // under the rows
   std::optional<SignalLegend> signal_;
   bool collapsed_ = false;
 };

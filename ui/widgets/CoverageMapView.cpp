@@ -166,7 +166,7 @@ void CoverageMapView::syncLegend() {
   if (result && model_.layer() == CoverageLayer::signal) {
     legend_->setSignalLegend(CoverageMapRenderer::signalLegendOf(*result));
   } else if (result) {
-    legend_->setBands(result->bands);
+    legend_->setBands(result->bands, ColorLegend::calibrationNote(*result));
   }
   outdatedNote_->setVisible(result.has_value() && resultOutdated_);
   placeLegend();

@@ -92,6 +92,28 @@ class SummaryAndMailTests : public QObject {
                           "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test", "second line"}));
   }
 
+  // After the receiver's gain, only when the model's levels carry one.
+  void theCalibrationOffsetIsListedWhenThereIsOne() {
+    ModelSettings calibrated;
+    calibrated.calibrationOffsetDb = -3.25;
+    const QStringList lines = ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial,
+                                                                   std::nullopt, QString(), QString(),
+                                                                   ProfileSummaryFormatter::ResultFreshness::current,
+                                                                   calibrated)
+                                  .split('\n');
+    QCOMPARE(lines[8], QStringLiteral("Receiver antenna gain: 0.0 dBi"));
+    QCOMPARE(lines[9], QStringLiteral("Calibration offset: -3.2 dB"));
+    QCOMPARE(lines[10], QString());
+    SiteParameters clearance = kInitialParameters;
+    clearance.propagationModel = PropagationModelType::simpleLineOfSight;
+    QVERIFY(!ProfileSummaryFormatter::summaryText(clearance, UnitSystem::imperial, std::nullopt, QString(), QString(),
+                                                  ProfileSummaryFormatter::ResultFreshness::current, calibrated)
+                 .contains("Calibration"));
+    QVERIFY(!ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial, std::nullopt, QString(),
+                                                  QString())
+                 .contains("Calibration"));
+  }
+
   void aSpaceIsACallsignAndAResultWithoutBandsGivesTheHeaderAlone() {
     const QString text =
         ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::metric, CoverageResult{}, " ", QString());
