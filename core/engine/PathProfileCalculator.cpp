@@ -59,9 +59,8 @@ PathProfile PathProfileCalculator::computeProfile(
   return computeProfile(parameters, ModelSettings{}, destination, gainOffsetDbForBearing);
 }
 
-PathProfile PathProfileCalculator::computeProfile(
-    const SiteParameters& parameters, const ModelSettings& modelSettings, const GeoCoordinate& destination,
-    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
+PathProfileCalculator::PathPlan PathProfileCalculator::plan(const SiteParameters& parameters,
+                                                            const GeoCoordinate& destination) const {
   if (!isValidCoordinate(destination)) {
     throw PathProfileError(PathProfileError::Kind::invalidDestination,
                            "The destination is not a valid coordinate (latitude -90 to 90, longitude -180 to 180).");
@@ -108,6 +107,22 @@ PathProfile PathProfileCalculator::computeProfile(
     distances.push_back(d);
   }
   distances.push_back(pathLength);
+  return PathPlan{bearingDegrees, spacing, std::move(distances)};
+}
+
+std::vector<GeoCoordinate> PathProfileCalculator::pathCoordinates(const SiteParameters& parameters,
+                                                                  const GeoCoordinate& destination) const {
+  const PathPlan path = plan(parameters, destination);
+  return TerrainProfileSampler::coordinatesAlong(parameters.location, path.bearingDegrees, path.distancesMeters);
+}
+
+PathProfile PathProfileCalculator::computeProfile(
+    const SiteParameters& parameters, const ModelSettings& modelSettings, const GeoCoordinate& destination,
+    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
+  const PathPlan path = plan(parameters, destination);
+  const double bearingDegrees = path.bearingDegrees;
+  const double spacing = path.spacingMeters;
+  const std::vector<double>& distances = path.distancesMeters;
 
   const TerrainProfile terrain =
       sampler.sampleProfile(parameters.location, bearingDegrees, distances, parameters.antennaHeightAboveGroundMeters,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/engine/ElevationProviding.h"
 #include "core/engine/TerrainProfile.h"
@@ -34,6 +35,10 @@ struct TerrainProfileSampler {
   TerrainProfile sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
                                std::span<const double> distancesMeters, double transmitterAntennaHeightAGL,
                                double receiverAntennaHeightAGL, double frequencyMHz) const;
+
+  // The points the form above looks the heights up at, without looking them up.
+  static std::vector<GeoCoordinate> coordinatesAlong(const GeoCoordinate& origin, double bearingDegrees,
+                                                     std::span<const double> distancesMeters);
 };
 
 }  // namespace vantorel
