@@ -380,6 +380,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     request.heightFileDirectory = source.heightFileDirectory;
     request.baseMapURLTemplate = options.baseMapURLTemplate;
     request.layer = options.pictureLayer.value_or(CoverageLayer::bands);
+    request.onNote = [&err](const std::string& note) { printLine(err, "note: " + note); };
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {
