@@ -294,6 +294,10 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.outputPath,
+                      {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}}, err)) {
+    return exitUsage;
+  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options);

@@ -96,6 +96,9 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
     out << usageText(environment);
     return out.flush() ? exitSuccess : exitFailure;
   }
+  if (outputIsAnInput(options.outputPath, {{"--terrain", options.terrainPath}}, err)) {
+    return exitUsage;
+  }
   if (const auto refused = LongleyRice::firstRefusal(settings, *options.frequencyMHz,
                                                      *options.transmitterHeightMeters,
                                                      *options.receiverHeightMeters)) {
