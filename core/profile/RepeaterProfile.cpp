@@ -172,9 +172,10 @@ DirectionalAntenna directionalAntennaFromJSON(const json& object) {
   }
   for (std::size_t degree = 0; degree < losses.size(); ++degree) {
     const double loss = losses[degree].is_number() ? losses[degree].get<double>() : -1.0;
-    if (!(loss >= 0.0) || !std::isfinite(loss)) {
-      throw Error("horizontalLossDb", "must hold losses in dB below the peak, 0 or more (entry " +
-                                          std::to_string(degree) + " is not)");
+    if (!(loss >= 0.0 && loss <= AntennaPattern::maximumLossDb)) {
+      throw Error("horizontalLossDb", "must hold losses in dB below the peak, from 0 to " +
+                                          std::to_string(static_cast<int>(AntennaPattern::maximumLossDb)) +
+                                          " (entry " + std::to_string(degree) + " is not)");
     }
     antenna.pattern.horizontalLossDb[degree] = loss;
   }

@@ -402,6 +402,17 @@ class ContentViewTests : public QObject {
              QStringList());
   }
 
+  // What the base map says of itself (a tile left out) shows as a sentence in the
+  // status line.
+  void theBaseMapsNoticeShowsInTheStatusLine() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    emit window->map()->baseTiles().notice(
+        QStringLiteral("a base-map tile from tile.example.org was larger than 4 MiB and is left out"));
+    QCOMPARE(window->viewModel()->messages().statusMessage(),
+             std::optional(QStringLiteral("A base-map tile from tile.example.org was larger than 4 MiB and is left "
+                                          "out.")));
+  }
+
   void calculateCoverageEndToEnd() {
     LocalHttpServer server;
     server.respond("/N36/N36W119.hgt.gz", ScriptedResponse{200, testing::asString(testing::gzipCompress(hillyTile(1201))), {}, {}});
