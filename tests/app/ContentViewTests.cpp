@@ -1,7 +1,11 @@
 // The whole window: size limits, the split, the wiring of view model, panel and map,
 // and one run end to end against a local elevation server (one synthetic gzip tile,
 // its neighbour missing), with the rendered window written to PNG files.
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <future>
+#include <chrono>
 #include <memory>
 
 #include <QAbstractButton>
@@ -24,6 +28,7 @@
 #include "core/elevation/SRTMElevationProvider.h"
 #include "core/geodesy/GeoMath.h"
 #include "platform/http/CurlHttpClient.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "platform/qt/QtPositioningLocationManager.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/platform/support/LocalHttpServer.h"
@@ -396,10 +401,59 @@ class ContentViewTests : public QObject {
       window->close();
     }
     QTRY_VERIFY(window.isNull());
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(qt::waitForBackgroundRuns(60000));
     QCOMPARE(QDir(QString::fromStdString(cache.path().string())).entryList(QDir::AllEntries | QDir::Hidden |
                                                                              QDir::NoDotAndDotDot),
              QStringList());
+  }
+
+  // Qt's raster engine hands parts of a smooth image scaling to its global pool and
+  // waits for them on the GUI thread. With that pool down to one thread (a machine
+  // with one core), a run held in the middle must leave it free: the window paints,
+  // shows the progress and takes Cancel.
+  void aRunLeavesQtsGlobalPoolFreeOnOneCore() {
+    QThreadPool& global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1);
+    auto terrain = std::make_shared<FakeElevationSource>();
+    terrain->hold();
+    // A window frozen by the held run would never get to the checks below: after a
+    // while the run is let go, and the test fails instead of hanging.
+    std::promise<void> finished;
+    std::atomic<bool> frozen{false};
+    std::thread watchdog([&terrain, &frozen, done = finished.get_future()] {
+      if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+        frozen = true;
+        terrain->release();
+      }
+    });
+    struct Restore {
+      QThreadPool& global;
+      int threads;
+      FakeElevationSource& terrain;
+      std::promise<void>& finished;
+      std::thread& watchdog;
+      ~Restore() {
+        finished.set_value();
+        watchdog.join();
+        terrain.release();
+        testing::finishBackgroundRuns();
+        global.setMaxThreadCount(threads);
+      }
+    } restore{global, threads, *terrain, finished, watchdog};
+    auto window = makeWindow(terrain);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->panel()->calculateAction()->trigger();
+    QTRY_VERIFY(terrain->waiting() > 0);
+
+    std::atomic<bool> globalJobRan{false};
+    global.start([&globalJobRan] { globalJobRan = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(globalJobRan.load(), 5000);
+    QVERIFY(!window->grab().isNull());
+    QVERIFY(window->panel()->findChild<QWidget*>(QStringLiteral("progressBar"))->isVisible());
+    window->panel()->cancelAction()->trigger();
+    QVERIFY(!window->viewModel()->run().isCalculating());
+    QVERIFY(!frozen.load());
   }
 
   void calculateCoverageEndToEnd() {
