@@ -31,6 +31,12 @@ std::string planetFile(const std::string& header, const std::function<double(int
   return text;
 }
 
+// "VERTICAL 360" and its 360 lines, the loss given by `loss`.
+std::string verticalBlock(const std::function<double(int)>& loss, const std::string& lineEnd = "\n") {
+  std::string text = planetFile("", loss, lineEnd);
+  return text.replace(0, std::string("HORIZONTAL").size(), "VERTICAL");
+}
+
 AntennaPattern parseText(std::string_view text) { return AntennaPattern::parse(std::span(text.data(), text.size())); }
 
 // A tenth of a dB per degree: 0 at boresight, 35.9 at 359, so the wrap from 359 to 0
@@ -52,12 +58,45 @@ TEST(AntennaPatternParse, ReadsTheHorizontalPatternAndTheHeader) {
   const std::string header =
       "NAME Yagi 6el 146 MHz\nMAKE Example\nFREQUENCY 146\nH_WIDTH 60\nV_WIDTH 50\nFRONT_TO_BACK 25\n"
       "GAIN 10.2 dBi\nTILT MECHANICAL\nPOLARIZATION V\nCOMMENT made for the tests\n";
-  const AntennaPattern pattern = parseText(planetFile(header, rampLoss) + "VERTICAL 360\n" + planetFile("", rampLoss).substr(15));
+  const AntennaPattern pattern = parseText(planetFile(header, rampLoss) + verticalBlock(sectorLoss));
   EXPECT_EQ(pattern.name, "Yagi 6el 146 MHz");
   ASSERT_TRUE(pattern.gainDbi.has_value());
   EXPECT_DOUBLE_EQ(*pattern.gainDbi, 10.2);
+  ASSERT_TRUE(pattern.verticalLossDb.has_value());
   for (int degree = 0; degree < 360; ++degree) {
     EXPECT_NEAR(pattern.horizontalLossDb[static_cast<std::size_t>(degree)], rampLoss(degree), 1e-12) << degree;
+    EXPECT_NEAR((*pattern.verticalLossDb)[static_cast<std::size_t>(degree)], sectorLoss(degree), 0.005) << degree;
+  }
+}
+
+// The VERTICAL block may stand anywhere and is held to the HORIZONTAL block's rules;
+// without one the pattern has no vertical cut, and its horizontal cut is what it was.
+TEST(AntennaPatternParse, ReadsTheVerticalBlockWhereverItStands) {
+  const AntennaPattern horizontalOnly = parseText(planetFile("NAME Collinear\n", rampLoss));
+  EXPECT_FALSE(horizontalOnly.verticalLossDb.has_value());
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"after the horizontal block", planetFile("NAME Collinear\n", rampLoss) + verticalBlock(sectorLoss)},
+      {"before it", "NAME Collinear\n" + verticalBlock(sectorLoss) + planetFile("", rampLoss)},
+      {"before it, CRLF, keywords between", "NAME Collinear\r\n" + verticalBlock(sectorLoss, "\r\n") +
+                                                 "COMMENT between\r\n\r\n" + planetFile("", rampLoss, "\r\n")},
+      {"lower case, blank lines inside", planetFile("NAME Collinear\n", rampLoss) + [] {
+         std::string text = verticalBlock(sectorLoss);
+         text.replace(0, 8, "vertical");
+         return text.insert(text.find("\n200 ") + 1, "\n \n");
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AntennaPattern pattern = parseText(c.text);
+    EXPECT_EQ(pattern.name, "Collinear");
+    EXPECT_EQ(pattern.horizontalLossDb, horizontalOnly.horizontalLossDb);
+    ASSERT_TRUE(pattern.verticalLossDb.has_value());
+    for (int degree = 0; degree < 360; ++degree) {
+      EXPECT_NEAR((*pattern.verticalLossDb)[static_cast<std::size_t>(degree)], sectorLoss(degree), 0.005) << degree;
+    }
   }
 }
 
@@ -72,12 +111,10 @@ TEST(AntennaPatternParse, ToleratesLineEndsCaseBlankLinesAndUnknownKeywords) {
       {"lower-case keywords and blanks", "\n  name   Sector\n\ngain 15\nmy_own_keyword 1 2 3\n" +
                                               planetFile("\n", sectorLoss)},
       {"tabs, blank lines inside the block, a vertical block first",
-       "NAME\tSector\nVERTICAL 2\n0 0\n\n1 3\nGAIN 17.15dBi\n" + [] {
+       "NAME\tSector\n" + verticalBlock(rampLoss) + "GAIN 17.15dBi\n" + [] {
          std::string text = planetFile("", sectorLoss);
          return text.insert(text.find("\n100 ") + 1, "\n\t\n");
        }()},
-      {"a short vertical block ended by the horizontal one",
-       "NAME Sector\nGAIN 15\nVERTICAL 360\n0 0\n1 3\n" + planetFile("", sectorLoss)},
       {"byte order mark, no final line end", "\xEF\xBB\xBFNAME Sector\nGAIN 15DBD\n" + [] {
          std::string text = planetFile("", sectorLoss);
          text.pop_back();
@@ -129,8 +166,10 @@ std::string withLine(std::string text, int lineNumber, const std::string& replac
 }
 
 TEST(AntennaPatternParse, MalformedFilesNameTheLine) {
-  // Line 1 NAME, 2 GAIN, 3 HORIZONTAL, 4 … 363 the angles 0 … 359.
+  // Line 1 NAME, 2 GAIN, 3 HORIZONTAL, 4 … 363 the angles 0 … 359; with the vertical
+  // block, 364 VERTICAL, 365 … 724 its angles.
   const std::string good = planetFile("NAME Test\nGAIN 10\n", rampLoss);
+  const std::string both = good + verticalBlock(sectorLoss);
   const struct {
     const char* what;
     std::string text;
@@ -162,6 +201,19 @@ TEST(AntennaPatternParse, MalformedFilesNameTheLine) {
       {"extra column", withLine(good, 14, "10 1.0 2.0\n"), 14, "expected an angle and a loss"},
       {"second horizontal block", good + planetFile("", rampLoss), 364, "a second HORIZONTAL block"},
       {"overlong line", withLine(good, 1, "NAME " + std::string(2000, 'x') + "\n"), 1, "longer than 1024"},
+      // The vertical block is read as strictly as the horizontal one.
+      {"vertical not 360 points", withLine(both, 364, "VERTICAL 2\n"), 364, "the VERTICAL block has 2 points"},
+      {"vertical without a count", withLine(both, 364, "VERTICAL\n"), 364,
+       "VERTICAL must be followed by its number of points, 360"},
+      {"a short vertical block ended by the horizontal one",
+       "NAME Test\nVERTICAL 360\n0 0\n1 3\n" + planetFile("", rampLoss), 5,
+       "the VERTICAL block has only 2 of its 360 entries"},
+      {"end of file inside the vertical block", both.substr(0, both.find("\n20 ", both.find("VERTICAL")) + 1), 384,
+       "(end of file) the VERTICAL block has only 20 of its 360 entries"},
+      {"vertical angle repeated", withLine(both, 400, "34 0\n"), 400, "expected the angle 35, found \"34\""},
+      {"vertical loss negative", withLine(both, 400, "35 -0.5\n"), 400, "the loss -0.5 is negative"},
+      {"vertical loss not a number", withLine(both, 400, "35 low\n"), 400, "the loss \"low\" is not a number"},
+      {"second vertical block", both + verticalBlock(rampLoss), 725, "a second VERTICAL block"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -256,6 +308,26 @@ TEST(AntennaPatternOffset, RotatesAndInterpolatesBetweenWholeDegrees) {
   EXPECT_EQ(pattern.lossDb(-1e-20), 0.0);  // rounds to 360, which is 0
 }
 
+TEST(AntennaPatternVerticalCut, InterpolatesBetweenWholeDegreesAndWraps) {
+  // Down from the horizon ahead: 0 → 0 dB, 1 → 0.1 dB … 359 (1° above the horizon)
+  // → 35.9 dB, so the wrap from 359 to 0 is a step that interpolation has to cross.
+  const AntennaPattern pattern = parseText(planetFile("", sectorLoss) + verticalBlock(rampLoss));
+  const struct {
+    double angleDegrees, expectedDb;
+  } cases[] = {
+      {0.0, 0.0},     {8.0, 0.8},       {8.5, 0.85},     {8.75, 0.875},  {90.0, 9.0},    {179.5, 17.95},
+      {359.0, 35.9},  {359.5, 17.95},   {-0.5, 17.95},   {-1.0, 35.9},   {-90.0, 27.0},  {360.25, 0.025},
+      {-359.75, 0.025}, {1e-9, 1e-10},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(pattern.verticalCutLossDb(c.angleDegrees), c.expectedDb, 1e-9) << c.angleDegrees;
+  }
+  EXPECT_TRUE(std::isnan(pattern.verticalCutLossDb(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(pattern.verticalCutLossDb(-std::numeric_limits<double>::infinity())));
+  // The horizontal cut is not the vertical one.
+  EXPECT_NE(pattern.lossDb(90.0), pattern.verticalCutLossDb(90.0));
+}
+
 TEST(AntennaPatternOffset, ManyThreadsAtOnceGetTheSerialAnswers) {
   const auto offset = makeGainOffsetFunction(std::make_shared<AntennaPattern>(parseText(planetFile("", sectorLoss))), 123.0);
   std::vector<double> serial(3600);
@@ -276,6 +348,14 @@ TEST(AntennaAzimuth, ValidRange) {
   for (const double invalid : {-0.001, 360.0, 1e9, std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::infinity()}) {
     EXPECT_FALSE(isValidAzimuth(invalid)) << invalid;
+  }
+}
+
+TEST(AntennaDowntilt, ValidRange) {
+  for (const double valid : {-30.0, -0.5, 0.0, 6.0, 30.0}) EXPECT_TRUE(isValidDowntilt(valid)) << valid;
+  for (const double invalid : {-30.001, 30.001, 90.0, std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::infinity()}) {
+    EXPECT_FALSE(isValidDowntilt(invalid)) << invalid;
   }
 }
 
