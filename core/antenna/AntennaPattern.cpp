@@ -1,5 +1,6 @@
 #include "core/antenna/AntennaPattern.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 #include "core/support/UTF8Text.h"
 #include "core/units/NumberText.h"
@@ -304,12 +306,38 @@ double AntennaPattern::verticalCutLossDb(double angleDegrees) const {
   return interpolatedLossDb(*verticalLossDb, angleDegrees);
 }
 
+double AntennaPattern::verticalLossTowardDb(double bearingDegrees, double depressionDegrees, double azimuthDegrees,
+                                            double downtiltDegrees) const {
+  if (downtiltDegrees == 0.0) {
+    return verticalCutLossDb(depressionDegrees);
+  }
+  const double depression = GeoMath::degreesToRadians(depressionDegrees);
+  const double tilt = GeoMath::degreesToRadians(downtiltDegrees);
+  const double offBoresight = GeoMath::degreesToRadians(bearingDegrees - azimuthDegrees);
+  const double sine = std::sin(depression) * std::cos(tilt) - std::cos(depression) * std::cos(offBoresight) * std::sin(tilt);
+  // Rounding may carry the sine of straight down a hair past 1.
+  return verticalCutLossDb(GeoMath::radiansToDegrees(std::asin(std::clamp(sine, -1.0, 1.0))));
+}
+
 CoverageCalculator::GainOffsetFunction makeGainOffsetFunction(std::shared_ptr<const AntennaPattern> pattern,
                                                               double azimuthDegrees) {
   VANTOREL_PRECONDITION(pattern != nullptr, "a gain offset needs a pattern");
   return [pattern = std::move(pattern), azimuthDegrees](double bearingDegrees) {
     return pattern->gainOffsetDb(bearingDegrees, azimuthDegrees);
   };
+}
+
+AntennaOffsets makeAntennaOffsets(std::shared_ptr<const AntennaPattern> pattern, double azimuthDegrees,
+                                  double downtiltDegrees, bool withVerticalPattern) {
+  VANTOREL_PRECONDITION(pattern != nullptr, "antenna offsets need a pattern");
+  AntennaOffsets offsets(makeGainOffsetFunction(pattern, azimuthDegrees));
+  if (withVerticalPattern && pattern->verticalLossDb) {
+    offsets.verticalLossDb = [pattern = std::move(pattern), azimuthDegrees, downtiltDegrees](double bearingDegrees,
+                                                                                           double depressionDegrees) {
+      return pattern->verticalLossTowardDb(bearingDegrees, depressionDegrees, azimuthDegrees, downtiltDegrees);
+    };
+  }
+  return offsets;
 }
 
 bool isValidAzimuth(double azimuthDegrees) { return azimuthDegrees >= 0.0 && azimuthDegrees < 360.0; }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/engine/AntennaOffsets.h"
 #include "core/engine/CoverageCalculator.h"
 
 namespace vantorel {
@@ -90,6 +91,21 @@ struct AntennaPattern {
   double gainOffsetDb(double bearingDegrees, double azimuthDegrees) const {
     return -lossDb(bearingDegrees - azimuthDegrees);
   }
+
+  // The vertical cut's loss toward a point on `bearingDegrees` that lies
+  // `depressionDegrees` below the horizontal (negative above it), for the boresight
+  // turned to `azimuthDegrees` and the antenna leaned `downtiltDegrees` forward.
+  //
+  // The lean turns the antenna about its horizontal axis across the boresight, so
+  // the point's depression from the antenna's own horizontal is asin(sin θ cos t −
+  // cos θ cos φ sin t), φ the bearing off boresight: θ − t ahead, θ + t behind, about
+  // θ at the sides. The cut is read at that angle on its front half (270 … 359, 0 …
+  // 90) for every bearing: the horizontal pattern already holds how much weaker the
+  // antenna is behind, and its back half would count that again. Untilted, the loss
+  // is verticalCutLossDb(θ) whatever the bearing.
+  // Precondition: verticalLossDb has a value.
+  double verticalLossTowardDb(double bearingDegrees, double depressionDegrees, double azimuthDegrees,
+                              double downtiltDegrees) const;
 };
 
 // The calculator's gain offset for `pattern` turned to `azimuthDegrees`. The
@@ -97,6 +113,15 @@ struct AntennaPattern {
 // may call it from several threads at once. Precondition: `pattern` is not null.
 CoverageCalculator::GainOffsetFunction makeGainOffsetFunction(std::shared_ptr<const AntennaPattern> pattern,
                                                               double azimuthDegrees);
+
+// A run's offsets for `pattern` turned to `azimuthDegrees` and leaned
+// `downtiltDegrees` forward: the horizontal pattern's gain offset per bearing, and,
+// when the pattern has a vertical cut and `withVerticalPattern`, its loss per sample
+// (verticalLossTowardDb). Without a vertical cut, or without it asked for, the
+// offsets are the horizontal pattern's alone and the tilt plays no part. Shared and
+// changing nothing, as makeGainOffsetFunction. Precondition: `pattern` is not null.
+AntennaOffsets makeAntennaOffsets(std::shared_ptr<const AntennaPattern> pattern, double azimuthDegrees,
+                                  double downtiltDegrees, bool withVerticalPattern = true);
 
 // A pattern as a site uses it: which pattern, where its boresight points (degrees
 // clockwise from true north, 0 up to but not including 360) and how far the antenna

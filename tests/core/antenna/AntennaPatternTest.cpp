@@ -1,5 +1,6 @@
 #include "core/antenna/AntennaPattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -328,6 +329,58 @@ TEST(AntennaPatternVerticalCut, InterpolatesBetweenWholeDegreesAndWraps) {
   EXPECT_NE(pattern.lossDb(90.0), pattern.verticalCutLossDb(90.0));
 }
 
+// A cut that loses half a dB per degree off the horizon ahead, either way (and the
+// same behind), so the loss tells the angle it was read at: 0.5 |θ'| for θ' in the
+// front half. Expected values from the leaned angle in 30-digit arithmetic (mpmath).
+double halfDbPerDegree(int degree) { return 0.5 * std::min(degree, 360 - degree); }
+
+TEST(AntennaPatternVerticalCut, TheTiltLeansTheBeamDownAheadAndUpBehind) {
+  const AntennaPattern pattern = parseText(planetFile("", sectorLoss) + verticalBlock(halfDbPerDegree));
+  const struct {
+    const char* what;
+    double bearing, depression, azimuth, tilt, expectedDb;
+  } cases[] = {
+      {"untilted, ahead", 90, 8.7, 90, 0, 4.35},
+      {"untilted, behind: the same angle", 270, 8.7, 90, 0, 4.35},
+      {"untilted, above the horizon", 0, -3, 90, 0, 1.5},
+      {"6 down, ahead: V(θ − 6)", 90, 8.7, 90, 6, 1.35},
+      {"6 down, behind: V(θ + 6)", 270, 8.7, 90, 6, 7.35},
+      {"6 down, at the side: about θ", 180, 8.7, 90, 6, 4.3259869335612217},
+      {"6 down, the other side", 0, 8.7, 90, 6, 4.3259869335612217},
+      {"6 down, 20 off boresight across north", 10, 8.7, 350, 6, 1.5287395866529451},
+      {"6 down, the horizon ahead now lies above the beam", 90, 0, 90, 6, 3.0},
+      {"10 down, 135 off boresight", 225, 2, 90, 10, 4.5187914202327163},
+      {"4 up, a point 3 above ahead: 1 below the beam", 90, -3, 90, -4, 0.5},
+      {"between whole degrees", 90, 6.25, 90, 6, 0.125},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(pattern.verticalLossTowardDb(c.bearing, c.depression, c.azimuth, c.tilt), c.expectedDb, 1e-9)
+        << c.what;
+  }
+  // Untilted it is the cut itself, to the bit.
+  for (const double depression : {-12.3, 0.0, 0.7, 8.7, 45.0, 90.0}) {
+    EXPECT_EQ(pattern.verticalLossTowardDb(123.0, depression, 45.0, 0.0), pattern.verticalCutLossDb(depression));
+  }
+  // Straight down stays straight down in the antenna's frame whichever way it leans.
+  EXPECT_NEAR(pattern.verticalLossTowardDb(0, 90, 0, 30), 0.5 * 60.0, 1e-9);
+}
+
+TEST(AntennaPatternVerticalCut, OffsetsCarryTheVerticalLossOnlyWhenThereIsOneAndItIsAsked) {
+  const auto withCut =
+      std::make_shared<const AntennaPattern>(parseText(planetFile("", sectorLoss) + verticalBlock(halfDbPerDegree)));
+  const auto withoutCut = std::make_shared<const AntennaPattern>(parseText(planetFile("", sectorLoss)));
+  const AntennaOffsets full = makeAntennaOffsets(withCut, 90.0, 6.0);
+  ASSERT_TRUE(full.gainOffsetDbForBearing && full.verticalLossDb);
+  for (const double bearing : {0.0, 90.0, 185.5, 300.0}) {
+    EXPECT_EQ(full.gainOffsetDbForBearing(bearing), withCut->gainOffsetDb(bearing, 90.0));
+    EXPECT_EQ(full.verticalLossDb(bearing, 8.7), withCut->verticalLossTowardDb(bearing, 8.7, 90.0, 6.0));
+  }
+  EXPECT_FALSE(makeAntennaOffsets(withCut, 90.0, 6.0, false).verticalLossDb);
+  const AntennaOffsets horizontalOnly = makeAntennaOffsets(withoutCut, 90.0, 6.0);
+  EXPECT_FALSE(horizontalOnly.verticalLossDb);
+  EXPECT_EQ(horizontalOnly.gainOffsetDbForBearing(185.5), withoutCut->gainOffsetDb(185.5, 90.0));
+}
+
 TEST(AntennaPatternOffset, ManyThreadsAtOnceGetTheSerialAnswers) {
   const auto offset = makeGainOffsetFunction(std::make_shared<AntennaPattern>(parseText(planetFile("", sectorLoss))), 123.0);
   std::vector<double> serial(3600);
@@ -403,6 +456,68 @@ TEST(DirectionalCoverage, WedgesNarrowBehindTheAntennaAndTheFrontStaysAsOmnidire
     }
   }
   EXPECT_GT(narrowedBehind, 0);
+}
+
+// A pattern file without a VERTICAL block runs exactly as it always did, whatever
+// the tilt: the same reaches and the same scores, to the bit.
+TEST(DirectionalCoverage, AFileWithoutAVerticalBlockChangesNothing) {
+  const GeoCoordinate site{36.578581, -118.291995};
+  auto terrain = std::make_shared<testing::HillTerrain>(GeoCoordinate{36.45, -118.15}, 1200.0, 400.0, 6000.0);
+  const auto pattern = std::make_shared<const AntennaPattern>(parseText(planetFile("NAME Sector\n", sectorLoss)));
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 24;
+  calculator.samplesPerBearing = 60;
+  for (const auto type : allCases<PropagationModelType>()) {
+    SCOPED_TRACE(rawValue(type));
+    const SiteParameters parameters(site, 30.48, 6.0, 50.0, 146.52, 40.0, type, 1.5, 0.0);
+    const CoverageResult before = calculator.computeCoverage(parameters, makeGainOffsetFunction(pattern, 90.0));
+    for (const double tilt : {0.0, 6.0, -12.5}) {
+      const CoverageResult after = calculator.computeCoverage(parameters, makeAntennaOffsets(pattern, 90.0, tilt));
+      for (std::size_t i = 0; i < before.bearingSamples.size(); ++i) {
+        EXPECT_EQ(after.bearingSamples[i].bandBoundaries, before.bearingSamples[i].bandBoundaries) << tilt;
+      }
+      EXPECT_TRUE(std::ranges::equal(std::as_bytes(after.signalGrid->scores()),
+                                     std::as_bytes(before.signalGrid->scores())))
+          << tilt;
+    }
+  }
+}
+
+// Tilting a high-gain collinear down brings the ground it looks down on back into
+// the beam ahead and takes it out behind.
+TEST(DirectionalCoverage, DowntiltRaisesTheLevelAheadOnTheSlopeBelowAndLowersItBehind) {
+  const GeoCoordinate site{36.578581, -118.291995};
+  // The site on a 1500 m summit, the plain 1000 m below from 5 km out.
+  auto terrain = std::make_shared<testing::HillTerrain>(site, 500.0, 1000.0, 5000.0);
+  // 8 stacked dipoles: about 3 dB down at 4°, 14 dB at 8°, a null near 9.6°.
+  const auto collinear = std::make_shared<const AntennaPattern>(AntennaPattern::readFile(
+      std::filesystem::path(VANTOREL_EXAMPLES_DIR) / "collinear-9dbd.ant"));
+  ASSERT_TRUE(collinear->verticalLossDb.has_value());
+  const SiteParameters parameters(site, 10.0, 11.15, 50.0, 146.52, 20.0, PropagationModelType::terrainDiffraction,
+                                  1.5, 0.0);
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 4;  // 0 ahead, 90 and 270 at the sides, 180 behind
+  calculator.samplesPerBearing = 41;
+  const CoverageResult level = calculator.computeCoverage(parameters, makeAntennaOffsets(collinear, 0.0, 0.0));
+  const CoverageResult tilted = calculator.computeCoverage(parameters, makeAntennaOffsets(collinear, 0.0, 6.0));
+  const SignalGrid& before = *level.signalGrid;
+  const SignalGrid& after = *tilted.signalGrid;
+  for (std::int64_t k = 1; k < 41; ++k) {
+    SCOPED_TRACE(k);
+    // At the foot of the slope, 5.5 to 7 km out and 11 to 14° down: from beside
+    // the null of 9.6° back into the beam.
+    if (k >= 11 && k <= 14) {
+      EXPECT_GT(after.score(0, k), before.score(0, k) + 10.0);
+    }
+    // Behind, the plain 10 to 20 km out, 3 to 6° down: out of the beam, which now
+    // points 6° up there.
+    if (k >= 20) {
+      EXPECT_LT(after.score(2, k), before.score(2, k) - 5.0);
+    }
+    // At the sides the lean barely moves the angles.
+    EXPECT_NEAR(after.score(1, k), before.score(1, k), 0.5);
+    EXPECT_NEAR(after.score(3, k), before.score(3, k), 0.5);
+  }
 }
 
 }  // namespace
