@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/SignalGrid.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 #include "core/support/UTF8Text.h"
@@ -338,6 +339,15 @@ AntennaOffsets makeAntennaOffsets(std::shared_ptr<const AntennaPattern> pattern,
     };
   }
   return offsets;
+}
+
+std::optional<AntennaTilt> antennaTiltOf(const DirectionalAntenna& antenna, bool withVerticalPattern,
+                                         PropagationModelType model) {
+  const bool hasCut = antenna.pattern.verticalLossDb.has_value();
+  if (!hasCut && antenna.downtiltDegrees == 0.0) {
+    return std::nullopt;
+  }
+  return AntennaTilt{antenna.downtiltDegrees, hasCut && withVerticalPattern && signalUnit(model) == SignalUnit::dBm};
 }
 
 bool isValidAzimuth(double azimuthDegrees) { return azimuthDegrees >= 0.0 && azimuthDegrees < 360.0; }

@@ -11,6 +11,8 @@
 
 #include "core/engine/AntennaOffsets.h"
 #include "core/engine/CoverageCalculator.h"
+#include "core/engine/CoverageResult.h"
+#include "core/engine/PropagationModelType.h"
 
 namespace vantorel {
 
@@ -134,6 +136,13 @@ struct DirectionalAntenna {
 
   friend bool operator==(const DirectionalAntenna&, const DirectionalAntenna&) = default;
 };
+
+// What a result says of `antenna`'s vertical plane (CoverageResult::antennaTilt):
+// its tilt, and whether its vertical cut entered the levels (it has one,
+// `withVerticalPattern`, and `model` scores a level). None for a pattern without a
+// vertical cut and untilted: such a run is what it was before either existed.
+std::optional<AntennaTilt> antennaTiltOf(const DirectionalAntenna& antenna, bool withVerticalPattern,
+                                         PropagationModelType model);
 
 // 0 <= azimuth < 360 (false for NaN).
 bool isValidAzimuth(double azimuthDegrees);

@@ -381,6 +381,33 @@ TEST(AntennaPatternVerticalCut, OffsetsCarryTheVerticalLossOnlyWhenThereIsOneAnd
   EXPECT_EQ(horizontalOnly.gainOffsetDbForBearing(185.5), withoutCut->gainOffsetDb(185.5, 90.0));
 }
 
+TEST(AntennaPatternVerticalCut, AResultSaysTheTiltAndWhetherTheCutWasUsed) {
+  const DirectionalAntenna withCut{parseText(planetFile("", sectorLoss) + verticalBlock(halfDbPerDegree)), 90.0, 6.0};
+  DirectionalAntenna withoutCut = withCut;
+  withoutCut.pattern.verticalLossDb.reset();
+  DirectionalAntenna untilted = withCut;
+  untilted.downtiltDegrees = 0.0;
+  using enum PropagationModelType;
+  const struct {
+    const char* what;
+    DirectionalAntenna antenna;
+    bool withVerticalPattern;
+    PropagationModelType model;
+    std::optional<AntennaTilt> expected;
+  } cases[] = {
+      {"a cut, tilted", withCut, true, terrainDiffraction, AntennaTilt{6.0, true}},
+      {"a cut, untilted", untilted, true, longleyRice, AntennaTilt{0.0, true}},
+      {"a cut left out", withCut, false, terrainDiffraction, AntennaTilt{6.0, false}},
+      {"a cut under line of sight, which takes no loss", withCut, true, simpleLineOfSight, AntennaTilt{6.0, false}},
+      {"no cut, tilted: the tilt did nothing", withoutCut, true, terrainDiffraction, AntennaTilt{6.0, false}},
+      {"no cut, untilted: as before", DirectionalAntenna{withoutCut.pattern, 90.0, 0.0}, true, terrainDiffraction,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(antennaTiltOf(c.antenna, c.withVerticalPattern, c.model), c.expected) << c.what;
+  }
+}
+
 TEST(AntennaPatternOffset, ManyThreadsAtOnceGetTheSerialAnswers) {
   const auto offset = makeGainOffsetFunction(std::make_shared<AntennaPattern>(parseText(planetFile("", sectorLoss))), 123.0);
   std::vector<double> serial(3600);
