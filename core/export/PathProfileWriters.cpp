@@ -77,6 +77,10 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile) {
   if (const auto offset = appliedCalibrationOffsetDb(profile.siteParameters.propagationModel, profile.modelSettings)) {
     document["calibrationOffsetDb"] = *offset;
   }
+  if (profile.verticalPattern) {
+    document["verticalPattern"] = {{"depressionDegrees", profile.verticalPattern->depressionDegrees},
+                                   {"lossDb", profile.verticalPattern->lossDb}};
+  }
   out << document.dump(2) << '\n';
 }
 

@@ -84,8 +84,8 @@ void ReportComparison::summarize() {
 }
 
 ReportComparisonOutcome ReportComparer::compare(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                                                const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
-                                                const SignalReportSet& reportSet, const Callbacks& callbacks,
+                                                const AntennaOffsets& antenna, const SignalReportSet& reportSet,
+                                                const Callbacks& callbacks,
                                                 const tasks::CancellationToken& cancellation) const {
   VANTOREL_PRECONDITION(parameters.propagationModel != PropagationModelType::simpleLineOfSight,
                         "reports are compared with a model of levels");
@@ -120,7 +120,7 @@ ReportComparisonOutcome ReportComparer::compare(const SiteParameters& parameters
       }
     }
     try {
-      const PathProfile profile = runner.runFetched(own, modelSettings, report.location, gainOffsetDbForBearing);
+      const PathProfile profile = runner.runFetched(own, modelSettings, report.location, antenna);
       prediction.distanceMeters = profile.distanceMeters;
       prediction.score = profile.score;
       prediction.beyondAnalysisRange = profile.beyondAnalysisRange;

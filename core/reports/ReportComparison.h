@@ -13,7 +13,7 @@
 #include "core/elevation/TileDownloadProgress.h"
 #include "core/elevation/UnusableCacheFile.h"
 #include "core/engine/CoverageBand.h"
-#include "core/engine/CoverageCalculator.h"
+#include "core/engine/AntennaOffsets.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
 #include "core/reports/ErrorStatistics.h"
@@ -108,9 +108,8 @@ struct ReportComparer {
   // failures unchanged, and tasks::OperationCancelled once `cancellation` is
   // cancelled.
   ReportComparisonOutcome compare(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                                  const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
-                                  const SignalReportSet& reports, const Callbacks& callbacks,
-                                  const tasks::CancellationToken& cancellation) const;
+                                  const AntennaOffsets& antenna, const SignalReportSet& reports,
+                                  const Callbacks& callbacks, const tasks::CancellationToken& cancellation) const;
 };
 
 }  // namespace vantorel

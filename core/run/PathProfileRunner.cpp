@@ -62,14 +62,14 @@ class FetchingFirst final : public ElevationProviding {
 
 PathProfile PathProfileRunner::run(const SiteParameters& parameters, const ModelSettings& modelSettings,
                                    const GeoCoordinate& destination,
-                                   const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                                   const AntennaOffsets& antenna,
                                    const TileDownloadProgressCallback& onDownload,
                                    const tasks::CancellationToken& cancellation) const {
   std::shared_ptr<ElevationProviding> terrain = source.provider;
   if (source.prefetchTiles) {
     terrain = std::make_shared<FetchingFirst>(source, onDownload, cancellation);
   }
-  return calculator(std::move(terrain)).computeProfile(parameters, modelSettings, destination, gainOffsetDbForBearing);
+  return calculator(std::move(terrain)).computeProfile(parameters, modelSettings, destination, antenna);
 }
 
 std::vector<std::string> PathProfileRunner::fetchTilesUnder(const SiteParameters& parameters,
@@ -103,9 +103,8 @@ std::vector<std::string> PathProfileRunner::fetchTilesUnder(const SiteParameters
 }
 
 PathProfile PathProfileRunner::runFetched(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                                          const GeoCoordinate& destination,
-                                          const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
-  return calculator(source.provider).computeProfile(parameters, modelSettings, destination, gainOffsetDbForBearing);
+                                          const GeoCoordinate& destination, const AntennaOffsets& antenna) const {
+  return calculator(source.provider).computeProfile(parameters, modelSettings, destination, antenna);
 }
 
 PathProfileCalculator PathProfileRunner::calculator(std::shared_ptr<ElevationProviding> terrain) const {

@@ -32,7 +32,7 @@ struct PathProfileRunner {
   // TerrainUnavailableError when tiles could not be had, and
   // tasks::OperationCancelled once `cancellation` is cancelled while they download.
   PathProfile run(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                  const GeoCoordinate& destination, const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                  const GeoCoordinate& destination, const AntennaOffsets& antenna,
                   const TileDownloadProgressCallback& onDownload, const tasks::CancellationToken& cancellation) const;
 
   // Many profiles from one site, as run() makes each, with all their tiles fetched
@@ -49,8 +49,7 @@ struct PathProfileRunner {
   // run() over tiles already fetched. Throws what PathProfileCalculator::computeProfile
   // throws.
   PathProfile runFetched(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                         const GeoCoordinate& destination,
-                         const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const;
+                         const GeoCoordinate& destination, const AntennaOffsets& antenna) const;
 
  private:
   PathProfileCalculator calculator(std::shared_ptr<ElevationProviding> terrain) const;
