@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/CommandOutput.h"
+#include "cli/CompareCommand.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
 #include "cli/ProgressBar.h"
@@ -151,7 +152,7 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = "dB added to every predicted level in dBm, not to a clearance in %, " +
                unbroken("-" + formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb) + " to " +
                         formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb)) +
-               " (default: the profile's, or 0)",
+               "; compare fits it from measured reports (default: the profile's, or 0)",
        .store = runInput(RunInput::calibrationOffset, number(&O::calibrationOffsetDb))},
       {.spellings = {"--bearings"}, .valueName = "N", .section = analysis,
        .help = "bearings around the site, " + unbroken(std::to_string(RunRefusals::minimumBearingCount) + " to " +
@@ -586,10 +587,12 @@ std::string usageText(const CommandEnvironment& environment) {
   std::vector<flagtable::UsageLine> lines;
   addUsageLines(lines, coverageFlags(), environment);
   addUsageLines(lines, pathProfileOwnFlags(), environment);
+  addUsageLines(lines, compareOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
+       vantorel-cli compare --reports FILE --lat DEG --lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
 
@@ -597,8 +600,11 @@ Predicts the radio coverage of a repeater over SRTM terrain and writes, for ever
 bearing around the site, how far each signal band reaches. "profile" writes the
 path from the site to one point instead: the ground at the run's sample spacing,
 the antenna-to-antenna line, the first Fresnel zone, the diffraction edges and the
-point's score and band. "path-loss" runs the Longley-Rice model on a terrain
-profile of your own and writes the loss, its propagation mode and horizons.
+point's score and band. "compare" predicts the place of every measured signal
+report in FILE as "profile" would and writes the errors, their statistics and
+the calibration offset that removes the bias. "path-loss" runs the Longley-Rice
+model on a terrain profile of your own and writes the loss, its propagation mode
+and horizons.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -622,6 +628,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "profile") {
     return runPathProfileCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "compare") {
+    return runCompareCommand(arguments.subspan(1), out, err, environment);
   }
   if (command == "path-loss") {
     return runPathLossCommand(arguments.subspan(1), out, err, environment);

@@ -122,6 +122,8 @@ std::string_view sectionHeading(FlagSection section) {
       return "Terrain data:";
     case FlagSection::pathProfile:
       return "Path profile:";
+    case FlagSection::compare:
+      return "Compare with signal reports:";
     case FlagSection::pathLoss:
       return "Path loss:";
     case FlagSection::output:
@@ -132,8 +134,8 @@ std::string_view sectionHeading(FlagSection section) {
 
 constexpr FlagSection sectionOrder[] = {FlagSection::siteAndStation, FlagSection::analysis,
                                         FlagSection::longleyRice,    FlagSection::terrainData,
-                                        FlagSection::pathProfile,    FlagSection::pathLoss,
-                                        FlagSection::output};
+                                        FlagSection::pathProfile,    FlagSection::compare,
+                                        FlagSection::pathLoss,       FlagSection::output};
 
 // The words of the help, then the default as one piece that is not broken, so
 // "(default" never ends a line apart from its value.

@@ -75,10 +75,6 @@ std::vector<GeoCoordinate> counterClockwiseRing(const CoverageSector& sector) {
   return ring;
 }
 
-std::string kmlCoordinate(const GeoCoordinate& c) {
-  return formatRoundTrip(c.longitude) + "," + formatRoundTrip(c.latitude) + ",0";
-}
-
 // A style id that is a valid XML name whatever the band id holds.
 std::string kmlStyleId(const std::string& bandId) {
   std::string id = "band-";
@@ -90,14 +86,18 @@ std::string kmlStyleId(const std::string& bandId) {
   return id;
 }
 
+}  // namespace
+
+std::string kmlCoordinate(const GeoCoordinate& c) {
+  return formatRoundTrip(c.longitude) + "," + formatRoundTrip(c.latitude) + ",0";
+}
+
 std::string siteDescription(const SiteParameters& p) {
   return std::string(displayName(p.propagationModel)) + ", " + formatRoundTrip(p.frequencyMHz) + " MHz, " +
          formatRoundTrip(p.transmitPowerWatts) + " W, antenna " + formatRoundTrip(p.antennaHeightAboveGroundMeters) +
          " m AGL, " + formatRoundTrip(p.antennaGainDbi) + " dBi, radius " + formatRoundTrip(p.maxAnalysisRangeKm) +
          " km";
 }
-
-}  // namespace
 
 std::string_view rawValue(CoverageFormat format) {
   switch (format) {

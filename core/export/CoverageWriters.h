@@ -89,6 +89,11 @@ std::string formatRoundTrip(double value);
 // A CSV field: as it is, or in double quotes (inner quotes doubled) when it holds a
 // comma, a quote or a line break.
 std::string csvField(const std::string& text);
+// KML's "longitude,latitude,0", each in shortest round-trip form.
+std::string kmlCoordinate(const GeoCoordinate& coordinate);
+// The site's radio in one line, as the site's placemark describes it: "Terrain
+// Diffraction (…), 146.52 MHz, 50 W, antenna 30.48 m AGL, 6 dBi, radius 40.2336 km".
+std::string siteDescription(const SiteParameters& parameters);
 // A band as the JSON documents write it: {"id", "label", "strength",
 // "minimumScore", "colorRGBA": {"r", "g", "b", "a"}}.
 nlohmann::json bandJSON(const CoverageBand& band);

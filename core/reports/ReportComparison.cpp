@@ -83,6 +83,21 @@ void ReportComparison::summarize() {
   bands.push_back(BandStatistics{std::nullopt, ErrorStatistics::of(byBand.back())});
 }
 
+std::string ReportComparison::ringLabel(const RingStatistics& ring) {
+  if (!ring.toKm) {
+    return shortest(ring.fromKm) + "+ km";
+  }
+  return shortest(ring.fromKm) + "\u2013" + shortest(*ring.toKm) + " km";
+}
+
+std::string ReportComparison::bandLabel(const BandStatistics& band) const {
+  return band.bandIndex ? modelBands.at(*band.bandIndex).label : std::string("No band");
+}
+
+std::optional<std::string> ReportComparison::bandId(std::optional<std::size_t> bandIndex) const {
+  return bandIndex ? std::optional<std::string>(modelBands.at(*bandIndex).id) : std::nullopt;
+}
+
 ReportComparisonOutcome ReportComparer::compare(const SiteParameters& parameters, const ModelSettings& modelSettings,
                                                 const AntennaOffsets& antenna, const SignalReportSet& reportSet,
                                                 const Callbacks& callbacks,

@@ -68,6 +68,13 @@ struct ReportComparison {
 
   // The figures of `reports`, by ring and by band, as compare() makes them.
   void summarize();
+
+  // "0–5 km", …, "40+ km".
+  static std::string ringLabel(const RingStatistics& ring);
+  // The band's label, or "No band" for the reports that meet none.
+  std::string bandLabel(const BandStatistics& band) const;
+  // The band's id, or none.
+  std::optional<std::string> bandId(std::optional<std::size_t> bandIndex) const;
 };
 
 // What comparing hands back besides the comparison: what its terrain lacked, as a
