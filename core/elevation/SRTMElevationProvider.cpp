@@ -35,9 +35,6 @@ namespace {
 // A download is inflated into at most this many bytes: the larger tile.
 constexpr std::uint64_t largestTileBytes = ElevationTile::oneArcSecondFileBytes;
 
-// A temporary cache file unchanged for this long belongs to a writer that died.
-constexpr std::chrono::hours staleTemporaryFileAge{24};
-
 // ".bad-20250101T120000Z": the suffix of a cache entry moved aside now.
 std::string setAsideSuffix() {
   const std::time_t now = std::time(nullptr);
@@ -499,7 +496,7 @@ SRTMElevationProvider::SRTMElevationProvider(std::optional<fs::path> cacheDirect
   state_->settings = std::move(settings);
   // Failure is ignored: later cache writes then fail quietly and tiles still arrive.
   files::createDirectories(state_->cacheDirectory);
-  files::removeStaleTemporaryFiles(state_->cacheDirectory, staleTemporaryFileAge);
+  files::removeStaleTemporaryFiles(state_->cacheDirectory, files::staleTemporaryFileAge);
 }
 
 SRTMElevationProvider::~SRTMElevationProvider() = default;

@@ -159,6 +159,24 @@ TEST(StaleTemporaryFiles, OnlyTheWritersOwnOldTemporaryFilesAreRemoved) {
   EXPECT_EQ(namesIn(folder.path()), kept);
 }
 
+// A writer killed mid-write left its temporary file beside the output; the next
+// writer of that file removes it once it is a day old, and nothing else.
+TEST_F(AtomicFileTest, ClearsAwayTheStaleTemporaryFilesOfItsFile) {
+  const auto touch = [&](const std::string& name, std::chrono::hours age) {
+    std::ofstream(folder.path() / name) << "left by a killed writer";
+    fs::last_write_time(folder.path() / name, fs::file_time_type::clock::now() - age);
+  };
+  touch(".N34W118.hgt.partial-4242-0", std::chrono::hours(25));
+  touch(".N34W118.hgt.partial-4242-1", std::chrono::hours(23));  // perhaps still being written
+  touch(".N35W118.hgt.partial-4242-2", std::chrono::hours(48));  // another file's
+  touch(".N34W118.hgt.partial-1.partial-4242-3", std::chrono::hours(48));  // "N34W118.hgt.partial-1"'s
+  touch("N34W118.hgt.partial-notes.txt", std::chrono::hours(48));  // a user's
+  writeFileAtomically(file, bytesOf("new"));
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::vector<std::string>{".N34W118.hgt.partial-1.partial-4242-3", ".N34W118.hgt.partial-4242-1",
+                                      ".N35W118.hgt.partial-4242-2", "N34W118.hgt", "N34W118.hgt.partial-notes.txt"}));
+}
+
 // Not the owner-only mode temporary files usually get.
 TEST_F(AtomicFileTest, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
   const mode_t previousMask = ::umask(022);
