@@ -169,7 +169,17 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::commit(std::span<const std::uint8_t> content) {
-  const auto fail = [this](const char* what, int error) { throwFileError(what, destination_, error); };
+  // A failed commit takes its temporary file away at once, not only when the object
+  // goes: the caller may keep it while it reports the failure.
+  const auto fail = [this](const char* what, int error) {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+    ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    throwFileError(what, destination_, error);
+  };
 
   if (inPlace_) {
     commitInPlace(content);

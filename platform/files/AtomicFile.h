@@ -50,7 +50,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Writes `content` to the temporary file, flushes it and renames it over the file
-  // being replaced. On failure that file is unchanged. Call at most once.
+  // being replaced. On failure that file is unchanged and the temporary file is
+  // gone. Call at most once.
   void commit(std::span<const std::uint8_t> content);
   void commit(std::string_view content);
 
