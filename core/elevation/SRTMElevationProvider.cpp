@@ -168,6 +168,7 @@ struct SRTMElevationProvider::State {
   std::vector<UnusableCacheFile> unusableCacheFiles;
   std::map<SRTMCell, std::uint64_t> gapSampleCounts;
   std::atomic<std::uint64_t> terrainSampleCount{0};
+  mutable std::atomic<int> lookupsWaitingForAFetch{0};
 
   fs::path cacheFile(const SRTMCell& cell) const { return cacheDirectory / cell.fileName(); }
   std::string remoteURL(const SRTMCell& cell) const { return settings.tileServerURL + cell.remotePath(); }
@@ -274,9 +275,16 @@ struct SRTMElevationProvider::State {
   // fetch goes on for the others.
   std::optional<Outcome> waitForFetch(const std::shared_future<Outcome>& outcome,
                                       const HttpTransferControl& control) const {
-    while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      if (isCancelled(control)) {
-        throw tasks::OperationCancelled();
+    {
+      struct Waiting {
+        std::atomic<int>& count;
+        explicit Waiting(std::atomic<int>& c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+      } waiting(lookupsWaitingForAFetch);
+      while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (isCancelled(control)) {
+          throw tasks::OperationCancelled();
+        }
       }
     }
     try {
@@ -602,6 +610,8 @@ bool SRTMElevationProvider::ensureTile(const SRTMCell& cell, const HttpTransferC
   state_->resolveTiles(tiles, control);
   return tiles.front().tile.has_value();
 }
+
+int SRTMElevationProvider::lookupsWaitingForAFetch() const { return state_->lookupsWaitingForAFetch.load(); }
 
 DataGapCounts SRTMElevationProvider::dataGapCounts() const {
   DataGapCounts counts;
