@@ -35,6 +35,20 @@ namespace {
 // A download is inflated into at most this many bytes: the larger tile.
 constexpr std::uint64_t largestTileBytes = ElevationTile::oneArcSecondFileBytes;
 
+// Whether a body is markup, not a gzip stream (which starts with the byte 0x1f): a
+// captive portal's login page or a proxy's error page answered with 200, after an
+// optional UTF-8 byte-order mark and white space.
+bool isWebPage(std::span<const std::uint8_t> body) {
+  std::size_t at = 0;
+  if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF) {
+    at = 3;
+  }
+  while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) {
+    ++at;
+  }
+  return at < body.size() && body[at] == '<';
+}
+
 // ".bad-20250101T120000Z": the suffix of a cache entry moved aside now.
 std::string setAsideSuffix() {
   const std::time_t now = std::time(nullptr);
@@ -443,6 +457,9 @@ struct SRTMElevationProvider::State {
     }
     if (*response.statusCode != 200) {
       throw ElevationError::badServerResponse(*response.statusCode);
+    }
+    if (isWebPage(response.body)) {
+      throw ElevationError::webPage();
     }
     // Never inflated past the larger tile: a small body may unfold into gigabytes.
     memory::PageBuffer bytes = GzipDecoder::decompress(response.body, static_cast<std::int64_t>(largestTileBytes));

@@ -324,7 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Only exactly 200 carries a tile.
         FailureCase{"http206", {206, gzipTile(5)}, ElevationError::Kind::badServerResponse, 206,
                     "Elevation server returned HTTP 206"},
-        FailureCase{"plainTextBody", {200, "<html>Service temporarily unavailable</html>"},
+        // A login portal or a proxy's error page is named as what it is.
+        FailureCase{"htmlPage", {200, "\xEF\xBB\xBF\n  <!DOCTYPE html><html>Sign in to the network</html>"},
+                    ElevationError::Kind::webPage, 0, "Elevation server sent a web page (HTML), not a tile"},
+        FailureCase{"plainTextBody", {200, "Service temporarily unavailable"},
                     ElevationError::Kind::decompressionFailed, 0, "Could not decompress elevation tile"},
         FailureCase{"thousandBytePayload",
                     {200, testing::asString(testing::gzipCompress(std::vector<std::uint8_t>(1000, 1)))},
