@@ -344,18 +344,21 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
       profile.modelSettings.longleyRice = object(*settings, "longleyRice").get<LongleyRiceSettings>();
     }
     if (const auto detail = document.find("detail"); detail != document.end() && !detail->is_null()) {
-      const auto text = detail->get<std::string>();
-      const auto read = fromRawValue<AnalysisDetail>(text);
+      const std::string detailText = text(*detail, "detail");
+      const auto read = fromRawValue<AnalysisDetail>(detailText);
       if (!read) {
-        throw ProfileFormatError("The value of \"detail\" (\"" + text + "\") is not standard, fine or terrain.");
+        throw ProfileFormatError("The value of \"detail\" (\"" + detailText + "\") is not standard, fine or terrain.");
       }
       profile.detail = *read;
     }
     return profile;
-  } catch (const json::exception& error) {
-    // JsonFields::Error is the plain sentence; the library's own texts do not arise
-    // from a parsed document read field by field, but are passed on if they do.
+  } catch (const JsonFields::Error& error) {
     throw ProfileFormatError(error.what());
+  } catch (const json::exception&) {
+    // Every field is read through JsonFields, whose Error is the plain sentence; a
+    // library exception would mean a field read around it, and its own text
+    // ("[json.exception.type_error.302] ...") is no sentence for a user.
+    throw ProfileFormatError("the file holds a value of the wrong type");
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/run/CoverageRunner.h"
 #include "core/run/TerrainNotes.h"
+#include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/StoredValue.h"
@@ -195,7 +196,7 @@ void CoverageRun::runCoverageCalculation() {
     } catch (const std::exception& error) {
       // ElevationError: its user-facing description; TerrainUnavailableError: that
       // and the tiles it could not get.
-      failure = messageText(error.what());
+      failure = messageText(errorText(error));
     } catch (...) {
       failure = QStringLiteral("An unexpected error occurred.");
     }

@@ -7,6 +7,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/run/AnalysisDetail.h"
 #include "core/run/PathProfileRunner.h"
+#include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/UserMessages.h"
@@ -61,7 +62,7 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
     } catch (const PathProfileError& error) {
       failure = messageText(error.what());
     } catch (const std::exception& error) {
-      failure = "Path profile failed: " + messageText(error.what());
+      failure = "Path profile failed: " + messageText(errorText(error));
     } catch (...) {
       failure = QStringLiteral("Path profile failed: An unexpected error occurred.");
     }
