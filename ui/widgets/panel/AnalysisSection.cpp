@@ -69,11 +69,13 @@ QWidget* AnalysisSection::fieldFor(RunInput input) const {
     case RunInput::maxAnalysisRange:
       return radiusField_;
     case RunInput::longleyRiceSettings:
-      return longleyRiceGroup_;
+      return nullptr;
     default:
       return receiver_->fieldFor(input);
   }
 }
+
+QWidget* AnalysisSection::markModelSettings(bool refused) { return longleyRiceGroup_->markRefusedField(refused); }
 
 void AnalysisSection::reveal(RunInput input) {
   if (receiver_->fieldFor(input)) {
