@@ -72,6 +72,12 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
   connect(&viewModel_->inputs(), &CoverageInputs::unitSystemChanged, this, &ContentView::refreshMapDescription);
+  // The base map says once what it left out; the status line shows it as a sentence.
+  connect(&map_->baseTiles(), &MapTileModel::notice, this, [this](const QString& text) {
+    QString sentence = text;
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    viewModel_->messages().setStatusMessage(sentence + QLatin1Char('.'));
+  });
   refreshMapDescription();
 }
 

@@ -538,6 +538,17 @@ class ContentViewTests : public QObject {
              QStringList());
   }
 
+  // What the base map says of itself (a tile left out) shows as a sentence in the
+  // status line.
+  void theBaseMapsNoticeShowsInTheStatusLine() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    emit window->map()->baseTiles().notice(
+        QStringLiteral("a base-map tile from tile.example.org was larger than 4 MiB and is left out"));
+    QCOMPARE(window->viewModel()->messages().statusMessage(),
+             std::optional(QStringLiteral("A base-map tile from tile.example.org was larger than 4 MiB and is left "
+                                          "out.")));
+  }
+
   // Qt's raster engine hands parts of a smooth image scaling to its global pool and
   // waits for them on the GUI thread. With that pool down to one thread (a machine
   // with one core), a run held in the middle must leave it free: the window paints,
@@ -624,15 +635,17 @@ class ContentViewTests : public QObject {
     QVERIFY(missing->isVisible());
     QCOMPARE(missing->text(), "No elevation data exists for N36W118; that area was read as sea level.");
 
+    // The band map is made off the UI thread; the Bands layer shows it once there.
+    QTRY_VERIFY_WITH_TIMEOUT(window->map()->model().signalMap() != nullptr, 30000);
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
     QVERIFY(shot.save(outputPath(QStringLiteral("vantorel-window-after-run.png"))));
     const QImage mapShot = window->map()->grab().toImage();
     QVERIFY(mapShot.save(outputPath(QStringLiteral("vantorel-map-after-run.png"))));
 
-    // Every band's colour is on the map where the terrain lets it reach: on a
-    // bearing, between the reach of the next stronger band and its own, the pixel
-    // is the band (over the weaker ones) blended over the bare map.
+    // Every band's colour is on the map where the run's samples lie in it: where all
+    // the samples around a point are in one band, the pixel is that band alone blended
+    // over the bare map (not a stack of the weaker bands whose reach passes over it).
     const CoverageResult& result = *vm->run().coverageResult();
     CoverageMapModel bare(std::nullopt, std::nullopt, QString());
     bare.camera().setRegion(window->map()->cameraRegion());
@@ -640,33 +653,54 @@ class ContentViewTests : public QObject {
     const MapProjection projection(window->map()->cameraRegion(), QSizeF(mapShot.size()));
     const double metersPerPixel = projection.metersPerPixel();
     const auto& bands = result.bands;  // ascending strength
+    const SignalGrid& grid = *result.signalGrid;
+    const double spacing = grid.sampleSpacingMeters();
+    const auto bandOf = [&](std::int64_t bearing, std::int64_t k) -> int {
+      const float score = grid.score((bearing + grid.bearingCount()) % grid.bearingCount(), k);
+      int band = -1;
+      for (std::size_t b = 0; b < bands.size(); ++b) {
+        if (score >= bands[b].minimumScore) band = static_cast<int>(b);
+      }
+      return band;
+    };
     for (std::size_t b = 0; b < bands.size(); ++b) {
       bool checked = false;
-      for (const BearingSample& sample : result.bearingSamples) {
-        const double own = sample.bandBoundaries.at(bands[b].id);
-        const double stronger = b + 1 < bands.size() ? sample.bandBoundaries.at(bands[b + 1].id) : 0.0;
-        if (own - stronger < 12 * metersPerPixel) {
-          continue;  // too thin to test a pixel away from both edges
+      for (std::int64_t i = 0; i < grid.bearingCount() && !checked; ++i) {
+        for (std::int64_t k = 2; k + 3 < grid.samplesPerBearing() && !checked; ++k) {
+          bool uniform = true;
+          for (std::int64_t di = -1; di <= 1; ++di) {
+            for (std::int64_t dk = -1; dk <= 2; ++dk) {
+              uniform = uniform && bandOf(i + di, k + dk) == static_cast<int>(b);
+            }
+          }
+          const double meters = (static_cast<double>(k) + 0.5) * spacing;
+          uniform = uniform && meters > 40 * metersPerPixel;  // clear of the site's marker
+          // Away from every band's outline on the bearings around it.
+          for (std::int64_t di = -1; di <= 1 && uniform; ++di) {
+            const BearingSample& sample =
+                result.bearingSamples[static_cast<std::size_t>((i + di + grid.bearingCount()) % grid.bearingCount())];
+            for (const auto& [id, reach] : sample.bandBoundaries) {
+              uniform = uniform && std::abs(reach - meters) > 8 * metersPerPixel;
+            }
+          }
+          const QPoint pixel = projection
+                                   .coordinateToPixel(GeoMath::destination(result.siteParameters.location,
+                                                                           result.bearingSamples[static_cast<std::size_t>(i)].bearingDegrees, meters))
+                                   .toPoint();
+          if (!uniform || !QRect(QPoint(0, 0), mapShot.size()).adjusted(20, 20, -20, -80).contains(pixel)) {
+            continue;
+          }
+          const QColor expected = over(bareMap.pixelColor(pixel), bands[b].colorRGBA);
+          const QColor shown = mapShot.pixelColor(pixel);
+          QVERIFY2(std::abs(shown.red() - expected.red()) <= 4 && std::abs(shown.green() - expected.green()) <= 4 &&
+                       std::abs(shown.blue() - expected.blue()) <= 4,
+                   qPrintable(QStringLiteral("%1 at bearing %2, %3 m: %4, expected %5")
+                                  .arg(QString::fromStdString(bands[b].id))
+                                  .arg(result.bearingSamples[static_cast<std::size_t>(i)].bearingDegrees)
+                                  .arg(meters)
+                                  .arg(shown.name(), expected.name())));
+          checked = true;
         }
-        const GeoCoordinate point =
-            GeoMath::destination(result.siteParameters.location, sample.bearingDegrees, (own + stronger) / 2);
-        const QPoint pixel = projection.coordinateToPixel(point).toPoint();
-        if (!QRect(QPoint(0, 0), mapShot.size()).adjusted(20, 20, -20, -80).contains(pixel)) {
-          continue;
-        }
-        QColor expected = bareMap.pixelColor(pixel);
-        for (std::size_t w = 0; w <= b; ++w) {
-          expected = over(expected, bands[w].colorRGBA);
-        }
-        const QColor shown = mapShot.pixelColor(pixel);
-        QVERIFY2(std::abs(shown.red() - expected.red()) <= 4 && std::abs(shown.green() - expected.green()) <= 4 &&
-                     std::abs(shown.blue() - expected.blue()) <= 4,
-                 qPrintable(QStringLiteral("%1 at bearing %2: %3, expected %4")
-                                .arg(QString::fromStdString(bands[b].id))
-                                .arg(sample.bearingDegrees)
-                                .arg(shown.name(), expected.name())));
-        checked = true;
-        break;
       }
       QVERIFY2(checked, qPrintable(QStringLiteral("no bearing shows %1").arg(QString::fromStdString(bands[b].id))));
     }

@@ -181,8 +181,10 @@ class PathProfileViewTests : public QObject {
     QVERIFY(PathProfileRenderer::longleyRiceModeText(diffraction).isEmpty());
     QVERIFY(PathProfileRenderer::longleyRiceHorizonsText(diffraction, UnitSystem::metric).isEmpty());
 
-    // The site's horizon is the hill's crest, 6 km out.
-    QVERIFY(std::abs(prediction.transmitterHorizon.distanceMeters - 6000.0) < profile.sampleSpacingMeters);
+    // The site's horizon is on the hill, 6 km out: where the line from the site grazes
+    // its near flank, a little short of the crest, so within a sample before it.
+    QVERIFY(prediction.transmitterHorizon.distanceMeters <= 6000.0 + 1.0);
+    QVERIFY(prediction.transmitterHorizon.distanceMeters >= 6000.0 - profile.sampleSpacingMeters - 1.0);
     QImage image(900, 420, QImage::Format_ARGB32);
     {
       QPainter painter(&image);
