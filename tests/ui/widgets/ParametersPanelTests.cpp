@@ -214,9 +214,10 @@ class ParametersPanelTests : public QObject {
     QTest::addColumn<QString>("radiusText");
     QTest::addColumn<QString>("receiverText");
     QTest::newRow("imperial") << 0 << "Antenna Height (ft AGL)" << "Analysis radius (mi)" << "Receiver height (ft AGL)"
-                              << "100" << "25" << "4.92126";
+                              << "100" << "25" << "4.92";
+    // Converted lengths to two decimals, not the six a conversion leaves (40.2336).
     QTest::newRow("metric") << 1 << "Antenna Height (m AGL)" << "Analysis radius (km)" << "Receiver height (m AGL)"
-                            << "30.48" << "40.2336" << "1.5";
+                            << "30.48" << "40.23" << "1.5";
   }
   void labelsFollowTheUnitSystem() {
     QFETCH(int, segment);

@@ -33,10 +33,10 @@ QLocale NumericField::fieldLocale() {
   return locale;
 }
 
-QString NumericField::format(double value) {
-  // Six decimals are plenty for any of the panel's quantities; the stored value is
-  // never rounded, only its display.
-  const double shown = std::isfinite(value) ? std::round(value * 1e6) / 1e6 : value;
+QString NumericField::format(double value, int decimals) {
+  // The stored value is never rounded, only its display.
+  const double scale = std::pow(10.0, decimals);
+  const double shown = std::isfinite(value) ? std::round(value * scale) / scale : value;
   return fieldLocale().toString(shown == 0.0 ? 0.0 : shown, 'f', QLocale::FloatingPointShortest);
 }
 
@@ -46,8 +46,15 @@ std::optional<double> NumericField::read(const QString& text) {
   return ok ? std::optional(value) : std::nullopt;
 }
 
+void NumericField::setDecimals(int decimals) {
+  decimals_ = decimals;
+  if (!isModified() && !unread_) {
+    refresh();
+  }
+}
+
 void NumericField::refresh() {
-  setText(format(read_()));
+  setText(format(read_(), decimals_));
   setModified(false);
   setUnread(false);
 }
