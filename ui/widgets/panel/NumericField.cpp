@@ -24,6 +24,8 @@ NumericField::NumericField(QString title, std::function<double()> read, std::fun
   problemIcon_ = addAction(SystemIcons::icon(QStringLiteral("xmark.octagon")), QLineEdit::LeadingPosition);
   problemIcon_->setVisible(false);
   connect(this, &QLineEdit::editingFinished, this, &NumericField::commitEdit);
+  // The unread frame in the red of a new palette.
+  PanelStyle::followPalette(this, [this] { showUnreadFrame(); });
   refresh();
 }
 
@@ -100,12 +102,16 @@ void NumericField::setUnread(bool unread) {
   setToolTip(expectation);
   setAccessibleDescription(expectation);
   problemIcon_->setToolTip(expectation);
-  setStyleSheet(unread ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 3px; }")
-                             .arg(PanelStyle::color(PanelStyle::Tint::red, palette()).name())
-                       : QString());
+  showUnreadFrame();
   if (changed || unread) {
     emit unreadTextChanged();
   }
+}
+
+void NumericField::showUnreadFrame() {
+  setStyleSheet(unread_ ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 3px; }")
+                              .arg(PanelStyle::color(PanelStyle::Tint::red).name())
+                        : QString());
 }
 
 void NumericField::keyPressEvent(QKeyEvent* event) {

@@ -60,6 +60,7 @@ class NumericField final : public QLineEdit {
 
  private:
   void setUnread(bool unread);
+  void showUnreadFrame();
 
   std::function<double()> read_;
   std::function<void(double)> write_;
