@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/units/DisplayPrecision.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/widgets/panel/PanelEnvironment.h"
@@ -30,6 +31,7 @@ RepeaterHardwareSection::RepeaterHardwareSection(CoverageViewModel& viewModel, c
   antennaHeightField_ =
       bindNumber("antennaHeightField", QString(), inputs, &CoverageInputs::antennaHeightDisplay,
                  &CoverageInputs::setAntennaHeightDisplay, &CoverageInputs::antennaHeightDisplayChanged, this);
+  antennaHeightField_->setDecimals(DisplayPrecision::lengthDecimals);  // converted between unit systems
   antennaHeightLabel_->setBuddy(antennaHeightField_);
   layout->addRow(antennaHeightLabel_, antennaHeightField_);
   transmitPowerField_ =
