@@ -12,6 +12,7 @@
 #include "cli/ProgressBar.h"
 #include "core/network/NetworkRunner.h"
 #include "core/network/SitesFile.h"
+#include "core/profile/RepeaterProfile.h"
 #include "core/raster/SignalRasterError.h"
 #include "core/raster/SignalResampler.h"
 
@@ -133,30 +134,33 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  // The shared inputs as a run of the first site takes them, so that a value of an
+  // option is refused in the words `coverage` refuses it with. Without a sites file
+  // the sites are the profile's, whose parameters stand at its first site.
   std::vector<NetworkSite> listed;
+  CoverageOptions first = options.run;
   if (options.sitesPath) {
     auto read = readSites(options, err);
     if (const int* code = std::get_if<int>(&read)) return *code;
     listed = std::move(std::get<std::vector<NetworkSite>>(read));
-  } else {
-    printLine(err, "option --sites is required (the profile lists no sites)");
-    return exitUsage;
+    first.latitude = listed.front().location.latitude;
+    first.longitude = listed.front().location.longitude;
   }
-
-  // The shared inputs as a run of the first site takes them, so that a value of an
-  // option is refused in the words `coverage` refuses it with.
   RunInputs shared;
-  CoverageOptions first = options.run;
-  first.latitude = listed.front().location.latitude;
-  first.longitude = listed.front().location.longitude;
   try {
     shared = resolveRunInputs(first);
+    if (!options.sitesPath) listed = RepeaterProfile::readFile(*options.run.profilePath).sites;
   } catch (const UsageError& error) {
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
     printLine(err, error.what());
     return exitFailure;
+  }
+  if (listed.empty()) {
+    printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
+                       " lists no sites)");
+    return exitUsage;
   }
   const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
                                     shared.bearingCount, shared.samplesPerBearing};
@@ -165,8 +169,9 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   try {
     sites = NetworkSites::resolve(listed, networkInputs);
   } catch (const NetworkSiteRefusal& refusal) {
-    printLine(err, (options.sitesPath ? "sites file " + options.sitesPath->string() + ": " : std::string()) +
-                       refusal.what());
+    printLine(err, (options.sitesPath ? "sites file " + options.sitesPath->string()
+                                      : "profile " + options.run.profilePath->string()) +
+                       ": " + refusal.what());
     return exitUsage;
   } catch (const SitePatternError& error) {
     printLine(err, error.what());

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/geodesy/GeoMath.h"
+#include "core/profile/RepeaterProfile.h"
+#include "core/run/RunDefaults.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/GdalReading.h"
 #include "tests/support/SyntheticTerrain.h"
@@ -22,6 +24,11 @@ const GeoCoordinate alpha{34.5, -117.5};
 class NetworkCommand : public ::testing::Test {
  protected:
   void SetUp() override {
+    RepeaterProfile plain;
+    plain.name = "RepeaterProfile";
+    plain.parameters = RunDefaults::parameters(alpha);
+    plain.unitSystemRawValue = "Metric (m, km)";
+    writeWholeFile(folder / "plain.json", plain.writeJSON());
     writeWholeFile(folder / "two.csv",
                    "name,lat,lon,power_w\n"
                    "Alpha,34.5,-117.5,\n"
@@ -125,6 +132,31 @@ TEST_F(NetworkCommand, WritesEachSitesFiguresWithItsOwnValues) {
   EXPECT_NE(std::find(servers.begin(), servers.end(), 2.0f), servers.end());
 }
 
+TEST_F(NetworkCommand, TakesTheSitesOfAProfileAndItsSharedValues) {
+  RepeaterProfile network;
+  network.name = "RepeaterProfile";
+  network.parameters = RunDefaults::parameters(alpha);
+  network.parameters.maxAnalysisRangeKm = 12.0;
+  network.parameters.transmitPowerWatts = 0.05;
+  network.unitSystemRawValue = "Metric (m, km)";
+  NetworkSite first;
+  first.name = "Alpha";
+  first.location = alpha;
+  NetworkSite second;
+  second.name = "Bravo, east";
+  second.location = GeoCoordinate(34.5, -117.4);
+  second.transmitPowerWatts = 0.5;
+  network.sites = {first, second};
+  writeWholeFile(folder / "network.json", network.writeJSON());
+
+  const CliRun fromProfile = runCli({"network", "--profile", file("network.json"), "--bearings", "24", "--samples", "40"},
+                                    factory.environment());
+  ASSERT_EQ(fromProfile.exitCode, 0) << fromProfile.err;
+  const CliRun fromFile = run({"--sites", file("two.csv")});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  EXPECT_EQ(fromProfile.out, fromFile.out);
+}
+
 struct Refusal {
   const char* name;
   std::string sites;  // the file's content; empty: no file written
@@ -161,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NetworkCommandRefusal,
     ::testing::Values(
         Refusal{"no_sites", "", {}, 2, "option --sites is required"},
+        Refusal{"profile_without_sites", "", {"--profile", "@plain.json"}, 2,
+                "option --sites is required (the profile {plain.json} lists no sites)"},
         Refusal{"absent_file", "", {"--sites", "@absent.csv"}, 1, "Couldn't read sites file {absent.csv}: "},
         Refusal{"bad_row", "name,lat,lon\nA,1,2\nB,north,3\n", {}, 2,
                 "sites file {sites.csv}: line 3, column lat: \"north\" is not a number"},
