@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/CommandOutput.h"
+#include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
 #include "cli/ProgressBar.h"
@@ -581,11 +582,13 @@ std::string usageText(const CommandEnvironment& environment) {
   addUsageLines(lines, coverageFlags(), environment);
   addUsageLines(lines, pathProfileOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
+  addUsageLines(lines, networkOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
+       vantorel-cli network --sites FILE [options]
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
 bearing around the site, how far each signal band reaches. "profile" writes the
@@ -593,6 +596,9 @@ path from the site to one point instead: the ground at the run's sample spacing,
 the antenna-to-antenna line, the first Fresnel zone, the diffraction edges and the
 point's score and band. "path-loss" runs the Longley-Rice model on a terrain
 profile of your own and writes the loss, its propagation mode and horizons.
+"network" predicts every site of a sites file as "coverage" does and composes
+them into one map: which site serves each place best, by how much over the next,
+and how many sites reach it; the options are the values the sites share.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -619,6 +625,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "path-loss") {
     return runPathLossCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "network") {
+    return runNetworkCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + flagtable::inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;
