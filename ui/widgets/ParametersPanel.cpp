@@ -96,7 +96,8 @@ void ParametersPanel::refreshFieldMarks() {
   for (const RunInput input :
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
-        RunInput::antennaAzimuth, RunInput::antennaPattern, RunInput::longleyRiceSettings}) {
+        RunInput::antennaAzimuth, RunInput::antennaDowntilt, RunInput::antennaPattern,
+        RunInput::longleyRiceSettings}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
     }
