@@ -307,6 +307,10 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.outputPath,
+                      {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}}, err)) {
+    return exitUsage;
+  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options);
@@ -397,6 +401,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     request.heightFileDirectory = source.heightFileDirectory;
     request.baseMapURLTemplate = options.baseMapURLTemplate;
     request.layer = options.pictureLayer.value_or(CoverageLayer::bands);
+    request.onNote = [&err](const std::string& note) { printLine(err, "note: " + note); };
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {

@@ -66,6 +66,9 @@ struct PictureRequest {
   std::optional<std::string> baseMapURLTemplate;
   // The wedges, or the signal map (painted from result->signalGrid).
   CoverageLayer layer = CoverageLayer::bands;
+  // Told what the user should know of the picture (a base-map tile left out), each
+  // thing once, as a phrase to follow "note: "; none: not told.
+  std::function<void(const std::string&)> onNote;
 };
 
 // Paints the result as the desktop program's map shows it and returns the bytes of

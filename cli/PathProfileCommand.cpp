@@ -85,6 +85,10 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.run.outputPath,
+                      {{"--profile", options.run.profilePath}, {"--pattern", options.run.antennaPatternPath}}, err)) {
+    return exitUsage;
+  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options.run);

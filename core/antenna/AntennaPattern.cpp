@@ -190,6 +190,12 @@ void readBlock(Lines& lines, std::string_view block, std::array<double, 360>& lo
       throw AntennaPatternError(at, "the loss " + shown(*loss) +
                                         " is negative (losses are dB below the peak, 0 or more)");
     }
+    if (*loss > AntennaPattern::maximumLossDb) {
+      throw AntennaPatternError(at, "the loss " + quoted(words[1]) + " is more than " +
+                                        shown(AntennaPattern::maximumLossDb) +
+                                        " dB (losses are dB below the peak, 0 to " +
+                                        shown(AntennaPattern::maximumLossDb) + ")");
+    }
     losses[expected] = *loss + 0.0;  // -0 reads as 0
     ++expected;
   }

@@ -46,6 +46,10 @@ struct AntennaPattern {
   // refused before it is read whole.
   static constexpr std::size_t maximumFileBytes = 1024 * 1024;
   static constexpr std::size_t maximumLineCharacters = 1024;
+  // The deepest loss a pattern may hold: far past the front-to-back ratio of any
+  // antenna (40 dB is a very good one); beyond, a loss such as 1e308 dB only stands
+  // for "nothing at all" and would carry that into the levels as infinities.
+  static constexpr double maximumLossDb = 100.0;
   // The gain of a half-wave dipole over an isotropic radiator.
   static constexpr double dipoleGainDbi = 2.15;
 
@@ -54,11 +58,11 @@ struct AntennaPattern {
   // dBd, as Planet files write it; "dBi" and "dBd" after the number say which.
   // Shown for information only: the run's peak gain is the site's antenna gain.
   std::optional<double> gainDbi;
-  // horizontalLossDb[d]: the loss at d degrees clockwise from boresight, finite and
-  // not negative.
+  // horizontalLossDb[d]: the loss at d degrees clockwise from boresight, from 0 to
+  // maximumLossDb.
   std::array<double, 360> horizontalLossDb{};
-  // verticalLossDb[d]: the loss at d degrees down from the horizon ahead, finite and
-  // not negative; none when the file has no VERTICAL block. An electrical downtilt is
+  // verticalLossDb[d]: the loss at d degrees down from the horizon ahead, from 0 to
+  // maximumLossDb; none when the file has no VERTICAL block. An electrical downtilt is
   // already in it: its peak lies below 0.
   std::optional<std::array<double, 360>> verticalLossDb;
 
@@ -70,7 +74,7 @@ struct AntennaPattern {
   // no HORIZONTAL block, a second HORIZONTAL or VERTICAL block, a block that is not
   // 360 points, fewer than 360 entries, an angle that is not the next whole degree (out of order,
   // repeated, out of range), a value that is not a number, a negative or non-finite
-  // loss. Numbers are read with "." whatever the process locale.
+  // loss, or one deeper than maximumLossDb. Numbers are read with "." whatever the process locale.
   static AntennaPattern parse(std::span<const char> bytes);
 
   // Reads and parses the file at `path`; a pattern without a NAME takes the file's

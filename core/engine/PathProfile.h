@@ -39,14 +39,16 @@ struct VerticalPatternLoss {
   double lossDb = 0.0;
 };
 
-// The path from a site to one point, sampled at a coverage run's spacing, and the
-// score the run's model gives that point.
+// The path from a site to one point, sampled in even intervals of at most a coverage
+// run's spacing, and the score the run's model gives that point.
 struct PathProfile {
   SiteParameters siteParameters;  // as passed in
   ModelSettings modelSettings;    // as passed in
   GeoCoordinate destination;      // as passed in
   double bearingDegrees = 0.0;    // from the site towards the destination, [0, 360)
   double distanceMeters = 0.0;    // to the destination: the distance of the last point
+  // Between neighbouring points: the run's spacing when the destination is one of a
+  // run's samples, else distanceMeters over ceil(distanceMeters / run's spacing).
   double sampleSpacingMeters = 0.0;
   // The destination lies past the last sample of a run: no wedge reaches it, whatever
   // its score.

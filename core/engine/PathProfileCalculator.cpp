@@ -94,19 +94,27 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
                                " km at this sample spacing.");
   }
 
+  // Even intervals that end exactly at the destination: the run's spacing, or just
+  // under it, as many times as the path needs. A short last interval would not do:
+  // Longley-Rice takes the spacing of its profile as its length over its intervals,
+  // so one short interval would move every other sample (and every ridge) nearer.
+  // A destination within a millimetre of a run's sample is that sample, at the run's
+  // own distances, so its path and score are the very ones the run had there.
   double pathLength = distanceMeters;
+  double pathSpacing = spacing;
+  std::size_t intervalCount = 0;
   const double nearestSample = std::round(distanceMeters / spacing);
   if (std::fabs(distanceMeters - nearestSample * spacing) <= snapToleranceMeters) {
     pathLength = nearestSample * spacing;
+    intervalCount = static_cast<std::size_t>(nearestSample);
+  } else {
+    intervalCount = static_cast<std::size_t>(std::ceil(distanceMeters / spacing));
+    pathSpacing = distanceMeters / static_cast<double>(intervalCount);
   }
   std::vector<double> distances;
-  distances.reserve(static_cast<std::size_t>(pathLength / spacing) + 2);
-  for (std::size_t i = 0;; ++i) {
-    const double d = static_cast<double>(i) * spacing;  // as the sampler places a run's points
-    if (!(d < pathLength)) {
-      break;
-    }
-    distances.push_back(d);
+  distances.reserve(intervalCount + 1);
+  for (std::size_t i = 0; i < intervalCount; ++i) {
+    distances.push_back(static_cast<double>(i) * pathSpacing);  // as the sampler places a run's points
   }
   distances.push_back(pathLength);
 
@@ -128,7 +136,7 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   profile.destination = destination;
   profile.bearingDegrees = bearingDegrees;
   profile.distanceMeters = view.totalDistanceMeters();
-  profile.sampleSpacingMeters = spacing;
+  profile.sampleSpacingMeters = pathSpacing;
   profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
   // The score and the geometry behind it from one model, the one a run uses.
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);

@@ -29,13 +29,15 @@ class PathProfileError : public std::runtime_error {
   Kind kind_;
 };
 
-// The profile of the path from a site to one point: the ground sampled at the same
-// spacing as a coverage run (maxAnalysisRangeKm over samplesPerBearing − 1), scored
+// The profile of the path from a site to one point: the ground sampled at (or just
+// under) the spacing of a coverage run (maxAnalysisRangeKm over samplesPerBearing − 1), scored
 // by the same sampler and model code, so what it shows agrees with the wedges.
 //
-// The path runs along the initial great-circle bearing towards the destination and
-// has a sample at every whole multiple of the spacing short of the destination, then
-// the destination itself. A destination within a millimetre of a multiple of the
+// The path runs along the initial great-circle bearing towards the destination in
+// ceil(distance / run spacing) even intervals that end exactly at the destination
+// (its sampleSpacingMeters is their length, at most the run's): every model, and
+// Longley-Rice above all, which reads a profile as evenly spaced, then sees the
+// ground where it is. A destination within a millimetre of a multiple of the run's
 // spacing, and a bearing within a nanodegree of one of the run's bearingCount
 // bearings, are taken as exactly that sample and that bearing: the profile to a point
 // a run sampled is then the very path (and score) the run had there.

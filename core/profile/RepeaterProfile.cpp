@@ -167,7 +167,7 @@ json directionalAntennaJSON(const DirectionalAntenna& antenna) {
   return object;
 }
 
-// 360 losses in dB below the peak under `key`, each finite and 0 or more.
+// 360 losses in dB below the peak under `key`, each from 0 to maximumLossDb.
 std::array<double, 360> patternCutFromJSON(const json& object, const char* key) {
   const json& losses = JsonFields::list(JsonFields::required(object, key), key);
   std::array<double, 360> cut{};
@@ -176,9 +176,10 @@ std::array<double, 360> patternCutFromJSON(const json& object, const char* key) 
   }
   for (std::size_t degree = 0; degree < losses.size(); ++degree) {
     const double loss = losses[degree].is_number() ? losses[degree].get<double>() : -1.0;
-    if (!(loss >= 0.0) || !std::isfinite(loss)) {
-      throw JsonFields::Error(key, "must hold losses in dB below the peak, 0 or more (entry " +
-                                       std::to_string(degree) + " is not)");
+    if (!(loss >= 0.0 && loss <= AntennaPattern::maximumLossDb)) {
+      throw JsonFields::Error(key, "must hold losses in dB below the peak, from 0 to " +
+                                       std::to_string(static_cast<int>(AntennaPattern::maximumLossDb)) +
+                                       " (entry " + std::to_string(degree) + " is not)");
     }
     cut[degree] = loss;
   }

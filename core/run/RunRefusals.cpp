@@ -111,8 +111,12 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (!(parameters.antennaHeightAboveGroundMeters <= maximumAntennaHeightMeters)) {
     return refusal(RunInput::antennaHeight, outOfRangeHeightsMessage, antennaHeightRule);
   }
+  const std::string gainRule = fromTo(minimumAntennaGainDbi, maximumAntennaGainDbi, "dBi");
   if (!std::isfinite(parameters.antennaGainDbi)) {
     return refusal(RunInput::antennaGain, nonFiniteNumbersMessage, "must be a finite number");
+  }
+  if (!within(parameters.antennaGainDbi, minimumAntennaGainDbi, maximumAntennaGainDbi)) {
+    return refusal(RunInput::antennaGain, outOfRangeGainsMessage, gainRule);
   }
   if (!std::isfinite(parameters.receiverHeightAboveGroundMeters)) {
     return refusal(RunInput::receiverHeight, nonFiniteNumbersMessage, "must be a finite number");
@@ -124,6 +128,9 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   }
   if (!std::isfinite(parameters.receiverAntennaGainDbi)) {
     return refusal(RunInput::receiverAntennaGain, nonFiniteNumbersMessage, "must be a finite number");
+  }
+  if (!within(parameters.receiverAntennaGainDbi, minimumAntennaGainDbi, maximumAntennaGainDbi)) {
+    return refusal(RunInput::receiverAntennaGain, outOfRangeGainsMessage, gainRule);
   }
   if (patternAzimuthDegrees && !isValidAzimuth(*patternAzimuthDegrees)) {
     return refusal(RunInput::antennaAzimuth, invalidAzimuthMessage, "must be at least 0 and less than 360 degrees");

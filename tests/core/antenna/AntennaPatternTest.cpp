@@ -151,6 +151,13 @@ TEST(AntennaPatternParse, WithoutNameOrGain) {
   EXPECT_FALSE(pattern.gainDbi.has_value());
 }
 
+// The ends of the range of losses, 0 and 100 dB, are read.
+TEST(AntennaPatternParse, LossesFromZeroToOneHundredDecibels) {
+  const AntennaPattern pattern = parseText(planetFile("", [](int degree) { return degree == 0 ? 0.0 : 100.0; }));
+  EXPECT_EQ(pattern.horizontalLossDb[0], 0.0);
+  EXPECT_EQ(pattern.horizontalLossDb[180], 100.0);
+}
+
 TEST(AntennaPatternParse, LatinOneNameBecomesUTF8) {
   const AntennaPattern pattern = parseText(planetFile("NAME Richtantenne M\xFCller 90\xB0\n", rampLoss));
   EXPECT_EQ(pattern.name, "Richtantenne M\u00FCller 90\u00B0");
@@ -195,6 +202,9 @@ TEST(AntennaPatternParse, MalformedFilesNameTheLine) {
       {"decimal comma", withLine(good, 14, "10 1,0\n"), 14, "the loss \"1,0\" is not a number"},
       {"loss negative", withLine(good, 14, "10 -1.5\n"), 14, "the loss -1.5 is negative"},
       {"loss infinite", withLine(good, 14, "10 1e999\n"), 14, "the loss \"1e999\" is not finite"},
+      {"loss past 100 dB", withLine(good, 14, "10 100.01\n"), 14,
+       "the loss \"100.01\" is more than 100 dB (losses are dB below the peak, 0 to 100)"},
+      {"loss of 1e308 dB", withLine(good, 14, "10 1e308\n"), 14, "the loss \"1e308\" is more than 100 dB"},
       {"loss nan", withLine(good, 14, "10 nan\n"), 14, "the loss \"nan\" is not a number"},
       {"loss in hexadecimal", withLine(good, 14, "10 0x10\n"), 14, "the loss \"0x10\" is not a number"},
       {"loss with a plus sign", withLine(good, 14, "10 +5\n"), 14, "the loss \"+5\" is not a number"},
@@ -214,6 +224,7 @@ TEST(AntennaPatternParse, MalformedFilesNameTheLine) {
       {"vertical angle repeated", withLine(both, 400, "34 0\n"), 400, "expected the angle 35, found \"34\""},
       {"vertical loss negative", withLine(both, 400, "35 -0.5\n"), 400, "the loss -0.5 is negative"},
       {"vertical loss not a number", withLine(both, 400, "35 low\n"), 400, "the loss \"low\" is not a number"},
+      {"vertical loss past 100 dB", withLine(both, 400, "35 150\n"), 400, "the loss \"150\" is more than 100 dB"},
       {"second vertical block", both + verticalBlock(rampLoss), 725, "a second VERTICAL block"},
   };
   for (const auto& c : cases) {

@@ -381,32 +381,58 @@ TEST(TerrainDiffractionModel, EdgesAreTheOnesTheScoreIsChargedFor) {
 
 // ---- Sampling beyond the range and off the grid ----------------------------------
 
-TEST(PathProfileCalculator, SamplesAtTheRunsSpacingUpToTheDestination) {
+TEST(PathProfileCalculator, SamplesEvenlyUpToTheDestinationItself) {
   auto terrain = std::make_shared<FlatTerrain>(50.0);
   const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction, 11.9);
-  const double spacing = 11900.0 / 119.0;
+  const double runSpacing = 11900.0 / 119.0;
   const struct {
     double distance;
-    std::size_t points;
+    std::size_t intervals;
+    bool runSample;  // taken as a run's sample: at the run's own spacing
     bool beyond;
   } cases[] = {
-      {1050.0, 12, false},     // between samples 10 and 11: ends at the destination itself
-      {11900.0, 120, false},   // the run's last sample
-      {11900.0004, 120, false},  // within a millimetre of it: that sample
-      {18000.0, 181, true},    // past the range: further out at the same spacing
+      {1050.0, 11, false, false},     // between samples 10 and 11: 11 even intervals
+      {1001.0, 11, false, false},     // just past sample 10: one more interval, not a 1 m one
+      {11900.0, 119, true, false},    // the run's last sample
+      {11900.0004, 119, true, false}, // within a millimetre of it: that sample
+      {18050.0, 181, false, true},    // past the range: further out, as evenly
+      {40.0, 1, false, false},        // short of the first sample: one interval
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.distance);
     const PathProfile profile = PathProfileCalculator(terrain).computeProfile(
         parameters, GeoMath::destination(site, 10.0, c.distance));
-    ASSERT_EQ(profile.points.size(), c.points);
+    ASSERT_EQ(profile.points.size(), c.intervals + 1);
     EXPECT_EQ(profile.beyondAnalysisRange, c.beyond);
+    const double spacing =
+        c.runSample ? runSpacing : profile.distanceMeters / static_cast<double>(c.intervals);
     EXPECT_EQ(profile.sampleSpacingMeters, spacing);
+    EXPECT_LE(profile.sampleSpacingMeters, runSpacing);
     for (std::size_t i = 0; i + 1 < profile.points.size(); ++i) {
       EXPECT_EQ(profile.points[i].distanceMeters, static_cast<double>(i) * spacing);
     }
     EXPECT_NEAR(profile.points.back().distanceMeters, c.distance, 0.001);
     EXPECT_EQ(profile.points.back().distanceMeters, profile.distanceMeters);
+  }
+}
+
+TEST(PathProfileCalculator, LongleyRiceSeesARidgeWhereItIsOnTheGround) {
+  // A narrow ridge four samples before the receiver, its crest on a sample of the
+  // even path. Sampled at the run's spacing with a short last interval, Longley-Rice
+  // (which takes its spacing as length / intervals) would see every sample nearer the
+  // site than it is, and the crest a sample further from the receiver.
+  const double runSpacing = 30000.0 / 119.0;
+  const SiteParameters parameters = siteParameters(PropagationModelType::longleyRice, 30.0);
+  for (const double fraction : {0.1, 0.5, 0.9}) {
+    const double distance = (59.0 + fraction) * runSpacing;
+    const double evenSpacing = distance / 60.0;
+    SCOPED_TRACE(distance);
+    const GeoCoordinate crest = GeoMath::destination(site, 90.0, 56.0 * evenSpacing);
+    auto terrain = std::make_shared<RidgeTerrain>(crest.longitude, 300.0, 0.002);
+    const PathProfile profile =
+        PathProfileCalculator(terrain).computeProfile(parameters, GeoMath::destination(site, 90.0, distance));
+    ASSERT_TRUE(profile.longleyRice.has_value());
+    EXPECT_NEAR(profile.longleyRice->receiverHorizon.distanceMeters, 4.0 * evenSpacing, 1.0);
   }
 }
 

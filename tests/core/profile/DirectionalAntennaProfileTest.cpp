@@ -139,6 +139,8 @@ TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
       {"359 losses", [](nlohmann::json& p) { p["horizontalLossDb"].erase(0); }},
       {"361 losses", [](nlohmann::json& p) { p["horizontalLossDb"].push_back(0.0); }},
       {"a negative loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = -1.0; }},
+      {"a loss past 100 dB", [](nlohmann::json& p) { p["horizontalLossDb"][17] = 100.5; }},
+      {"a loss of 1e308 dB", [](nlohmann::json& p) { p["horizontalLossDb"][17] = 1e308; }},
       {"an infinite loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = "1e400"; }},
       {"an infinite gain", [](nlohmann::json& p) { p["gainDbi"] = "1e400"; }},
       {"a loss as text", [](nlohmann::json& p) { p["horizontalLossDb"][17] = "1"; }},

@@ -87,6 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RunInput::receiverHeight, outOfRangeHeightsMessage},
         ParameterCase{"receiverNaN", [](SiteParameters& p) { p.receiverHeightAboveGroundMeters = nan; },
                       RunInput::receiverHeight, nonFiniteNumbersMessage},
+        ParameterCase{"gainsAtTheirBounds",
+                      [](SiteParameters& p) {
+                        p.antennaGainDbi = 60.0;
+                        p.receiverAntennaGainDbi = -30.0;
+                      },
+                      std::nullopt},
+        ParameterCase{"gainsAtTheOtherBounds",
+                      [](SiteParameters& p) {
+                        p.antennaGainDbi = -30.0;
+                        p.receiverAntennaGainDbi = 60.0;
+                      },
+                      std::nullopt},
+        ParameterCase{"antennaGainPast60dBi", [](SiteParameters& p) { p.antennaGainDbi = 60.01; },
+                      RunInput::antennaGain, outOfRangeGainsMessage},
+        ParameterCase{"antennaGainOf1e308dBi", [](SiteParameters& p) { p.antennaGainDbi = 1e308; },
+                      RunInput::antennaGain, outOfRangeGainsMessage},
+        ParameterCase{"antennaGainInfinite", [](SiteParameters& p) { p.antennaGainDbi = -inf; },
+                      RunInput::antennaGain, nonFiniteNumbersMessage},
+        ParameterCase{"receiverGainUnderMinus30dBi", [](SiteParameters& p) { p.receiverAntennaGainDbi = -30.5; },
+                      RunInput::receiverAntennaGain, outOfRangeGainsMessage},
+        ParameterCase{"receiverGainOf1e308dBi", [](SiteParameters& p) { p.receiverAntennaGainDbi = 1e308; },
+                      RunInput::receiverAntennaGain, outOfRangeGainsMessage},
         // The non-positive message comes before any upper bound, as the window always
         // had it.
         ParameterCase{"zeroPowerAndAHugeRadius",
