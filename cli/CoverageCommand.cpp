@@ -10,6 +10,7 @@
 
 #include "cli/CommandOutput.h"
 #include "cli/CompareCommand.h"
+#include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
 #include "cli/ProgressBar.h"
@@ -26,6 +27,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/support/ErrorText.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
@@ -294,7 +296,7 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
     return exitFailure;
   } catch (const std::exception& error) {
     // SignalRasterWriteError, whose text names the format and GDAL's reason.
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   return exitSuccess;
@@ -325,7 +327,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   const SiteParameters& parameters = inputs.parameters;
@@ -384,7 +386,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     outcome.result.antennaTilt = inputs.antennaTilt();
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Coverage calculation failed: ") + error.what());
+    printLine(err, "Coverage calculation failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();
@@ -412,7 +414,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {
-      printLine(err, std::string("Couldn't paint the picture: ") + error.what());
+      printLine(err, "Couldn't paint the picture: " + errorText(error));
       return exitFailure;
     }
   } else {
@@ -589,22 +591,27 @@ std::string usageText(const CommandEnvironment& environment) {
   addUsageLines(lines, pathProfileOwnFlags(), environment);
   addUsageLines(lines, compareOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
+  addUsageLines(lines, networkOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
        vantorel-cli compare --reports FILE --lat DEG --lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
+       vantorel-cli network --sites FILE [options]
 
-Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
-bearing around the site, how far each signal band reaches. "profile" writes the
-path from the site to one point instead: the ground at the run's sample spacing,
-the antenna-to-antenna line, the first Fresnel zone, the diffraction edges and the
-point's score and band. "compare" predicts the place of every measured signal
-report in FILE as "profile" would and writes the errors, their statistics and
-the calibration offset that removes the bias. "path-loss" runs the Longley-Rice
-model on a terrain profile of your own and writes the loss, its propagation mode
-and horizons.
+Predicts the radio coverage of a repeater over SRTM terrain and writes, for
+every bearing around the site, how far each signal band reaches. "profile"
+writes the path from the site to one point instead: the ground at the run's
+sample spacing, the antenna-to-antenna line, the first Fresnel zone, the
+diffraction edges and the point's score and band. "compare" predicts the place
+of every measured signal report in FILE as "profile" would and writes the
+errors, their statistics and the calibration offset that removes the bias.
+"path-loss" runs the Longley-Rice model on a terrain profile of your own and
+writes the loss, its propagation mode and horizons. "network" predicts every
+site of a sites file as "coverage" does and composes them into one map: which
+site serves each place best, by how much over the next, and how many sites reach
+it; the options are the values the sites share.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -634,6 +641,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "path-loss") {
     return runPathLossCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "network") {
+    return runNetworkCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + flagtable::inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

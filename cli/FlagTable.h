@@ -47,6 +47,7 @@ enum class FlagSection {
   pathProfile,
   compare,
   pathLoss,
+  network,
   output,
 };
 
