@@ -784,6 +784,8 @@ class ParametersPanelTests : public QObject {
     QTest::newRow("a run refusing the power") << "power" << "transmitPowerField" << "hardwareMessage";
     QTest::newRow("a run refusing the radius") << "radius" << "radiusField" << "analysisMessage";
     QTest::newRow("a run refusing the receiver height") << "receiver" << "receiverHeightField" << "analysisMessage";
+    QTest::newRow("a run refusing the calibration offset") << "calibration" << "calibrationOffsetField"
+                                                           << "analysisMessage";
     QTest::newRow("a pattern file that does not read") << "pattern" << "antennaPatternName" << "hardwareMessage";
     QTest::newRow("a failed download") << "download" << "" << "";
   }
@@ -821,6 +823,9 @@ class ParametersPanelTests : public QObject {
     } else if (cause == "receiver") {
       inputs.setReceiverHeightMeters(std::numeric_limits<double>::infinity());
       QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
+    } else if (cause == "calibration") {
+      inputs.setCalibrationOffsetDb(150.0);
+      QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
     } else if (cause == "pattern") {
       f.viewModel->files().loadAntennaPattern(QDir::temp().filePath(QStringLiteral("no-such-pattern.ant")));
     } else {
@@ -832,7 +837,7 @@ class ParametersPanelTests : public QObject {
     QVERIFY(errorLine->isVisible());
     QCOMPARE(errorLine->text(), *f.viewModel->messages().errorMessage());
     for (const char* name : {"coordinateField", "transmitPowerField", "radiusField", "receiverHeightField",
-                             "antennaPatternName", "frequencyField"}) {
+                             "antennaPatternName", "frequencyField", "calibrationOffsetField"}) {
       QCOMPARE(PanelStyle::isMarkedInvalid(f.child<QWidget>(name)), markedField == QLatin1String(name));
     }
     for (const char* name : {"locationMessage", "hardwareMessage", "frequencyMessage", "analysisMessage"}) {

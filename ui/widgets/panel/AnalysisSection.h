@@ -15,8 +15,8 @@ class NumericField;
 class ReceiverAssumptions;
 
 // The panel's "Analysis" section: the propagation model with its summary and, for
-// Longley-Rice, its settings; the analysis radius, the detail, and the receiver
-// assumptions.
+// Longley-Rice, its settings; the analysis radius, the detail, the calibration
+// offset, and the receiver assumptions.
 class AnalysisSection final : public QGroupBox {
   Q_OBJECT
 
@@ -43,6 +43,7 @@ class AnalysisSection final : public QGroupBox {
   QLabel* radiusLabel_ = nullptr;
   NumericField* radiusField_ = nullptr;
   QComboBox* detailPicker_ = nullptr;
+  NumericField* calibrationField_ = nullptr;
   ReceiverAssumptions* receiver_ = nullptr;
 };
 
