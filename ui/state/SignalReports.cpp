@@ -192,4 +192,25 @@ bool SignalReports::applyOffset() {
   return true;
 }
 
+namespace {
+QString decimals(double value, int digits) { return QString::fromStdString(NumberText::fixed(value, digits)); }
+}  // namespace
+
+QString SignalReports::describe(const ComparedReport& compared, UnitSystem unitSystem) {
+  return QStringLiteral("Line %1\nMeasured: %2 dBm\nPredicted: %3 dBm\nError: %4 dB\nDistance: %5 %6%7")
+      .arg(compared.report.lineNumber)
+      .arg(decimals(compared.report.measuredDbm, 1))
+      .arg(decimals(compared.predictedDbm, 1))
+      .arg(QString::fromStdString(NumberText::signedFixed(compared.errorDb, 1)))
+      .arg(decimals(distanceFromKilometers(unitSystem, compared.distanceKm), 2))
+      .arg(QString::fromUtf8(distanceUnitLabel(unitSystem).data(), static_cast<qsizetype>(distanceUnitLabel(unitSystem).size())))
+      .arg(compared.beyondAnalysisRange ? QStringLiteral(" (beyond the radius)") : QString());
+}
+
+QString SignalReports::describe(const SignalReport& report) {
+  return QStringLiteral("Line %1\nMeasured: %2 dBm\n(not compared)")
+      .arg(report.lineNumber)
+      .arg(decimals(report.measuredDbm, 1));
+}
+
 }  // namespace vantorel

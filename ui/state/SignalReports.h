@@ -10,6 +10,7 @@
 #include "core/elevation/ElevationSource.h"
 #include "core/reports/ReportComparison.h"
 #include "core/reports/SignalReport.h"
+#include "core/units/UnitSystem.h"
 #include "platform/tasks/Cancellation.h"
 
 namespace vantorel {
@@ -65,6 +66,12 @@ class SignalReports final : public QObject {
   const QString& note() const { return note_; }
   // The offset applyOffset() would set, in dB; none without a comparison to fit.
   std::optional<double> fittedOffsetDb() const;
+
+  // A report's tooltip on the map: "Line 12\nMeasured: -96.5 dBm\nPredicted:
+  // -83.7 dBm\nError: +12.8 dB\nDistance: 5.72 mi" (the distance in the unit system
+  // shown), or for a report not compared its line and its level alone.
+  static QString describe(const ComparedReport& report, UnitSystem unitSystem);
+  static QString describe(const SignalReport& report);
 
  signals:
   // After each change of the reports, the comparison, the state or the note.

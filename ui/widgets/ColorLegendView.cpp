@@ -1,5 +1,6 @@
 #include "ui/widgets/ColorLegendView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -37,6 +38,11 @@ void ColorLegendView::setSignalLegend(SignalLegend legend) {
   relayout();
 }
 
+void ColorLegendView::setReportScale(std::optional<SignalLegend> scale) {
+  reportScale_ = std::move(scale);
+  relayout();
+}
+
 void ColorLegendView::relayout() {
   refreshAccessibleText();
   updateGeometry();
@@ -59,9 +65,19 @@ void ColorLegendView::setFoldable(bool foldable) {
   setCursor(foldable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+namespace {
+// Between the coverage's box and the reports' one.
+constexpr double scaleSpacing = 6.0;
+}  // namespace
+
 QSize ColorLegendView::expandedSize() const {
   const QFont font = ColorLegend::captionFont();
-  return wholePixels(signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, note_));
+  QSizeF size = signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, note_);
+  if (reportScale_) {
+    const QSizeF scale = ColorLegend::signalSize(*reportScale_, font);
+    size = QSizeF(std::max(size.width(), scale.width()), size.height() + scaleSpacing + scale.height());
+  }
+  return wholePixels(size);
 }
 
 QSize ColorLegendView::collapsedSize() const { return wholePixels(ColorLegend::collapsedSize(ColorLegend::captionFont())); }
@@ -72,10 +88,19 @@ void ColorLegendView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (collapsed_) {
     ColorLegend::paintCollapsed(painter, QPointF(0.0, 0.0), ColorLegend::captionFont());
-  } else if (signal_) {
-    ColorLegend::paintSignal(painter, QPointF(0.0, 0.0), *signal_, ColorLegend::captionFont());
+    return;
+  }
+  const QFont font = ColorLegend::captionFont();
+  double below = 0.0;
+  if (signal_) {
+    ColorLegend::paintSignal(painter, QPointF(0.0, 0.0), *signal_, font);
+    below = ColorLegend::signalSize(*signal_, font).height();
   } else {
-    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, ColorLegend::captionFont(), note_);
+    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, font, note_);
+    below = ColorLegend::size(rows_, font, note_).height();
+  }
+  if (reportScale_) {
+    ColorLegend::paintSignal(painter, QPointF(0.0, std::ceil(below) + scaleSpacing), *reportScale_, font);
   }
 }
 
@@ -101,6 +126,9 @@ void ColorLegendView::refreshAccessibleText() {
   }
   if (!note().isEmpty()) {
     labels << note();
+  }
+  if (reportScale_) {
+    labels << reportScale_->title << reportScale_->note;
   }
   setAccessibleDescription(labels.join(QStringLiteral(", ")));
 }
