@@ -224,6 +224,10 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
   }
+  if (result.antennaTilt) {
+    document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
+                               {"verticalPatternUsed", result.antennaTilt->verticalPatternUsed}};
+  }
   out << document.dump(2) << '\n';
 }
 

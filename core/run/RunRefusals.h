@@ -22,6 +22,8 @@ enum class RunInput {
   receiverHeight,
   receiverAntennaGain,
   antennaAzimuth,
+  // The directional antenna's mechanical downtilt.
+  antennaDowntilt,
   bearingCount,
   samplesPerBearing,
   // One of the Longley-Rice model's own settings (ModelSettings::longleyRice); the
@@ -85,6 +87,7 @@ inline constexpr std::string_view nonFiniteNumbersMessage =
 inline constexpr std::string_view outOfRangeGainsMessage = "Antenna gains must be from -30 to 60 dBi.";
 inline constexpr std::string_view invalidAzimuthMessage =
     "Antenna azimuth must be at least 0 and less than 360 degrees.";
+inline constexpr std::string_view invalidDowntiltMessage = "Antenna downtilt must be from -30 to 30 degrees.";
 inline constexpr std::string_view outOfRangeFanMessage =
     "Bearings must be from 3 to 36000 and samples per bearing from 2 to 20000, with at most 50000000 terrain "
     "points in all.";
@@ -95,14 +98,16 @@ inline constexpr std::string_view outOfRangeFanMessage =
 // then the antenna gain finite (a non-number reaches the written result as null)
 // and within its bounds, the receiver height finite and within its bounds, the
 // receiver antenna gain finite and within its bounds; then, when a directional antenna is set
-// (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360; then,
+// (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360, and
+// (`patternDowntiltDegrees` has a value) a downtilt from -30 to 30; then,
 // under the longleyRice model, what that model cannot take (LongleyRice::firstRefusal,
 // with its message naming the range: a frequency from 20 to 20000 MHz, antenna and
 // receiver heights from 0.5 to 3000 m, then `modelSettings.longleyRice`; such a
 // refusal has no rule of its own). NaN fails every check. None when the run may go.
 std::optional<RunRefusal> check(const SiteParameters& parameters,
                                 std::optional<double> patternAzimuthDegrees = std::nullopt,
-                                const ModelSettings& modelSettings = {});
+                                const ModelSettings& modelSettings = {},
+                                std::optional<double> patternDowntiltDegrees = std::nullopt);
 
 // The fan of a run: bearings and samples each within their bounds, and their
 // product at most maximumTerrainPoints (refused as the samples', the count that

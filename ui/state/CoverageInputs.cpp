@@ -1,5 +1,7 @@
 #include "ui/state/CoverageInputs.h"
 
+#include "ui/state/RefusalWording.h"
+
 #include "core/run/RunRefusals.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/NumberText.h"
@@ -78,6 +80,7 @@ std::optional<SiteParameters> CoverageInputs::validatedRunParameters(RunRefusal&
   const auto patternAzimuth = antennaPattern_ ? std::optional<double>(antennaAzimuthDegrees_) : std::nullopt;
   if (auto refused = RunRefusals::check(*parameters, patternAzimuth, modelSettings())) {
     refusal = std::move(*refused);
+    refusal.message = RefusalWording::inUnits(refusal, unitSystem_, *parameters, modelSettings());
     return std::nullopt;
   }
   return parameters;

@@ -155,8 +155,9 @@ class CoverageInputs final : public QObject {
   // What the models need beyond the parameters, as a run and a profile take it.
   ModelSettings modelSettings() const { return ModelSettings{longleyRiceSettings_}; }
   // The input as a run checks it: the parameters, or none with `refusal` set to the
-  // run's refusal (the input at fault and the message; the model's settings
-  // included). Shared by the run and the path profile.
+  // run's refusal (the input at fault and the message, in the unit system shown:
+  // RefusalWording; the model's settings included). Shared by the run and the path
+  // profile.
   std::optional<SiteParameters> validatedRunParameters(RunRefusal& refusal) const;
   // The directional antenna's gain offset as a run uses it; empty when no pattern is
   // set (omnidirectional).

@@ -4,6 +4,7 @@
 
 #include "core/profile/RepeaterProfile.h"
 #include "core/units/CoordinateParsing.h"
+#include "core/units/DisplayPrecision.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel::ProfileSummaryFormatter {
@@ -11,6 +12,17 @@ namespace vantorel::ProfileSummaryFormatter {
 namespace {
 
 QString oneDecimal(double value) { return QString::fromStdString(NumberText::fixed(value, 1)); }
+
+// A figure the user typed (or the field showed), as the field shows it.
+QString asTyped(double value) {
+  return QString::fromStdString(
+      NumberText::trimmed(value, DisplayPrecision::typedDecimals, DisplayPrecision::summaryFewestDecimals));
+}
+// A height or distance converted to the unit system shown, as its field shows it.
+QString asShownLength(double value) {
+  return QString::fromStdString(
+      NumberText::trimmed(value, DisplayPrecision::lengthDecimals, DisplayPrecision::summaryFewestDecimals));
+}
 
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
@@ -30,16 +42,20 @@ QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
     lines << "Callsign: " + callsign;
   }
   lines << "Site: " + QString::fromStdString(CoordinateParsing::format(parameters.location));
-  lines << "Antenna height: " + oneDecimal(heightFromMeters(unitSystem, parameters.antennaHeightAboveGroundMeters)) +
-               " " + height + " AGL";
-  lines << "Antenna gain: " + oneDecimal(parameters.antennaGainDbi) + " dBi";
-  lines << "Transmit power: " + oneDecimal(parameters.transmitPowerWatts) + " W";
-  lines << "Frequency: " + oneDecimal(parameters.frequencyMHz) + " MHz";
+  // The settings as their fields show them, every digit the user typed kept.
+  lines << "Antenna height: " +
+               asShownLength(heightFromMeters(unitSystem, parameters.antennaHeightAboveGroundMeters)) + " " + height +
+               " AGL";
+  lines << "Antenna gain: " + asTyped(parameters.antennaGainDbi) + " dBi";
+  lines << "Transmit power: " + asTyped(parameters.transmitPowerWatts) + " W";
+  lines << "Frequency: " + asTyped(parameters.frequencyMHz) + " MHz";
   lines << "Propagation model: " + text(displayName(parameters.propagationModel));
-  lines << "Analysis radius: " + shownDistance(parameters.maxAnalysisRangeKm);
-  lines << "Receiver height: " + oneDecimal(heightFromMeters(unitSystem, parameters.receiverHeightAboveGroundMeters)) +
-               " " + height + " AGL";
-  lines << "Receiver antenna gain: " + oneDecimal(parameters.receiverAntennaGainDbi) + " dBi";
+  lines << "Analysis radius: " + asShownLength(distanceFromKilometers(unitSystem, parameters.maxAnalysisRangeKm)) +
+               " " + distance;
+  lines << "Receiver height: " +
+               asShownLength(heightFromMeters(unitSystem, parameters.receiverHeightAboveGroundMeters)) + " " + height +
+               " AGL";
+  lines << "Receiver antenna gain: " + asTyped(parameters.receiverAntennaGainDbi) + " dBi";
   lines << QString();
   if (!coverageResult) {
     lines << "(No coverage calculation run yet)";
