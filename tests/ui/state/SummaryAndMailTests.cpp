@@ -100,6 +100,20 @@ class SummaryAndMailTests : public QObject {
                           "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test", "second line"}));
   }
 
+  // A result that says how its antenna was tilted says so after its figures, and in
+  // the map's description.
+  void theTiltOfAResultFollowsItsFigures() {
+    CoverageResult result = diffractionResult();
+    result.antennaTilt = AntennaTilt{6.0, true};
+    const QStringList lines =
+        ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial, result, QString(), QString())
+            .split('\n');
+    QCOMPARE(lines.last(), QStringLiteral("  Antenna downtilt: 6.0\u00B0 (vertical pattern used)"));
+    result.antennaTilt = AntennaTilt{-2.5, false};
+    QVERIFY(ProfileSummaryFormatter::coverageInWords(result, UnitSystem::metric)
+                .endsWith(QStringLiteral("average. Antenna downtilt: -2.5\u00B0 (vertical pattern not used).")));
+  }
+
   void aSpaceIsACallsignAndAResultWithoutBandsGivesTheHeaderAlone() {
     const QString text =
         ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::metric, CoverageResult{}, " ", QString());
