@@ -106,6 +106,14 @@ int runCompareCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.run.outputPath,
+                      {{"--reports", options.reportsPath},
+                       {"--profile", options.run.profilePath},
+                       {"--pattern", options.run.antennaPatternPath}},
+                      err)) {
+    return exitUsage;
+  }
+
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options.run);

@@ -42,7 +42,7 @@ CompareOptions parseCompareArguments(std::span<const std::string> arguments);
 inline constexpr std::size_t skippedRowsNamed = 20;
 
 // The command: exit 0 with the comparison written; 2 for a refused command line or
-// values, the line-of-sight model (it predicts no level), a reports file refused
+// values, an --output that is one of the files it reads, the line-of-sight model (it predicts no level), a reports file refused
 // whole (no position or level columns, too many rows, no CSV or GeoJSON) and one of
 // which no report could be compared; 1 when the reports file cannot be read, the
 // terrain cannot be had or the output cannot be written. Every row left out is named
