@@ -61,7 +61,7 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   setCentralWidget(splitter_);
-  // Under the map and the panel, from the first reports loaded on; closing it only
+  // Under the map and the panel, from the first reports read on; closing it only
   // hides it, and loading reports shows it again.
   reportsDock_ = new QDockWidget(QStringLiteral("Reports"), this);
   reportsDock_->setObjectName(QStringLiteral("reportsDock"));
@@ -94,7 +94,8 @@ ContentView::ContentView(Settings settings, QWidget* parent)
     map_->model().setReportPoints(ReportsPanel::mapPointsOf(*viewModel_));
   });
   connect(&viewModel_->reports(), &SignalReports::changed, this, [this] {
-    if (viewModel_->reports().hasReports() && !reportsDock_->isVisible()) {
+    // From the reading on, so a large file shows that it is being read.
+    if ((viewModel_->reports().hasReports() || viewModel_->reports().isBusy()) && !reportsDock_->isVisible()) {
       reportsDock_->show();
     }
   });
