@@ -12,10 +12,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolButton>
+#include <QPushButton>
 #include <QWheelEvent>
 
 #include "ui/widgets/ColorLegendView.h"
+#include "ui/widgets/panel/PanelStyle.h"
 
 namespace vantorel {
 
@@ -48,9 +49,13 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   for (const CoverageLayer layer : allCases<CoverageLayer>()) {
-    auto* button = new QToolButton(layerToggle_);
+    // Segments like the panel's unit system: the checked one in the palette's
+    // highlight, which a checked tool button hardly shows (on a dark palette not at
+    // all). Tab reaches them; a click leaves the focus on the map.
+    auto* button = new QPushButton(layerToggle_);
     button->setText(QString::fromUtf8(displayName(layer)));
     button->setCheckable(true);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setObjectName(QStringLiteral("layer") + QString::fromUtf8(displayName(layer)));
     button->setToolTip(layer == CoverageLayer::signal
                            ? QStringLiteral("Every sample's score, in the colours of the bands' thresholds")
@@ -59,6 +64,7 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
     row->addWidget(button);
   }
   layerGroup_->setExclusive(true);
+  layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
   connect(layerGroup_, &QButtonGroup::idClicked, this,
           [this](int id) { model_.setLayer(static_cast<CoverageLayer>(id)); });
   setFocusPolicy(Qt::StrongFocus);
@@ -197,6 +203,9 @@ void CoverageMapView::placeLegend() {
 
 void CoverageMapView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) {
+    layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
+  }
   if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
     placeLegend();
   }
