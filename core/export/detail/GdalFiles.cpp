@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <ctime>
+#include <time.h>  // localtime_r
 #include <mutex>
 #include <span>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <tbb/parallel_for.h>
 
 #include "core/export/SignalRasterWriters.h"
+#include "core/export/detail/ZipEntryDates.h"
 #include "platform/files/AtomicFile.h"
 
 namespace vantorel::gdalfiles {
@@ -206,6 +209,15 @@ void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout
     if (!kmz) errors.fail(format, "GDAL could not build the super-overlay");
   }
   if (errors.failed()) errors.fail(format, "GDAL could not close the archive");
+  // GDAL leaves the entries' dates zeroed (day 0): they get the time of writing.
+  vsi_l_offset length = 0;
+  if (GByte* bytes = VSIGetMemFileBuffer(file.c_str(), &length, FALSE)) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) {
+      stampZipEntries(std::span<std::uint8_t>(bytes, static_cast<std::size_t>(length)), dosDateTime(local));
+    }
+  }
   copyToDestination(file, path, format, errors);
 }
 
