@@ -1029,6 +1029,40 @@ class CoverageViewModelTests : public QObject {
     QVERIFY(sourced.run().coverageResult().has_value());
   }
 
+  // The share of the downloads received, for the progress bar: every tile counts by
+  // its own bytes (they download side by side), none is told while no size is known.
+  void theDownloadShareCountsEveryTile() {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    ElevationSource source = plainElevationSource(source_);
+    source.prefetchTiles = [&](std::span<const SRTMCell>, const TileDownloadProgressCallback& onDownload,
+                               const tasks::CancellationToken&) {
+      onDownload({"N36W119", 1, 2, 0, std::nullopt});
+      onDownload({"N36W119", 1, 2, 1'000'000, 2'000'000});
+      onDownload({"N36W118", 2, 2, 0, std::nullopt});
+      onDownload({"N36W118", 2, 2, 500'000, 1'000'000});
+      onDownload({"N36W119", 1, 2, 2'000'000, 2'000'000});
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return released; });
+      return std::vector<std::string>();
+    };
+    CoverageViewModel sourced(std::move(source), std::make_unique<FakeLocationManager>());
+    QList<std::optional<double>> shares;
+    connect(&sourced.run(), &CoverageRun::downloadStatusChanged, this,
+            [&] { shares << sourced.run().downloadProgress(); });
+    sourced.run().runCoverageCalculation();
+    QTRY_COMPARE(shares.size(), 5);
+    QCOMPARE(shares, (QList<std::optional<double>>{std::nullopt, 0.25, 0.25, 0.5, 0.75}));
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    QTRY_VERIFY_WITH_TIMEOUT(!sourced.run().isCalculating(), 60000);
+    QCOMPARE(sourced.run().downloadProgress(), std::nullopt);
+  }
+
   // Offline or with a failing server, the window's message names the tiles the run
   // could not get and the folder that would let it work offline.
   void aRunThatCannotGetItsTilesNamesThemAndTheFolder_data() {

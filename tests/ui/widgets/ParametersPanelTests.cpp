@@ -1406,9 +1406,61 @@ class ParametersPanelTests : public QObject {
     QVERIFY(f.viewModel->run().coverageResult().has_value());
     QVERIFY(!f.shows("cancelButton"));
     QVERIFY(f.button("calculateButton")->isEnabled());
-    QCOMPARE(f.child<IconLabel>("statusLine")->text(), "Calculation cancelled.");
+    // Said beside Calculate, not down in the Profile section.
+    QVERIFY(f.shows("runStatusLine"));
+    QCOMPARE(f.child<IconLabel>("runStatusLine")->text(), "Calculation cancelled.");
+    QVERIFY(!f.shows("statusLine"));
     f.terrain->release();
     finishBackgroundRuns();
+    // A notice of the files takes the profile's line again, and the run's goes.
+    f.viewModel->messages().reportSuccess(QStringLiteral("Saved profile to a.json."));
+    QVERIFY(f.shows("statusLine"));
+    QVERIFY(!f.shows("runStatusLine"));
+  }
+
+  // A run started from the keyboard, with the form scrolled to its top on a low
+  // screen, brings its progress into view.
+  void aRunBringsItsProgressIntoView() {
+    PanelFixture f;
+    f.panel->resize(360, 520);
+    auto* scroller = f.child<QScrollArea>("formScroller");
+    QTRY_COMPARE(scroller->verticalScrollBar()->value(), 0);
+    QWidget* viewport = scroller->viewport();
+    QPushButton* calculate = f.button("calculateButton");
+    const auto seen = [viewport](QWidget* widget) {
+      return viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size()));
+    };
+    QVERIFY(!seen(calculate));
+    f.terrain->hold();
+    f.panel->calculateAction()->trigger();
+    QTRY_VERIFY(seen(calculate));
+    QVERIFY(f.child<QWidget>("progressBar")->isVisible());
+    f.terrain->release();
+    finishBackgroundRuns();
+  }
+
+  // While the tiles download, the bar shows their share received (busy while no
+  // size is known), then the calculation's own progress.
+  void theBarShowsTheDownloadsThenTheCalculation() {
+    PanelFixture f;
+    CoverageRun& run = f.viewModel->run();
+    auto* bar = f.child<QProgressBar>("progressBar");
+    run.setIsCalculating(true);
+    const QString line = QStringLiteral("Downloading terrain N44W071 \u2014 12 of 25 MB (2 of 4 tiles)");
+    run.setDownloadStatus(line);
+    QCOMPARE(bar->maximum(), 0);  // busy
+    QCOMPARE(f.child<QLabel>("percentage")->text(), QString());
+    run.setDownloadStatus(line, 0.427);
+    QCOMPARE(bar->maximum(), 1000);
+    QCOMPARE(bar->value(), 427);
+    QCOMPARE(f.child<QLabel>("percentage")->text(), "42%");
+    QCOMPARE(bar->accessibleName(), "Download progress");
+    run.setDownloadStatus(QString());
+    run.setProgress(0.1);
+    QCOMPARE(bar->value(), 100);
+    QCOMPARE(f.child<QLabel>("percentage")->text(), "10%");
+    QCOMPARE(bar->accessibleName(), "Calculation progress");
+    run.setIsCalculating(false);
   }
 
   // The downloads of a run show under the progress bar, and what its terrain lacked
