@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -40,11 +41,19 @@ double niceStep(double range, double targetCount) {
   return factor * magnitude;
 }
 
+// A number in the user's number format (QLocale(): a decimal comma under German
+// settings), without group separators, as the panel's fields show numbers.
+QString fixed(double value, int decimals) {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', decimals);
+}
+
 QString numberText(double value, double step) {
   // As many decimals as the step needs, and no "-0".
   const int decimals = step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
   const double rounded = std::fabs(value) < step * 1e-6 ? 0.0 : value;
-  return QString::number(rounded, 'f', decimals);
+  return fixed(rounded, decimals);
 }
 
 QColor swatchColor(const ColorRGBA& color) {
@@ -198,9 +207,9 @@ namespace PathProfileRenderer {
 
 QString scoreText(const PathProfile& profile) {
   if (profile.siteParameters.propagationModel == PropagationModelType::simpleLineOfSight) {
-    return QString::asprintf("Fresnel clearance %.1f %%", profile.score);
+    return QStringLiteral("Fresnel clearance %1 %").arg(fixed(profile.score, 1));
   }
-  return QString::asprintf("Received level %.1f dBm", profile.score);
+  return QStringLiteral("Received level %1 dBm").arg(fixed(profile.score, 1));
 }
 
 QString bandText(const PathProfile& profile) {
@@ -209,7 +218,9 @@ QString bandText(const PathProfile& profile) {
 
 QString pathText(const PathProfile& profile, UnitSystem units) {
   const double shown = distanceFromKilometers(units, profile.distanceMeters / 1000.0);
-  QString text = QString::asprintf("%.2f %s at %.1f°", shown, distanceUnitLabel(units).data(), profile.bearingDegrees);
+  QString text = QStringLiteral("%1 %2 at %3°")
+                     .arg(fixed(shown, 2), QString::fromUtf8(distanceUnitLabel(units).data()),
+                          fixed(profile.bearingDegrees, 1));
   if (profile.beyondAnalysisRange) {
     text += QStringLiteral(" — beyond the analysis range");
   }
@@ -221,7 +232,7 @@ QString longleyRiceModeText(const PathProfile& profile) {
     return {};
   }
   return QString::fromUtf8(displayName(profile.longleyRice->propagationMode).data()) +
-         QString::asprintf(", reference attenuation %.1f dB", profile.longleyRice->referenceAttenuationDb);
+         QStringLiteral(", reference attenuation %1 dB").arg(fixed(profile.longleyRice->referenceAttenuationDb, 1));
 }
 
 QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units) {
@@ -229,11 +240,11 @@ QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units) {
     return {};
   }
   const auto horizon = [units](const LongleyRiceHorizon& h) {
-    return QString::asprintf("%.2f %s", distanceFromKilometers(units, h.distanceMeters / 1000.0),
-                             distanceUnitLabel(units).data());
+    return fixed(distanceFromKilometers(units, h.distanceMeters / 1000.0), 2) + QStringLiteral(" ") +
+           QString::fromUtf8(distanceUnitLabel(units).data());
   };
   const auto angle = [](const LongleyRiceHorizon& h) {
-    return QString::asprintf("%.2f°", GeoMath::radiansToDegrees(h.elevationAngleRadians));
+    return fixed(GeoMath::radiansToDegrees(h.elevationAngleRadians), 2) + QStringLiteral("°");
   };
   const LongleyRiceResult& prediction = *profile.longleyRice;
   return QStringLiteral("Horizons ") + horizon(prediction.transmitterHorizon) + QStringLiteral(" from the site (") +

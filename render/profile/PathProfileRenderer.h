@@ -35,8 +35,8 @@ struct PathProfileChartLayout {
 // antennas, the diffraction edges (or, under line of sight, the point of least
 // clearance; under Longley-Rice, the two horizons) and a caption with the score and
 // its band, and under Longley-Rice the propagation mode, the reference attenuation
-// and the horizons. Distances and heights are
-// labelled in `units`. Paints into any QPainter (a widget, a QImage).
+// and the horizons. Distances and heights are labelled in `units`, numbers in the
+// user's number format (QLocale()). Paints into any QPainter (a widget, a QImage).
 namespace PathProfileRenderer {
 
 inline const QColor backgroundColor{255, 255, 255};

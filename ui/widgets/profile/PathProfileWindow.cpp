@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "core/units/CoordinateParsing.h"
+#include "ui/state/LocalCoordinateText.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/profile/PathProfileView.h"
 
@@ -42,7 +42,7 @@ void PathProfileWindow::refresh() {
 
   const auto& destination = viewModel_.destination();
   setWindowTitle(destination ? title() + QStringLiteral(" to ") +
-                                   QString::fromStdString(CoordinateParsing::format(*destination))
+                                   LocalCoordinateText::format(*destination)
                              : title());
   statusLine_->setVisible(viewModel_.isComputing());
   if (viewModel_.isComputing()) {
