@@ -165,7 +165,14 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   setPropagationModel(p.propagationModel);
   setReceiverHeightMeters(p.receiverHeightAboveGroundMeters);
   setReceiverAntennaGainDbi(p.receiverAntennaGainDbi);
-  setBandPreset(BandPreset::customBand);
+  // The profile keeps no preset: the one whose own frequency this is, else custom.
+  BandPreset preset = BandPreset::customBand;
+  for (const BandPreset candidate : allCases<BandPreset>()) {
+    if (defaultFrequencyMHz(candidate) == p.frequencyMHz) {
+      preset = candidate;
+    }
+  }
+  setBandPreset(preset);
   if (const auto system = fromRawValue<UnitSystem>(profile.unitSystemRawValue)) {
     setUnitSystem(*system);
   }

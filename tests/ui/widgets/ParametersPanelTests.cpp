@@ -1195,7 +1195,10 @@ class ParametersPanelTests : public QObject {
     QTest::mouseClick(f.button("loadButton"), Qt::LeftButton);
     QCOMPARE(f.viewModel->inputs().latitudeText(), "40.000000");
     QCOMPARE(*f.viewModel->messages().statusMessage(), "Loaded profile \"RepeaterProfile\".");
-    QCOMPARE(f.viewModel->inputs().bandPreset(), BandPreset::customBand);
+    // Saved at the 2 m preset's own 146.52 MHz: shown as that preset, not Custom.
+    QCOMPARE(f.viewModel->inputs().bandPreset(), BandPreset::vhf2m);
+    QCOMPARE(f.child<QComboBox>("bandPresetPicker")->currentText(), QString::fromUtf8(rawValue(BandPreset::vhf2m)));
+    QCOMPARE(f.viewModel->inputs().frequencyMHz(), 146.52);
   }
 
   // Export works on a finished result only: none before the first run, and none
