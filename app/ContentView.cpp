@@ -71,6 +71,9 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
+  // The export offers the formats of the layer the map shows.
+  connect(&map_->model(), &CoverageMapModel::contentChanged, this,
+          [this] { panel_->setShownLayer(map_->model().layer()); });
   connect(&viewModel_->inputs(), &CoverageInputs::unitSystemChanged, this, &ContentView::refreshMapDescription);
   // The base map says once what it left out; the status line shows it as a sentence.
   connect(&map_->baseTiles(), &MapTileModel::notice, this, [this](const QString& text) {

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1266,6 +1267,68 @@ class ParametersPanelTests : public QObject {
     QCOMPARE(written.peek(2) == "PK", writtenName.endsWith(QLatin1String(".kmz")));
     QCOMPARE(*f.viewModel->messages().statusMessage(), QStringLiteral("Exported coverage to %1.").arg(writtenName));
     QVERIFY(f.shows("statusLine"));
+  }
+
+  // The export offers the formats of the layer the map shows first: the wedges'
+  // GeoJSON, or the signal map's GeoTIFF.
+  void theExportDefaultsToTheShownLayersFormat() {
+    PanelFixture f;
+    f.viewModel->run().setCoverageResult(sampleResult());
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    f.panel->setShownLayer(CoverageLayer::signal);
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    f.panel->setShownLayer(CoverageLayer::bands);
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    const auto requests = f.requestsFor(PanelFixture::Purpose::exportCoverage);
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].selectedNameFilter, "GeoJSON (*.geojson)");
+    QCOMPARE(requests[1].selectedNameFilter, "GeoTIFF (*.tif *.tiff)");
+    QCOMPARE(requests[2].selectedNameFilter, "GeoJSON (*.geojson)");
+    QVERIFY(requests[1].nameFilters.contains(requests[1].selectedNameFilter));
+  }
+
+  // A dialog opens where the last one of its kind was answered, while that folder
+  // is there: profiles (saved or loaded) share one, exports and patterns their own.
+  void theDialogsRememberTheirFolders() {
+    QTemporaryDir place;
+    QSettings settings(QDir(place.path()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    using Purpose = FileRequest::Purpose;
+    for (const Purpose purpose : {Purpose::saveProfile, Purpose::loadProfile, Purpose::exportCoverage,
+                                  Purpose::antennaPattern}) {
+      QCOMPARE(dialogFolder(settings, purpose), fileDialogStartFolder());
+    }
+    QVERIFY(QDir(place.path()).mkpath(QStringLiteral("sites")));
+    QVERIFY(QDir(place.path()).mkpath(QStringLiteral("maps")));
+    const QString sites = QDir(place.path()).filePath(QStringLiteral("sites"));
+    const QString maps = QDir(place.path()).filePath(QStringLiteral("maps"));
+    rememberDialogFolder(settings, Purpose::saveProfile, QDir(sites).filePath(QStringLiteral("ridge.json")));
+    rememberDialogFolder(settings, Purpose::exportCoverage, QDir(maps).filePath(QStringLiteral("ridge.kmz")));
+    QCOMPARE(dialogFolder(settings, Purpose::loadProfile), sites);
+    QCOMPARE(dialogFolder(settings, Purpose::saveProfile), sites);
+    QCOMPARE(dialogFolder(settings, Purpose::exportCoverage), maps);
+    QCOMPARE(dialogFolder(settings, Purpose::antennaPattern), fileDialogStartFolder());
+    QVERIFY(QDir(maps).removeRecursively());
+    QCOMPARE(dialogFolder(settings, Purpose::exportCoverage), fileDialogStartFolder());
+  }
+
+  // The desktop's save dialog selects the file type it is asked to, and names the
+  // file after it.
+  void theDialogSelectsTheFileTypeAskedFor() {
+    const QStringList fileTypes{"GeoJSON (*.geojson)", "KML (*.kml)", "GeoTIFF (*.tif *.tiff)"};
+    QString shownType;
+    QString suffix;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      shownType = dialog->selectedNameFilter();
+      suffix = dialog->defaultSuffix();
+      dialog->reject();
+    });
+    QWidget parent;
+    chooseFileWithDialog(&parent, FileRequest::toSave(FileRequest::Purpose::exportCoverage, QStringLiteral("Export"),
+                                                      fileTypes, QStringLiteral("RepeaterCoverage"), fileTypes[2]));
+    QCOMPARE(shownType, fileTypes[2]);
+    QCOMPARE(suffix, "tif");
   }
 
   void cancellingTheExportDialogDeliversNothing() {

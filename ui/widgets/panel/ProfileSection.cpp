@@ -116,9 +116,11 @@ void ProfileSection::exportCoverage() {
   }
   // No extension: the dialog adds the chosen file type's, so picking KML with the
   // suggested name writes a .kml file.
+  const CoverageFormat shownFormat = shownLayer_ == CoverageLayer::signal ? CoverageFormat::geotiff : CoverageFormat::geojson;
   const auto chosen = environment_.choose(
       this, FileRequest::toSave(FileRequest::Purpose::exportCoverage, QStringLiteral("Export Coverage"),
-                                CoverageExportDocument::nameFilters(), CoverageExportDocument::suggestedFileName()));
+                                CoverageExportDocument::nameFilters(), CoverageExportDocument::suggestedFileName(),
+                                CoverageExportDocument::nameFilter(shownFormat)));
   if (chosen) {
     viewModel_.files().exportCoverage(*document, chosen->filePath, chosen->nameFilter);
   }
