@@ -1,6 +1,9 @@
 // The window's menus: their commands and shortcuts, the panel's commands enabled as
 // its buttons are, the map's View commands, Help (the README's user's guide) and
 // About (version, licence, data credits).
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -17,7 +20,9 @@
 #include "app/UserGuideWindow.h"
 #include "core/engine/PropagationModelType.h"
 #include "tests/app/WindowFixture.h"
+#include "ui/widgets/panel/LogoHeaderView.h"
 #include "ui/widgets/panel/NumericField.h"
+#include "ui/widgets/panel/SystemIcons.h"
 
 using namespace vantorel;
 using vantorel::testing::WindowFixture;
@@ -206,6 +211,26 @@ class WindowMenusTests : public QObject {
     QVERIFY(about != nullptr);
     QVERIFY(about->isVisible());
     QCOMPARE(about->windowTitle(), "About Vantorel");
+    // The logo the panel shows, not another picture.
+    auto* logo = about->findChild<LogoHeaderView*>();
+    QVERIFY(logo != nullptr);
+    const QImage aboutLogo = about->findChild<QLabel*>(QStringLiteral("logo"))->pixmap().toImage();
+    const QImage panelLogo = SystemIcons::logo(64, aboutLogo.devicePixelRatio(), logo->palette());
+    // The same drawing (its lettering's edges may shade a few steps apart from one
+    // rendering to the next).
+    QCOMPARE(aboutLogo.size(), panelLogo.size());
+    const QImage a = aboutLogo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = panelLogo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largestStep = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y);
+        const QRgb q = b.pixel(x, y);
+        largestStep = std::max({largestStep, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      }
+    }
+    QVERIFY2(largestStep <= 8, qPrintable(QString::number(largestStep)));
     const QString html = about->html();
     for (const QString& part : {QStringLiteral("Vantorel 0.1.0"), QStringLiteral("<b>Licence:</b> © Quillmere. All rights reserved."),
                                 QStringLiteral("SRTM elevation data (NASA/USGS, public domain)"),

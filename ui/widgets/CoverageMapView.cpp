@@ -133,6 +133,15 @@ void CoverageMapView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   lastFrame_ =
       CoverageMapRenderer::paint(painter, projection(), model_, {&baseTiles_, &terrain_, false, &renderCache_, true});
+  if (hasFocus()) {
+    // The keys go to the map (arrows pan, +/- zoom): a frame in the palette's
+    // highlight says so, as a focused view's frame does. (Qt repaints a widget as it
+    // gains or loses the focus.)
+    painter.setPen(QPen(palette().color(QPalette::Highlight), focusFrameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(focusFrameWidth / 2, focusFrameWidth / 2, -focusFrameWidth / 2,
+                                             -focusFrameWidth / 2));
+  }
 }
 
 void CoverageMapView::zoomIn() { model_.camera().zoom(projection(), keyZoomFactor, QPointF(width() / 2.0, height() / 2.0)); }

@@ -87,6 +87,10 @@ class CoverageMapView final : public QWidget {
   // The user asked for the path profile from the site to `destination`.
   void pathProfileRequested(const vantorel::GeoCoordinate& destination);
 
+ public:
+  // The frame drawn around the map while it has the keyboard focus, pixels.
+  static constexpr double focusFrameWidth = 2.0;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

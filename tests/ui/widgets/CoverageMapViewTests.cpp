@@ -81,6 +81,31 @@ class CoverageMapViewTests : public QObject {
   // choice stays for the next result.
   // The toggle's checked segment is drawn as the panel's unit system draws its own:
   // in the palette's highlight, also on a dark palette and after a switch to one.
+  // The map takes the keys once focused, and says so with a frame in the palette's
+  // highlight; without the focus there is none.
+  void theFocusedMapShowsAFrame() {
+    CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineSettings());
+    QWidget other;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QColor highlight = view.palette().color(QPalette::Highlight);
+    const auto framed = [&view, &highlight] {
+      const QImage image = view.grab().toImage();
+      for (const QPoint at : {QPoint(0, 150), QPoint(200, 1), QPoint(399, 150), QPoint(200, 298)}) {
+        if (image.pixelColor(at).rgb() != highlight.rgb()) {
+          return false;
+        }
+      }
+      return true;
+    };
+    view.setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(view.hasFocus());
+    QVERIFY(framed());
+    view.clearFocus();
+    QVERIFY(!framed());
+  }
+
   void theLayerToggleShowsItsChoiceLikeTheUnitSystem() {
     CoverageMapView view(smallResult(), site, QStringLiteral("Repeater"), offlineSettings());
     view.resize(700, 500);

@@ -195,7 +195,7 @@ class ParametersPanelTests : public QObject {
           "Email Results to Quillmere", "dBi", "watts", "MHz"}) {
       QTest::newRow(text) << QString::fromUtf8(text);
     }
-    QTest::newRow("mail note") << QStringLiteral("Opens a pre-filled draft in your Mail app addressed to ") +
+    QTest::newRow("mail note") << QStringLiteral("Opens a pre-filled draft in your e-mail program addressed to ") +
                                       contactEmailAddress() +
                                       QStringLiteral(" with your callsign, current settings, and coverage results (if "
                                                      "calculated) — review it and hit Send yourself.");
