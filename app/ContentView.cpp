@@ -106,7 +106,7 @@ void ContentView::refreshMapDescription() {
 
 void ContentView::showUserGuide() {
   if (!userGuideWindow_) {
-    userGuideWindow_ = new UserGuideWindow(this);
+    userGuideWindow_ = openURL_ ? new UserGuideWindow(openURL_, this) : new UserGuideWindow(this);
   }
   userGuideWindow_->show();
   userGuideWindow_->raise();

@@ -13,6 +13,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeWidgetItemIterator>
+#include <QTreeWidget>
+#include <QTextBlock>
+#include <QScrollBar>
 
 #include "app/AboutDialog.h"
 #include "app/ContentView.h"
@@ -258,6 +262,48 @@ class WindowMenusTests : public QObject {
     // Asked again, the same window comes forward.
     f.window->actions().help->trigger();
     QCOMPARE(f.window->userGuideWindow(), help);
+  }
+
+  // The guide's contents list its sections; choosing one, or a link to it in the
+  // text, shows it; a link elsewhere opens through the window's link handler.
+  void helpHasContentsAndLinks() {
+    WindowFixture f;
+    f.window->actions().help->trigger();
+    UserGuideWindow* help = f.window->userGuideWindow();
+    QTreeWidget* contents = help->contents();
+    QCOMPARE(contents->accessibleName(), "Contents");
+    QStringList headings;
+    for (QTreeWidgetItemIterator it(contents); *it; ++it) {
+      headings << (*it)->text(0);
+    }
+    for (const char* heading : {"What it does", "Menus and keyboard", "Where data is kept", "Working offline",
+                                "Directional antennas"}) {
+      QVERIFY2(headings.contains(QString::fromUtf8(heading)), heading);
+    }
+    QCOMPARE(UserGuideWindow::anchorOf(QStringLiteral("What the three models can and cannot tell you")),
+             "what-the-three-models-can-and-cannot-tell-you");
+
+    QScrollBar* scroll = help->page()->verticalScrollBar();
+    const auto headingShown = [help](const QString& heading) {
+      const QTextCursor at = help->page()->textCursor();
+      const QRect seen = help->page()->cursorRect(at);
+      return at.block().text() == heading && help->page()->viewport()->rect().contains(seen);
+    };
+    QCOMPARE(scroll->value(), 0);
+    const QList<QTreeWidgetItem*> offline = contents->findItems(QStringLiteral("Working offline"),
+                                                                Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(offline.size(), 1);
+    contents->setCurrentItem(offline.first());
+    QVERIFY(scroll->value() > 0);
+    QVERIFY(headingShown(QStringLiteral("Working offline")));
+
+    contents->setCurrentItem(contents->topLevelItem(0));
+    QCOMPARE(scroll->value(), 0);
+    emit help->page()->anchorClicked(QUrl(QStringLiteral("#working-offline")));
+    QVERIFY(headingShown(QStringLiteral("Working offline")));
+    QVERIFY(!help->showSection(QStringLiteral("no-such-section")));
+    emit help->page()->anchorClicked(QUrl(QStringLiteral("https://www.openstreetmap.org/copyright")));
+    QCOMPARE(f.openedURLs, QList<QUrl>{QUrl(QStringLiteral("https://www.openstreetmap.org/copyright"))});
   }
 };
 
