@@ -135,6 +135,9 @@ void ContentView::closeEvent(QCloseEvent* event) {
 void ContentView::showPathProfile(const GeoCoordinate& destination) {
   if (!pathProfileWindow_) {
     pathProfileWindow_ = new PathProfileWindow(viewModel_.get(), this);
+    // The map marks the path and its end while the window shows them.
+    connect(pathProfileWindow_, &PathProfileWindow::shownEndPointChanged, this,
+            [this] { map_->setProfilePath(pathProfileWindow_->shownEndPoint()); });
   }
   pathProfileWindow_->showProfileTo(destination);
 }

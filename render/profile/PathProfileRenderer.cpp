@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include <QFontMetricsF>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QStringList>
 
 #include "core/geodesy/GeoMath.h"
 #include "render/legend/ColorLegend.h"
@@ -250,6 +252,62 @@ QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units) {
   return QStringLiteral("Horizons ") + horizon(prediction.transmitterHorizon) + QStringLiteral(" from the site (") +
          angle(prediction.transmitterHorizon) + QStringLiteral("), ") + horizon(prediction.receiverHorizon) +
          QStringLiteral(" from the receiver (") + angle(prediction.receiverHorizon) + QStringLiteral(")");
+}
+
+QString resultText(const PathProfile& profile, UnitSystem units) {
+  QStringList lines{scoreText(profile) + QStringLiteral(" \u2014 ") + bandText(profile), pathText(profile, units)};
+  if (profile.longleyRice) {
+    lines << longleyRiceModeText(profile) << longleyRiceHorizonsText(profile, units);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+std::vector<KeyEntry> key(const PathProfile& profile) {
+  std::vector<KeyEntry> entries{
+      {QStringLiteral("Ground, with the earth's bulge"), groundColor, KeyEntry::Shape::area},
+      {QStringLiteral("Antenna to antenna"), lineColor, KeyEntry::Shape::line},
+      {QStringLiteral("First Fresnel zone"), fresnelEdgeColor, KeyEntry::Shape::dashedArea},
+  };
+  if (!profile.diffractionEdges.empty()) {
+    entries.push_back({QStringLiteral("Diffraction edge"), edgeColor, KeyEntry::Shape::triangle});
+  }
+  if (profile.limitingPointIndex) {
+    entries.push_back({QStringLiteral("Least clearance"), limitingPointColor, KeyEntry::Shape::circle});
+  }
+  if (profile.longleyRice) {
+    entries.push_back({QStringLiteral("Radio horizon"), horizonColor, KeyEntry::Shape::square});
+  }
+  return entries;
+}
+
+std::optional<std::size_t> pointAt(const PathProfileChartLayout& layout, const PathProfile& profile, double x) {
+  if (profile.points.empty() || x < layout.plot.left() || x > layout.plot.right()) {
+    return std::nullopt;
+  }
+  const double distance = (x - layout.plot.left()) / layout.plot.width() * layout.maximumDistanceMeters;
+  const auto after = std::lower_bound(
+      profile.points.begin(), profile.points.end(), distance,
+      [](const PathProfilePoint& point, double meters) { return point.distanceMeters < meters; });
+  if (after == profile.points.end()) {
+    return profile.points.size() - 1;
+  }
+  if (after == profile.points.begin()) {
+    return 0;
+  }
+  const auto before = std::prev(after);
+  const auto nearer = distance - before->distanceMeters <= after->distanceMeters - distance ? before : after;
+  return static_cast<std::size_t>(nearer - profile.points.begin());
+}
+
+QString readoutText(const PathProfile& profile, std::size_t pointIndex, UnitSystem units) {
+  const PathProfilePoint& p = profile.points.at(pointIndex);
+  const QString height = QString::fromUtf8(heightUnitLabel(units).data());
+  const auto shownHeight = [&](double meters) { return fixed(heightFromMeters(units, meters), 0) + " " + height; };
+  const double clearance = p.lineHeightMeters - (p.groundElevationMeters + p.earthBulgeMeters);
+  return QStringLiteral("At %1 %2: ground %3, line %4, clearance %5, Fresnel zone %6")
+      .arg(fixed(distanceFromKilometers(units, p.distanceMeters / 1000.0), 2),
+           QString::fromUtf8(distanceUnitLabel(units).data()), shownHeight(p.groundElevationMeters),
+           shownHeight(p.lineHeightMeters), shownHeight(clearance), shownHeight(p.firstFresnelRadiusMeters));
 }
 
 void paint(QPainter& painter, const QRectF& area, const PathProfile& profile, UnitSystem units) {

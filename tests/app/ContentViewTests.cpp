@@ -364,6 +364,10 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->pathProfileWindow(), profileWindow);
     QCOMPARE(profileWindow->viewModel().destination(), std::optional(second));
     testing::finishBackgroundRuns();
+    // The map marks the path while the profile window shows it.
+    QCOMPARE(map->profilePath(), std::optional(second));
+    profileWindow->close();
+    QCOMPARE(map->profilePath(), std::nullopt);
   }
 
   void everyFinishedRunReframesTheMap() {

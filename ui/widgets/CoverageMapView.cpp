@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
+#include "render/map/ProfilePathOverlay.h"
 #include "ui/widgets/ColorLegendView.h"
 #include "ui/widgets/panel/PanelStyle.h"
 
@@ -133,6 +134,9 @@ void CoverageMapView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   lastFrame_ =
       CoverageMapRenderer::paint(painter, projection(), model_, {&baseTiles_, &terrain_, false, &renderCache_, true});
+  if (profilePathEnd_ && model_.siteLocation()) {
+    ProfilePathOverlay::paint(painter, projection(), *model_.siteLocation(), *profilePathEnd_);
+  }
   if (hasFocus()) {
     // The keys go to the map (arrows pan, +/- zoom): a frame in the palette's
     // highlight says so, as a focused view's frame does. (Qt repaints a widget as it
@@ -141,6 +145,13 @@ void CoverageMapView::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(focusFrameWidth / 2, focusFrameWidth / 2, -focusFrameWidth / 2,
                                              -focusFrameWidth / 2));
+  }
+}
+
+void CoverageMapView::setProfilePath(std::optional<GeoCoordinate> end) {
+  if (end != profilePathEnd_) {
+    profilePathEnd_ = end;
+    update();
   }
 }
 
