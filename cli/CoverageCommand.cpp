@@ -25,6 +25,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
@@ -167,10 +168,11 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
 
       {.spellings = {"--format"}, .valueName = "FORMAT", .section = output,
        .help = flagtable::choicesOf<CoverageFormat>() +
-               "; png is a picture of the map: terrain shading, the coverage wedges, the site, the legend, a scale "
+               "; geojson and kml hold each band's area (where its samples meet it) and the wedges of its farthest "
+               "reach; png is a picture of the map: terrain shading, the coverage, the site, the legend, a scale "
                "bar and the base map where its tiles could be had; geotiff is the signal map, every sample's score "
-               "(dBm, or % of Fresnel clearance) on a north-up EPSG:4326 grid, and kmz the same in the map's "
-               "colours for Google Earth; both need --output FILE",
+               "(dBm, or % of Fresnel clearance) on a north-up EPSG:4326 grid, and kmz the same grid in the colour "
+               "of each cell's band with the farthest reach as lines, for Google Earth; both need --output FILE",
        .shownDefault = shown(rawValue(CoverageOptions{}.format)), .store = choice(&O::format)},
       {.spellings = {"--output", "-o"}, .valueName = "FILE", .section = output,
        .help = "write to FILE, replaced only when complete (default: standard output; png needs --output, \"-\" "
@@ -186,8 +188,8 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .store = wholeNumber(&O::pictureHeight, from(minimumPictureSide, maximumPictureSide, "pixels")),
        .needs = picture},
       {.spellings = {"--layer"}, .valueName = "LAYER", .section = output,
-       .help = "what the png picture shows: bands, the wedges, or signal, every sample's score in the colours of "
-               "the bands' thresholds",
+       .help = "what the png picture shows: bands, each sample's band under the outline of each band's farthest "
+               "reach, or signal, every sample's score in the colours of the bands' thresholds",
        .shownDefault = shown(rawValue(CoverageLayer::bands)), .store = choice(&O::pictureLayer), .needs = picture},
       {.spellings = {"--cell-size-m"}, .valueName = "M", .section = output,
        .help = "cell side of the geotiff or kmz signal map, " + unbroken("at least 1 m") +
@@ -200,7 +202,7 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
       {.spellings = {"--base-map-wait"}, .valueName = "SECONDS", .section = output,
        .help = "longest wait for base-map tiles of a png picture, " +
                unbroken("0 to " + formatRoundTrip(maximumBaseMapWaitSeconds)) +
-               "; without a network the picture has the terrain and the wedges only",
+               "; without a network the picture has the terrain and the coverage only",
        .shownDefault = shown(defaultBaseMapWaitSeconds),
        .store = number(&O::baseMapWaitSeconds, from(0, maximumBaseMapWaitSeconds, "seconds")), .needs = picture},
       {.spellings = {"--quiet", "-q"}, .section = output, .help = "no progress bar", .store = on(&O::quiet)},
@@ -267,7 +269,8 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
     if (options.format == CoverageFormat::geotiff) {
       writeSignalGeoTIFF(path, raster, result.siteParameters);
     } else {
-      writeSignalKMZ(path, raster, result.siteParameters, result.bands);
+      writeSignalKMZ(path, raster, result.siteParameters, result.bands,
+                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result)));
     }
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
@@ -320,9 +323,13 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   // The signal map's refusals (cell size, poles, antimeridian) before minutes of work.
   const bool paintsSignal = options.format == CoverageFormat::png &&
                             options.pictureLayer.value_or(CoverageLayer::bands) == CoverageLayer::signal;
-  const bool needsSignalGrid = isSignalRasterFormat(options.format) || paintsSignal;
+  const bool needsSignalRaster = isSignalRasterFormat(options.format) || paintsSignal;
+  // The band areas of the GeoJSON and KML and the band map of a picture are made of
+  // the scores too; where no raster can be made of them the file or the picture has
+  // the farthest reach alone, and says why.
+  const bool needsSignalGrid = options.format != CoverageFormat::json && options.format != CoverageFormat::csv;
   const double radiusMeters = parameters.maxAnalysisRangeKm * 1000.0;
-  if (needsSignalGrid) {
+  if (needsSignalRaster) {
     try {
       SignalResampler::plan(parameters.location, radiusMeters,
                             options.cellSizeMeters.value_or(SignalResampler::defaultCellSizeMeters(
@@ -385,6 +392,16 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     } catch (const std::exception& error) {
       printLine(err, std::string("Couldn't paint the picture: ") + error.what());
       return exitFailure;
+    }
+  } else if (options.format == CoverageFormat::geojson || options.format == CoverageFormat::kml) {
+    const BandAreas areas = buildBandAreas(result);
+    if (!areas.problem.empty()) {
+      printLine(err, "No band areas, only the farthest reach: " + areas.problem);
+    }
+    if (options.format == CoverageFormat::geojson) {
+      writeCoverageGeoJSON(rendered, result, areas);
+    } else {
+      writeCoverageKML(rendered, result, areas);
     }
   } else {
     writeCoverage(rendered, options.format, result);

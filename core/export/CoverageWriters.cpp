@@ -227,26 +227,60 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
 }
 
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
+  writeCoverageGeoJSON(out, result, buildBandAreas(result));
+}
+
+void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const BandAreas& areas) {
   using Json = nlohmann::ordered_json;
   Json features = Json::array();
-  for (const CoverageSector& sector : SectorPolygonBuilder::buildSectors(result)) {
-    const CoverageBand* band = findBand(result, sector.bandId);
-    Json ring = Json::array();
-    for (const GeoCoordinate& c : counterClockwiseRing(sector)) {
-      ring.push_back({c.longitude, c.latitude});
+  const auto ringJSON = [](const std::vector<GeoCoordinate>& ring) {
+    Json coordinates = Json::array();
+    for (const GeoCoordinate& c : ring) {
+      coordinates.push_back({c.longitude, c.latitude});
+    }
+    return coordinates;
+  };
+  for (const BandArea& area : areas.areas) {
+    Json polygons = Json::array();
+    for (const BandAreaPolygon& polygon : area.polygons) {
+      Json rings = Json::array({ringJSON(polygon.exterior)});
+      for (const auto& hole : polygon.holes) {
+        rings.push_back(ringJSON(hole));
+      }
+      polygons.push_back(std::move(rings));
     }
     Json properties = {
+        {"band", area.band.id},
+        {"kind", "area"},
+        {"label", area.band.label},
+        {"strength", area.band.strength},
+        {"fill", hexColorRGB(area.band.colorRGBA)},
+        {"fill-opacity", area.band.colorRGBA.a},
+        {"stroke-width", 0},
+    };
+    features.push_back({
+        {"type", "Feature"},
+        {"id", "area-" + area.band.id},
+        {"geometry", {{"type", "MultiPolygon"}, {"coordinates", std::move(polygons)}}},
+        {"properties", std::move(properties)},
+    });
+  }
+  for (const CoverageSector& sector : SectorPolygonBuilder::buildSectors(result)) {
+    const CoverageBand* band = findBand(result, sector.bandId);
+    Json properties = {
+        {"band", sector.bandId},
+        {"kind", "reach"},
         {"bandId", sector.bandId},
         {"label", band ? band->label : sector.bandId},
         {"strength", sector.strength},
         {"fill", hexColorRGB(sector.colorRGBA)},
-        {"fill-opacity", sector.colorRGBA.a},
+        {"fill-opacity", 0},
         {"stroke-width", 0},
     };
     features.push_back({
         {"type", "Feature"},
         {"id", sector.id},
-        {"geometry", {{"type", "Polygon"}, {"coordinates", Json::array({std::move(ring)})}}},
+        {"geometry", {{"type", "Polygon"}, {"coordinates", Json::array({ringJSON(counterClockwiseRing(sector))})}}},
         {"properties", std::move(properties)},
     });
   }
@@ -262,6 +296,10 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
 }
 
 void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
+  writeCoverageKML(out, result, buildBandAreas(result));
+}
+
+void writeCoverageKML(std::ostream& out, const CoverageResult& result, const BandAreas& areas) {
   const std::vector<CoverageSector> sectors = SectorPolygonBuilder::buildSectors(result);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
@@ -274,28 +312,69 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
         << "</color><fill>1</fill><outline>0</outline></PolyStyle>\n"
         << "    </Style>\n";
   }
+  const auto writeRing = [&out](const std::vector<GeoCoordinate>& ring) {
+    out << "<LinearRing><coordinates>";
+    bool first = true;
+    for (const GeoCoordinate& c : ring) {
+      out << (first ? "" : " ") << kmlCoordinate(c);
+      first = false;
+    }
+    out << "</coordinates></LinearRing>";
+  };
+  const auto writeKind = [&out](const std::string& bandId, std::string_view kind) {
+    out << "        <ExtendedData><Data name=\"band\"><value>" << escapeXML(bandId)
+        << "</value></Data><Data name=\"kind\"><value>" << kind << "</value></Data></ExtendedData>\n";
+  };
   // One folder per band, weakest first, so Google Earth draws stronger bands on top
-  // and lets the user switch a band on and off as a whole.
+  // and lets the user switch a band on and off as a whole. The area shows where the
+  // band is met; the wedges of its farthest reach pass over dead zones, so they are
+  // there to switch on, not shown at first.
   for (const CoverageBand& band : result.bands) {
     out << "    <Folder>\n"
         << "      <name>" << escapeXML(band.label) << "</name>\n";
+    const auto area = std::find_if(areas.areas.begin(), areas.areas.end(),
+                                   [&](const BandArea& candidate) { return candidate.band.id == band.id; });
+    if (area != areas.areas.end()) {
+      out << "      <Folder>\n"
+          << "      <name>Area</name>\n"
+          << "      <Placemark>\n"
+          << "        <name>" << escapeXML("area-" + band.id) << "</name>\n"
+          << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n";
+      writeKind(band.id, "area");
+      out << "        <MultiGeometry>";
+      for (const BandAreaPolygon& polygon : area->polygons) {
+        out << "<Polygon><tessellate>1</tessellate><outerBoundaryIs>";
+        writeRing(polygon.exterior);
+        out << "</outerBoundaryIs>";
+        for (const auto& hole : polygon.holes) {
+          out << "<innerBoundaryIs>";
+          writeRing(hole);
+          out << "</innerBoundaryIs>";
+        }
+        out << "</Polygon>";
+      }
+      out << "</MultiGeometry>\n"
+          << "      </Placemark>\n"
+          << "      </Folder>\n";
+    }
+    out << "      <Folder>\n"
+        << "      <name>Farthest reach</name>\n"
+        << "      <visibility>0</visibility>\n";
     for (const CoverageSector& sector : sectors) {
       if (sector.bandId != band.id) {
         continue;
       }
       out << "      <Placemark>\n"
           << "        <name>" << escapeXML(sector.id) << "</name>\n"
-          << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n"
-          << "        <Polygon><tessellate>1</tessellate><outerBoundaryIs><LinearRing><coordinates>";
-      bool first = true;
-      for (const GeoCoordinate& c : counterClockwiseRing(sector)) {
-        out << (first ? "" : " ") << kmlCoordinate(c);
-        first = false;
-      }
-      out << "</coordinates></LinearRing></outerBoundaryIs></Polygon>\n"
+          << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n";
+      writeKind(band.id, "reach");
+      out << "        <Polygon><tessellate>1</tessellate><outerBoundaryIs>";
+      writeRing(counterClockwiseRing(sector));
+      out << "</outerBoundaryIs></Polygon>\n"
           << "      </Placemark>\n";
     }
-    out << "    </Folder>\n";
+    out << "      </Folder>\n"
+        << "    </Folder>\n";
   }
   out << "    <Placemark>\n"
       << "      <name>" << escapeXML(siteLabel) << "</name>\n"

@@ -17,6 +17,7 @@
 
 #include "core/engine/CoverageBand.h"
 #include "core/engine/CoverageResult.h"
+#include "core/export/BandAreas.h"
 #include "core/support/RawValueEnum.h"
 
 namespace vantorel {
@@ -55,15 +56,28 @@ inline constexpr std::string_view siteLabel = "Repeater";
 // refuse them before a run.
 void writeCoverageJSON(std::ostream& out, const CoverageResult& result);
 
-// A FeatureCollection: one Polygon per sector of SectorPolygonBuilder::buildSectors
-// (in its drawing order, weakest band first), then the site as a Point. Rings are
-// closed, [longitude, latitude], exterior counter-clockwise (RFC 7946). Sector
-// properties: bandId, label, strength and the simplestyle fill, fill-opacity and
-// stroke-width 0.
+// A FeatureCollection: first one MultiPolygon per band area of `areas` (weakest band
+// first; id "area-" + band id), where the band is met, with holes where it is not;
+// then one Polygon per sector of SectorPolygonBuilder::buildSectors (in its drawing
+// order, weakest band first), a band's farthest reach between two bearings; then the
+// site as a Point. Rings are closed, [longitude, latitude], exterior
+// counter-clockwise, holes clockwise (RFC 7946). Every area and sector has the
+// properties band (its id), kind ("area" or "reach"), label, strength and the
+// simplestyle fill and stroke-width 0; sectors keep bandId too. The areas are
+// filled with the band's opacity (fill-opacity), the sectors not at all
+// (fill-opacity 0), so a viewer that follows simplestyle shows where the bands are,
+// not how far out they once reach.
+void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const BandAreas& areas);
+// The same with buildBandAreas(result).
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result);
 
-// A KML 2.2 document: one Style per band (colour aabbggrr), one Placemark per sector
-// and one for the site. All text is XML-escaped.
+// A KML 2.2 document: one Style per band (colour aabbggrr), then one Folder per band, weakest first, holding a Folder "Area" with one
+// Placemark of the band's area (a MultiGeometry of Polygons with inner boundaries
+// for the holes) and a Folder "Farthest reach", hidden at first, with one Placemark
+// per sector; then one for the site. Each area and sector Placemark carries band
+// and kind ("area", "reach") as ExtendedData. All text is XML-escaped.
+void writeCoverageKML(std::ostream& out, const CoverageResult& result, const BandAreas& areas);
+// The same with buildBandAreas(result).
 void writeCoverageKML(std::ostream& out, const CoverageResult& result);
 
 // "bearingDegrees,bandId,reachMeters", then one row per bearing and band (bearing

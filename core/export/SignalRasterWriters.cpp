@@ -19,6 +19,8 @@
 #include <tbb/parallel_for.h>
 
 #include "core/engine/PropagationModelType.h"
+#include "core/export/CoverageWriters.h"
+#include "core/raster/BandRaster.h"
 #include "core/raster/SignalColorRamp.h"
 #include "platform/files/AtomicFile.h"
 
@@ -210,8 +212,76 @@ std::string legendHtml(const SignalRaster& raster, const SiteParameters& paramet
     html += "<tr><td></td><td>below " + escapeHtml(exactNumber(ramp.stops().front().score) + " " + unit) +
             "</td><td>not shown</td></tr>";
   }
-  html += "</table><p>The colours blend continuously from one threshold to the next.</p>";
+  html += "</table><p>Each cell shows the band its level meets; the lines in the folder \"Farthest reach\" "
+          "mark how far out each band is met on some bearing, past the dead zones between.</p>";
   return html;
+}
+
+// The outlines as KML: one line style per band (its colour, opaque) and one
+// Placemark per band, a MultiGeometry of closed LineStrings.
+std::string reachOutlinesKml(std::span<const SectorPolygonBuilder::ReachOutline> reach) {
+  std::string kml = "<Folder><name>Farthest reach</name>\n";
+  for (const SectorPolygonBuilder::ReachOutline& outline : reach) {
+    ColorRGBA opaque = outline.colorRGBA;
+    opaque.a = 1.0;
+    kml += "<Placemark><name>" + escapeXML(outline.bandId) + "</name><Style><LineStyle><color>" + kmlColor(opaque) +
+           "</color><width>2</width></LineStyle></Style><MultiGeometry>";
+    for (const std::vector<GeoCoordinate>& ring : outline.rings) {
+      kml += "<LineString><tessellate>1</tessellate><coordinates>";
+      for (std::size_t i = 0; i <= ring.size(); ++i) {
+        const GeoCoordinate& c = ring[i % ring.size()];  // closed: back to the first point
+        kml += (i == 0 ? "" : " ") + exactNumber(c.longitude) + "," + exactNumber(c.latitude) + ",0";
+      }
+      kml += "</coordinates></LineString>";
+    }
+    kml += "</MultiGeometry></Placemark>\n";
+  }
+  kml += "</Folder>\n";
+  return kml;
+}
+
+std::string readMemoryFile(const std::string& name) {
+  VSILFILE* file = VSIFOpenL(name.c_str(), "rb");
+  if (file == nullptr) return {};
+  std::string bytes;
+  char buffer[65536];
+  for (std::size_t got; (got = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0;) {
+    bytes.append(buffer, got);
+  }
+  VSIFCloseL(file);
+  return bytes;
+}
+
+// Copies the archive `from` into a new one at `to`, doc.kml first with `insert` put
+// before its closing </Document>: the driver writes the archive whole, so lines over
+// its overlays are added by rewriting it.
+void copyArchiveAdding(const std::string& from, const std::string& to, const std::string& insert,
+                       std::string_view format, const GdalErrorCapture& errors) {
+  const std::string source = "/vsizip/" + from;
+  std::vector<std::string> names;
+  if (char** listed = VSIReadDirRecursive(source.c_str())) {
+    for (char** name = listed; *name != nullptr; ++name) names.emplace_back(*name);
+    CSLDestroy(listed);
+  }
+  std::string document = readMemoryFile(source + "/doc.kml");
+  const std::size_t end = document.rfind("</Document>");
+  if (document.empty() || end == std::string::npos) errors.fail(format, "the super-overlay has no doc.kml");
+  document.insert(end, insert);
+  const auto put = [&](const std::string& name, const std::string& bytes) {
+    VSILFILE* file = VSIFOpenL(("/vsizip/" + to + "/" + name).c_str(), "wb");
+    if (file == nullptr) errors.fail(format, "the archive could not be rewritten");
+    const bool written = VSIFWriteL(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (VSIFCloseL(file) != 0 || !written) errors.fail(format, "the archive could not be rewritten");
+  };
+  put("doc.kml", document);
+  for (const std::string& name : names) {
+    VSIStatBufL stat;
+    if (name == "doc.kml" || (!name.empty() && name.back() == '/') ||
+        VSIStatL((source + "/" + name).c_str(), &stat) != 0 || VSI_ISDIR(stat.st_mode)) {
+      continue;
+    }
+    put(name, readMemoryFile(source + "/" + name));
+  }
 }
 
 }  // namespace
@@ -277,7 +347,7 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
 }
 
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,
-                    std::span<const CoverageBand> bands) {
+                    std::span<const CoverageBand> bands, std::span<const SectorPolygonBuilder::ReachOutline> reach) {
   static constexpr std::string_view format = "KMZ";
   registerDrivers();
   const GdalErrorCapture errors;
@@ -290,7 +360,9 @@ void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raste
   const auto height = static_cast<int>(canvas.rowCount);
 
   // The coloured raster, pixel-interleaved RGBA; the padding stays transparent.
-  const SignalColorRamp ramp(bands);
+  const std::vector<CoverageBand> bandsAscending = bandsByStrength(bands);
+  std::vector<Rgba8> bandColours{Rgba8{}};
+  for (const CoverageBand& band : bandsAscending) bandColours.push_back(toRgba8(band.colorRGBA));
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, layout.rowCount), [&](const auto& rows) {
     for (std::int64_t row = rows.begin(); row != rows.end(); ++row) {
@@ -298,7 +370,7 @@ void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raste
                                            static_cast<std::size_t>(canvas.columnsLeft)) * 4;
       for (std::int64_t column = 0; column < layout.columnCount; ++column, out += 4) {
         const float value = raster.value(column, row);
-        const Rgba8 color = value == SignalRaster::noDataValue ? Rgba8{} : toRgba8(ramp.colorAt(value));
+        const Rgba8 color = value == SignalRaster::noDataValue ? Rgba8{} : bandColours[bandIndexOf(value, bandsAscending)];
         out[0] = color.r;
         out[1] = color.g;
         out[2] = color.b;
@@ -332,7 +404,14 @@ void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raste
     if (!kmz) errors.fail(format, "GDAL could not build the super-overlay");
   }
   if (errors.failed()) errors.fail(format, "GDAL could not close the archive");
-  copyToDestination(file, path, format, errors);
+  if (reach.empty()) {
+    copyToDestination(file, path, format, errors);
+    return;
+  }
+  const std::string withReach = folder.file("bands.kmz");
+  copyArchiveAdding(file, withReach, reachOutlinesKml(reach), format, errors);
+  if (errors.failed()) errors.fail(format, "GDAL could not rewrite the archive");
+  copyToDestination(withReach, path, format, errors);
 }
 
 }  // namespace vantorel

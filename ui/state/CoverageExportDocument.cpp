@@ -10,6 +10,7 @@
 
 #include "core/export/SignalRasterWriters.h"
 #include "core/raster/SignalResampler.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel {
 
@@ -108,7 +109,8 @@ FileDialogOutcome CoverageExportDocument::writeSignalMap(const QString& filePath
     if (format == CoverageFormat::geotiff) {
       writeSignalGeoTIFF(path, raster, result_.siteParameters);
     } else {
-      writeSignalKMZ(path, raster, result_.siteParameters, result_.bands);
+      writeSignalKMZ(path, raster, result_.siteParameters, result_.bands,
+                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result_)));
     }
   } catch (const std::filesystem::filesystem_error& error) {
     return FileDialogOutcome::failure(QString::fromStdString(error.code().message()));
