@@ -267,10 +267,11 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
   try {
     const SignalRaster raster = SignalResampler::resample(*result.signalGrid, options.cellSizeMeters);
     if (options.format == CoverageFormat::geotiff) {
-      writeSignalGeoTIFF(path, raster, result.siteParameters);
+      writeSignalGeoTIFF(path, raster, result.siteParameters, result.terrainNotes);
     } else {
       writeSignalKMZ(path, raster, result.siteParameters, result.bands,
-                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result)));
+                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result)),
+                     result.terrainNotes);
     }
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());

@@ -99,6 +99,14 @@ std::string siteDescription(const SiteParameters& p) {
 
 }  // namespace
 
+std::string joinedNotes(std::span<const std::string> notes) {
+  std::string text;
+  for (const std::string& note : notes) {
+    text += (text.empty() ? "" : " ") + note;
+  }
+  return text;
+}
+
 std::string_view rawValue(CoverageFormat format) {
   switch (format) {
     case CoverageFormat::json:
@@ -223,6 +231,9 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
   }
+  if (!result.terrainNotes.empty()) {
+    document["terrainNotes"] = result.terrainNotes;
+  }
   out << document.dump(2) << '\n';
 }
 
@@ -291,6 +302,9 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
       {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
       {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters)}}},
   });
+  if (!result.terrainNotes.empty()) {
+    features.back()["properties"]["terrainNotes"] = result.terrainNotes;
+  }
   const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
   out << collection.dump(2) << '\n';
 }
@@ -305,6 +319,9 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
       << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
       << "  <Document>\n"
       << "    <name>Vantorel coverage</name>\n";
+  if (!result.terrainNotes.empty()) {
+    out << "    <description>" << escapeXML(joinedNotes(result.terrainNotes)) << "</description>\n";
+  }
   for (const CoverageBand& band : result.bands) {
     out << "    <Style id=\"" << escapeXML(kmlStyleId(band.id)) << "\">\n"
         << "      <LineStyle><width>0</width></LineStyle>\n"

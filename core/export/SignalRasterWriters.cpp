@@ -191,7 +191,7 @@ std::string hexColor(const ColorRGBA& color) {
 // from the strongest down, each with its colour (opaque here; the map draws it
 // with the band's own opacity) and the score at which it starts.
 std::string legendHtml(const SignalRaster& raster, const SiteParameters& parameters,
-                       std::span<const CoverageBand> bands) {
+                       std::span<const CoverageBand> bands, std::span<const std::string> terrainNotes) {
   const std::string unit(rawValue(raster.unit));
   std::string html = "<p><b>" + escapeHtml(signalBandDescription(raster.unit)) + "</b></p>";
   html += "<p>" + escapeHtml(displayName(parameters.propagationModel)) + ", " +
@@ -214,6 +214,9 @@ std::string legendHtml(const SignalRaster& raster, const SiteParameters& paramet
   }
   html += "</table><p>Each cell shows the band its level meets; the lines in the folder \"Farthest reach\" "
           "mark how far out each band is met on some bearing, past the dead zones between.</p>";
+  if (!terrainNotes.empty()) {
+    html += "<p><b>Terrain:</b> " + escapeHtml(joinedNotes(terrainNotes)) + "</p>";
+  }
   return html;
 }
 
@@ -291,7 +294,7 @@ std::string signalBandDescription(SignalUnit unit) {
 }
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters) {
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
   static constexpr std::string_view format = "GeoTIFF";
   registerDrivers();
   const GdalErrorCapture errors;
@@ -326,6 +329,9 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
     for (const auto& [name, value] : metadata) {
       dataset->SetMetadataItem(name, value.c_str());
     }
+    if (!terrainNotes.empty()) {
+      dataset->SetMetadataItem(key::terrainNotes, joinedNotes(terrainNotes).c_str());
+    }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 
     GDALRasterBand* band = dataset->GetRasterBand(1);
@@ -347,7 +353,8 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
 }
 
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,
-                    std::span<const CoverageBand> bands, std::span<const SectorPolygonBuilder::ReachOutline> reach) {
+                    std::span<const CoverageBand> bands, std::span<const SectorPolygonBuilder::ReachOutline> reach,
+                    std::span<const std::string> terrainNotes) {
   static constexpr std::string_view format = "KMZ";
   registerDrivers();
   const GdalErrorCapture errors;
@@ -398,7 +405,7 @@ void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raste
   CPLStringList options;
   options.SetNameValue("FORMAT", "PNG");
   options.SetNameValue("NAME", ("Signal map: " + signalBandDescription(raster.unit)).c_str());
-  options.SetNameValue("DESCRIPTION", legendHtml(raster, parameters, bands).c_str());
+  options.SetNameValue("DESCRIPTION", legendHtml(raster, parameters, bands, terrainNotes).c_str());
   {
     const DatasetPtr kmz(superOverlay->CreateCopy(file.c_str(), colored.get(), FALSE, options.List(), nullptr, nullptr));
     if (!kmz) errors.fail(format, "GDAL could not build the super-overlay");

@@ -107,10 +107,11 @@ FileDialogOutcome CoverageExportDocument::writeSignalMap(const QString& filePath
   try {
     const SignalRaster raster = SignalResampler::resample(*result_.signalGrid);
     if (format == CoverageFormat::geotiff) {
-      writeSignalGeoTIFF(path, raster, result_.siteParameters);
+      writeSignalGeoTIFF(path, raster, result_.siteParameters, result_.terrainNotes);
     } else {
       writeSignalKMZ(path, raster, result_.siteParameters, result_.bands,
-                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result_)));
+                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result_)),
+                     result_.terrainNotes);
     }
   } catch (const std::filesystem::filesystem_error& error) {
     return FileDialogOutcome::failure(QString::fromStdString(error.code().message()));

@@ -334,6 +334,27 @@ TEST(XMLChecker, FindsTheFaultsItLooksFor) {
   EXPECT_NE(xmlProblem(head + "<a>"), "");
 }
 
+// The terrain notes go where each file can hold them, and nowhere when there are none.
+TEST(CoverageWriters, CarryTheTerrainNotesWhenThereAreAny) {
+  CoverageResult result = sampleResult();
+  const nlohmann::json plain = nlohmann::json::parse(render(CoverageFormat::json, result));
+  EXPECT_FALSE(plain.contains("terrainNotes"));
+  EXPECT_EQ(render(CoverageFormat::kml, result).find("<description>No"), std::string::npos);
+
+  result.terrainNotes = {"No elevation data exists for N34W118; that area was read as sea level (0 m).",
+                         "5 % of the terrain samples fell in data gaps of N34W117 & were read as 0 m."};
+  const nlohmann::json json = nlohmann::json::parse(render(CoverageFormat::json, result));
+  EXPECT_EQ(json.at("terrainNotes").get<std::vector<std::string>>(), result.terrainNotes);
+  const nlohmann::json geojson = nlohmann::json::parse(render(CoverageFormat::geojson, result));
+  EXPECT_EQ(geojson.at("features").back().at("properties").at("terrainNotes").get<std::vector<std::string>>(),
+            result.terrainNotes);
+  const std::string kml = render(CoverageFormat::kml, result);
+  EXPECT_EQ(xmlProblem(kml), "");
+  EXPECT_NE(kml.find("<description>No elevation data exists for N34W118; that area was read as sea level (0 m). 5 % "
+                     "of the terrain samples fell in data gaps of N34W117 &amp; were read as 0 m.</description>"),
+            std::string::npos);
+}
+
 TEST(CoverageKML, IsWellFormedKML22WithAStylePerBandAndAPlacemarkPerSector) {
   const CoverageResult result = sampleResult();
   const std::string kml = render(CoverageFormat::kml, result);

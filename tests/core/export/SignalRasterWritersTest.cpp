@@ -121,6 +121,7 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
   EXPECT_EQ(values, raster.values);
   // Everything is in the file itself: no side-car beside it.
   EXPECT_FALSE(fs::exists(folder.path() / "signal.tif.aux.xml"));
+  EXPECT_EQ(dataset->GetMetadataItem("TERRAIN_NOTES"), nullptr) << "nothing lacked, nothing said";
 }
 
 TEST_F(SignalGeoTIFF, NorthOfTheSiteHoldsBearingZeroInterpolated) {
@@ -169,6 +170,15 @@ TEST_F(SignalGeoTIFF, LineOfSightMapsAreInPercent) {
   EXPECT_STREQ(dataset->GetMetadataItem("UNIT"), "%");
   EXPECT_STREQ(dataset->GetMetadataItem("MODEL"), "simpleLineOfSight");
   EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Fresnel clearance (%)");
+}
+
+TEST_F(SignalGeoTIFF, CarriesTheTerrainNotes) {
+  const std::vector<std::string> notes{"No elevation data exists for N36W119; that area was read as sea level (0 m).",
+                                       "2 % of the terrain samples fell in data gaps of N36W118 and were read as 0 m."};
+  writeSignalGeoTIFF(file, raster, parametersFor(PropagationModelType::terrainDiffraction), notes);
+  const DatasetPtr dataset = openRaster(file.string());
+  ASSERT_TRUE(dataset);
+  EXPECT_STREQ(dataset->GetMetadataItem("TERRAIN_NOTES"), (notes[0] + " " + notes[1]).c_str());
 }
 
 TEST_F(SignalGeoTIFF, ReplacesAnOldFileWholeAndLeavesNothingElse) {
@@ -300,7 +310,8 @@ TEST_F(SignalKMZ, PaintsEachCellsBandAndTheReachAsLines) {
   const std::vector<SectorPolygonBuilder::ReachOutline> reach =
       SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(ringCoverage(site, radius)));
   ASSERT_EQ(reach.size(), 3u);
-  writeSignalKMZ(file, map, parametersFor(PropagationModelType::terrainDiffraction), diffractionBands, reach);
+  writeSignalKMZ(file, map, parametersFor(PropagationModelType::terrainDiffraction), diffractionBands, reach,
+                 std::vector<std::string>{"No elevation data exists for N36W119; that area was read as sea level."});
   entries = archiveEntries(archive());
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.front(), "doc.kml") << "Google Earth opens the first KML of the archive";
@@ -313,6 +324,8 @@ TEST_F(SignalKMZ, PaintsEachCellsBandAndTheReachAsLines) {
   }
   EXPECT_EQ(lines, 3u);  // one ring around the site for each band
   EXPECT_NE(document.find("<color>ff40bf26</color>"), std::string::npos) << "excellent's colour, opaque";
+  EXPECT_NE(document.find("Terrain:&lt;/b&gt; No elevation data exists for N36W119"), std::string::npos)
+      << "the terrain notes in the legend";
 
   std::vector<Rgba8> allowed{Rgba8{}};
   for (const CoverageBand& band : diffractionBands) allowed.push_back(toRgba8(band.colorRGBA));
