@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ struct BearingSample {
   std::map<std::string, double> bandBoundaries;
 };
 
+// What a run made of the vertical plane of its directional antenna.
+struct AntennaTilt {
+  double downtiltDegrees = 0.0;  // mechanical, positive down
+  // The pattern's vertical cut entered the levels: the pattern has one, the run was
+  // not told to leave it out, and the model scores a level (a clearance takes none).
+  bool verticalPatternUsed = false;
+
+  friend bool operator==(const AntennaTilt&, const AntennaTilt&) = default;
+};
+
 // The output of one coverage calculation.
 struct CoverageResult {
   SiteParameters siteParameters;  // exactly as passed in
@@ -36,6 +47,10 @@ struct CoverageResult {
   // samples in data gaps), for the files made of the result; set by the run that
   // fetched the tiles (CoverageRunner), empty when nothing was lacking.
   std::vector<std::string> terrainNotes = {};
+  // Set by the front ends for a directional antenna with a vertical cut or a tilt
+  // (antennaTiltOf); none for every other run, which thus reads as before either
+  // existed. The calculator sees only the offsets and leaves it alone.
+  std::optional<AntennaTilt> antennaTilt = {};
 };
 
 }  // namespace vantorel

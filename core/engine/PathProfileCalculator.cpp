@@ -9,6 +9,7 @@
 #include "core/engine/PropagationModelFactory.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/RadioFormulas.h"
+#include "core/engine/SignalGrid.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 
@@ -53,15 +54,15 @@ std::string kilometresText(double meters) {
 PathProfileCalculator::PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider)
     : sampler(std::move(elevationProvider)) {}
 
-PathProfile PathProfileCalculator::computeProfile(
-    const SiteParameters& parameters, const GeoCoordinate& destination,
-    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
-  return computeProfile(parameters, ModelSettings{}, destination, gainOffsetDbForBearing);
+PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters, const GeoCoordinate& destination,
+                                                  const AntennaOffsets& antenna) const {
+  return computeProfile(parameters, ModelSettings{}, destination, antenna);
 }
 
-PathProfile PathProfileCalculator::computeProfile(
-    const SiteParameters& parameters, const ModelSettings& modelSettings, const GeoCoordinate& destination,
-    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
+PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters,
+                                                  const ModelSettings& modelSettings,
+                                                  const GeoCoordinate& destination,
+                                                  const AntennaOffsets& antenna) const {
   if (!isValidCoordinate(destination)) {
     throw PathProfileError(PathProfileError::Kind::invalidDestination,
                            "The destination is not a valid coordinate (latitude -90 to 90, longitude -180 to 180).");
@@ -126,7 +127,8 @@ PathProfile PathProfileCalculator::computeProfile(
   // first, then the gain, in that order of addition.
   SiteParameters pathParameters = parameters;
   pathParameters.antennaGainDbi =
-      (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearingDegrees) : 0.0) + parameters.antennaGainDbi;
+      (antenna.gainOffsetDbForBearing ? antenna.gainOffsetDbForBearing(bearingDegrees) : 0.0) +
+      parameters.antennaGainDbi;
 
   PathProfile profile;
   profile.siteParameters = parameters;
@@ -140,6 +142,14 @@ PathProfile PathProfileCalculator::computeProfile(
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
   ModelEvaluation evaluation = model->evaluateWithDiagnostics(view, pathParameters);
   profile.score = evaluation.score;
+  if (antenna.verticalLossDb) {
+    // As a run: the angle of the receiving point, the loss toward it off a level.
+    const double depression = view.receiverDepressionDegrees(view.points.size() - 1);
+    profile.verticalPattern = VerticalPatternLoss{depression, antenna.verticalLossDb(bearingDegrees, depression)};
+    if (signalUnit(parameters.propagationModel) == SignalUnit::dBm) {
+      profile.score -= profile.verticalPattern->lossDb;
+    }
+  }
   // One case per kind of diagnostics and no catch-all, so a model that brings a new
   // kind cannot be added without deciding here what the profile shows of it.
   std::visit(Overloaded{

@@ -61,20 +61,20 @@ struct PathProfileCalculator {
   explicit PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 
   // The path to `destination`, scored with the model and bands of
-  // parameters.propagationModel (bands held by ascending strength). The gain offset
-  // is taken as a run takes it: the function (when given; empty: omnidirectional)
-  // is called once with the path's own bearing and added to antennaGainDbi, so a
-  // path on a run's bearing gets that bearing's offset to the last bit. Blocks until
+  // parameters.propagationModel (bands held by ascending strength). The antenna's
+  // offsets are taken as a run takes them (empty: omnidirectional): the gain offset
+  // called once with the path's own bearing and added to antennaGainDbi, the
+  // vertical loss toward the destination taken off a level, so a path to a point a
+  // run sampled gets that point's score to the last bit. Blocks until
   // the heights are in; throws PathProfileError for a destination it cannot serve
   // and the elevation lookups' errors unchanged.
   // The model is made with `modelSettings`, as a run makes it.
   // Precondition: samplesPerBearing >= 2, bearingCount >= 0.
   PathProfile computeProfile(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                             const GeoCoordinate& destination,
-                             const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing = {}) const;
+                             const GeoCoordinate& destination, const AntennaOffsets& antenna = {}) const;
   // The same with every model's default settings.
   PathProfile computeProfile(const SiteParameters& parameters, const GeoCoordinate& destination,
-                             const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing = {}) const;
+                             const AntennaOffsets& antenna = {}) const;
 };
 
 }  // namespace vantorel

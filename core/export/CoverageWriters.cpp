@@ -231,6 +231,10 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
   }
+  if (result.antennaTilt) {
+    document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
+                               {"verticalPatternUsed", result.antennaTilt->verticalPatternUsed}};
+  }
   if (!result.terrainNotes.empty()) {
     document["terrainNotes"] = result.terrainNotes;
   }

@@ -51,9 +51,10 @@ inline constexpr std::string_view siteLabel = "Repeater";
 // "minimumScore", "colorRGBA": {"r","g","b","a"}}], "bearingSamples":
 // [{"bearingDegrees", "bandBoundaries": {band id: metres}}]} and, under the
 // longleyRice model only, "longleyRice": the model's settings as a profile stores
-// them, and "terrainNotes" (CoverageResult::terrainNotes) when there are any;
-// pretty-printed, keys sorted. Every number is written so that it reads back to the
-// same double.
+// them, for a result with an antennaTilt, "antennaTilt": {"downtiltDegrees",
+// "verticalPatternUsed"}, and "terrainNotes" (CoverageResult::terrainNotes) when
+// there are any; pretty-printed, keys sorted. Every number is written so that it
+// reads back to the same double.
 // Non-finite numbers, which JSON cannot hold, would come out as null, so callers
 // refuse them before a run.
 void writeCoverageJSON(std::ostream& out, const CoverageResult& result);

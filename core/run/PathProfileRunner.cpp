@@ -50,7 +50,7 @@ class FetchingFirst final : public ElevationProviding {
 
 PathProfile PathProfileRunner::run(const SiteParameters& parameters, const ModelSettings& modelSettings,
                                    const GeoCoordinate& destination,
-                                   const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                                   const AntennaOffsets& antenna,
                                    const TileDownloadProgressCallback& onDownload,
                                    const tasks::CancellationToken& cancellation) const {
   std::shared_ptr<ElevationProviding> terrain = source.provider;
@@ -60,7 +60,7 @@ PathProfile PathProfileRunner::run(const SiteParameters& parameters, const Model
   PathProfileCalculator calculator(std::move(terrain));
   calculator.bearingCount = bearingCount;
   calculator.samplesPerBearing = samplesPerBearing;
-  return calculator.computeProfile(parameters, modelSettings, destination, gainOffsetDbForBearing);
+  return calculator.computeProfile(parameters, modelSettings, destination, antenna);
 }
 
 }  // namespace vantorel

@@ -1,7 +1,11 @@
 // The whole window: size limits, the split, the wiring of view model, panel and map,
 // and one run end to end against a local elevation server (one synthetic gzip tile,
 // its neighbour missing), with the rendered window written to PNG files.
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <future>
+#include <chrono>
 #include <memory>
 
 #include <QAbstractButton>
@@ -15,15 +19,21 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QSettings>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 #include <QThreadPool>
 
 #include "app/ContentView.h"
 #include "app/DesktopParts.h"
+#include "app/WindowPlacement.h"
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/SRTMElevationProvider.h"
 #include "core/geodesy/GeoMath.h"
 #include "platform/http/CurlHttpClient.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "platform/qt/QtPositioningLocationManager.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/platform/support/LocalHttpServer.h"
@@ -140,6 +150,132 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->splitter()->widget(1), window->map());
     QTRY_COMPARE(window->splitter()->sizes().first(), 360);
     QCOMPARE(window->panel()->viewModel(), window->viewModel());
+  }
+
+  void windowPlacementFitsTheScreen_data() {
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("fitted");
+    QTest::addColumn<QRect>("first");
+    QTest::newRow("room for all") << QSize(1280, 800) << QRect(0, 0, 1920, 1160) << QSize(1280, 800)
+                                  << QRect(320, 180, 1280, 800);
+    // 1600 × 1000 at 2×, a panel of 28 logical pixels at the top.
+    QTest::newRow("small 2x") << QSize(1280, 800) << QRect(0, 28, 800, 472) << QSize(720, 424)
+                              << QRect(40, 52, 720, 424);
+    QTest::newRow("one side short") << QSize(980, 640) << QRect(0, 0, 1024, 600) << QSize(921, 540)
+                                    << QRect(51, 30, 921, 540);
+    QTest::newRow("second screen") << QSize(400, 300) << QRect(1920, 0, 1280, 1024) << QSize(400, 300)
+                                   << QRect(2360, 362, 400, 300);
+  }
+  void windowPlacementFitsTheScreen() {
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, available);
+    QFETCH(QSize, fitted);
+    QFETCH(QRect, first);
+    QCOMPARE(WindowPlacement::fitted(wanted, available), fitted);
+    QCOMPARE(WindowPlacement::firstGeometry(wanted, available), first);
+    QVERIFY(available.contains(first));
+  }
+
+  void aRememberedPlaceIsKeptOnTheScreen_data() {
+    QTest::addColumn<QRect>("remembered");
+    QTest::addColumn<QRect>("kept");
+    QTest::newRow("inside") << QRect(100, 50, 900, 700) << QRect(100, 50, 900, 700);
+    QTest::newRow("past the right edge") << QRect(900, 50, 900, 700) << QRect(380, 50, 900, 700);
+    QTest::newRow("on a screen gone") << QRect(3000, -800, 900, 700) << QRect(380, 0, 900, 700);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 2560, 1600) << QRect(0, 0, 1152, 921);
+  }
+  void aRememberedPlaceIsKeptOnTheScreen() {
+    QFETCH(QRect, remembered);
+    QFETCH(QRect, kept);
+    QCOMPARE(WindowPlacement::keptInside(remembered, QRect(0, 0, 1280, 1024)), kept);
+  }
+
+  // Run also on a 1600 × 1000 screen at 2× scaling (800 × 500 logical pixels): the
+  // window, its limits and a place remembered on a larger screen fit the screen, and
+  // the panel scrolls instead.
+  void aWindowFitsItsScreen() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    const QSize usual(ContentView::minimumWidthPixels, ContentView::minimumHeightPixels);
+    QCOMPARE(window->minimumSize(), WindowPlacement::fitted(usual, available));
+    QVERIFY(window->minimumWidth() <= available.width() && window->minimumHeight() <= available.height());
+    window->resize(window->minimumSize());
+    QApplication::processEvents();
+    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
+    QVERIFY(scroller->verticalScrollBar()->maximum() > 0 ||
+            window->panel()->height() >= scroller->widget()->sizeHint().height());
+
+    // A place remembered on a screen larger than this one.
+    QTemporaryDir folder;
+    auto remembered =
+        std::make_shared<QSettings>(QDir(folder.path()).filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+    {
+      ContentView::Settings settings;
+      settings.viewModel = testing::makeViewModel();
+      settings.map.baseTiles.urlTemplate.clear();
+      settings.map.baseTiles.cacheDirectory.clear();
+      settings.rememberedState = remembered;
+      ContentView large(std::move(settings));
+      large.setMinimumSize(0, 0);
+      large.setGeometry(QRect(available.topLeft() + QPoint(40, 40), QSize(2560, 1600)));
+      large.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&large));
+      large.close();
+    }
+    ContentView::Settings settings;
+    settings.viewModel = testing::makeViewModel();
+    settings.map.baseTiles.urlTemplate.clear();
+    settings.map.baseTiles.cacheDirectory.clear();
+    settings.rememberedState = remembered;
+    ContentView again(std::move(settings));
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY2(available.contains(again.frameGeometry()), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                                  .arg(again.width())
+                                                                  .arg(again.height())
+                                                                  .arg(again.x())
+                                                                  .arg(again.y())));
+  }
+
+  // Closed and opened again, a window comes back at the size and place it had.
+  void theWindowOpensWhereItWasClosed() {
+    QTemporaryDir folder;
+    auto remembered =
+        std::make_shared<QSettings>(QDir(folder.path()).filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+    const auto open = [&remembered] {
+      ContentView::Settings settings;
+      settings.viewModel = testing::makeViewModel();
+      settings.map.baseTiles.urlTemplate.clear();
+      settings.map.baseTiles.cacheDirectory.clear();
+      settings.map.elevationCacheDirectory = emptyElevationFolder();
+      settings.rememberedState = remembered;
+      return std::make_unique<ContentView>(std::move(settings));
+    };
+    auto first = open();
+    const QRect firstPlace = first->geometry();
+    QVERIFY(first->screen()->availableGeometry().contains(firstPlace));
+    first->show();
+    QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+    const QRect moved(firstPlace.topLeft() + QPoint(30, 20), QSize(1100, 700));
+    first->setGeometry(moved);
+    QTRY_COMPARE(first->geometry(), moved);
+    first->close();
+    first.reset();
+    QVERIFY(remembered->contains(QStringLiteral("window/geometry")));
+
+    auto second = open();
+    second->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.get()));
+    QCOMPARE(second->size(), moved.size());
+    QCOMPARE(second->geometry().topLeft(), moved.topLeft());
   }
 
   void sidebarStaysBetween320And420_data() {
@@ -396,10 +532,70 @@ class ContentViewTests : public QObject {
       window->close();
     }
     QTRY_VERIFY(window.isNull());
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(qt::waitForBackgroundRuns(60000));
     QCOMPARE(QDir(QString::fromStdString(cache.path().string())).entryList(QDir::AllEntries | QDir::Hidden |
                                                                              QDir::NoDotAndDotDot),
              QStringList());
+  }
+
+  // What the base map says of itself (a tile left out) shows as a sentence in the
+  // status line.
+  void theBaseMapsNoticeShowsInTheStatusLine() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    emit window->map()->baseTiles().notice(
+        QStringLiteral("a base-map tile from tile.example.org was larger than 4 MiB and is left out"));
+    QCOMPARE(window->viewModel()->messages().statusMessage(),
+             std::optional(QStringLiteral("A base-map tile from tile.example.org was larger than 4 MiB and is left "
+                                          "out.")));
+  }
+
+  // Qt's raster engine hands parts of a smooth image scaling to its global pool and
+  // waits for them on the GUI thread. With that pool down to one thread (a machine
+  // with one core), a run held in the middle must leave it free: the window paints,
+  // shows the progress and takes Cancel.
+  void aRunLeavesQtsGlobalPoolFreeOnOneCore() {
+    QThreadPool& global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1);
+    auto terrain = std::make_shared<FakeElevationSource>();
+    terrain->hold();
+    // A window frozen by the held run would never get to the checks below: after a
+    // while the run is let go, and the test fails instead of hanging.
+    std::promise<void> finished;
+    std::atomic<bool> frozen{false};
+    std::thread watchdog([&terrain, &frozen, done = finished.get_future()] {
+      if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+        frozen = true;
+        terrain->release();
+      }
+    });
+    struct Restore {
+      QThreadPool& global;
+      int threads;
+      FakeElevationSource& terrain;
+      std::promise<void>& finished;
+      std::thread& watchdog;
+      ~Restore() {
+        finished.set_value();
+        watchdog.join();
+        terrain.release();
+        testing::finishBackgroundRuns();
+        global.setMaxThreadCount(threads);
+      }
+    } restore{global, threads, *terrain, finished, watchdog};
+    auto window = makeWindow(terrain);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->panel()->calculateAction()->trigger();
+    QTRY_VERIFY(terrain->waiting() > 0);
+
+    std::atomic<bool> globalJobRan{false};
+    global.start([&globalJobRan] { globalJobRan = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(globalJobRan.load(), 5000);
+    QVERIFY(!window->grab().isNull());
+    QVERIFY(window->panel()->findChild<QWidget*>(QStringLiteral("progressBar"))->isVisible());
+    window->panel()->cancelAction()->trigger();
+    QVERIFY(!window->viewModel()->run().isCalculating());
+    QVERIFY(!frozen.load());
   }
 
   void calculateCoverageEndToEnd() {

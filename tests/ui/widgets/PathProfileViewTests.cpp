@@ -19,6 +19,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/run/AnalysisDetail.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "tests/support/SyntheticTerrain.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
@@ -443,7 +444,7 @@ class PathProfileViewTests : public QObject {
     const GeoCoordinate first = GeoMath::destination(site, 10.0, 5000.0);
     // The held-back request keeps one pool thread; the second needs another, even
     // on a machine with one core.
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = qt::backgroundRunPool();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(std::max(threads, 2));
     std::promise<void> gate;
