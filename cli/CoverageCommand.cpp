@@ -148,10 +148,15 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = flagtable::choicesOf<PropagationModelType>(),
        .shownDefault = shown(rawValue(RunDefaults::propagationModel)),
        .store = choice(&O::propagationModel)},
+      {.spellings = {"--detail"}, .valueName = "DETAIL", .section = analysis,
+       .help = "how finely the run looks, as the window's Detail: standard (72 bearings x 120 points), fine "
+               "(360 x 600) or terrain (3600 x 450, about one point per SRTM-3 sample); --bearings and --samples "
+               "override it; with --profile, its detail unless given",
+       .shownDefault = shown(rawValue(AnalysisDetail::standard)), .store = choice(&O::detail)},
       {.spellings = {"--bearings"}, .valueName = "N", .section = analysis,
        .help = "bearings around the site, " + unbroken(std::to_string(RunRefusals::minimumBearingCount) + " to " +
                                                       std::to_string(RunRefusals::maximumBearingCount)) +
-               "; with --profile, those of its detail unless given",
+               "; those of --detail (or, with --profile, of its detail) unless given",
        .shownDefault = shown(std::to_string(RunDefaults::bearingCount) + ", one every " +
                              formatRoundTrip(360.0 / static_cast<double>(RunDefaults::bearingCount)) + " degrees"),
        .store = runInput(RunInput::bearingCount, wholeNumber(&O::bearingCount))},
@@ -160,7 +165,7 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
                unbroken(std::to_string(RunRefusals::minimumSamplesPerBearing) + " to " +
                         std::to_string(RunRefusals::maximumSamplesPerBearing)) +
                "; bearings times samples at most " + std::to_string(RunRefusals::maximumTerrainPoints) +
-               "; with --profile, those of its detail unless given",
+               "; those of --detail (or, with --profile, of its detail) unless given",
        .shownDefault = shown(static_cast<double>(RunDefaults::samplesPerBearing)),
        .store = runInput(RunInput::samplesPerBearing, wholeNumber(&O::samplesPerBearing))},
 
@@ -234,12 +239,34 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
 // the profile holds. The site is one input of the run, but its two options each have
 // their own range. A refusal without a rule (the Longley-Rice model's) has a
 // sentence that names its input and bound already.
+// The refusal's rule in the unit of the option the value was typed with: feet for
+// the -ft options, miles for --radius-mi.
+std::string ruleInUnitOf(const RunRefusal& refused, std::string_view flag) {
+  if (!refused.range || !(flag.ends_with("-ft") || flag.ends_with("-mi"))) {
+    return refused.rule;
+  }
+  const NumberRange range = flag.ends_with("-ft") ? refused.range->inUnit("ft", metersPerFoot)
+                                                  : refused.range->inUnit("mi", kilometersPerMile);
+  return "must be " + describe(range) + (refused.longleyRiceInput ? " for the Longley-Rice model" : "");
+}
+
 std::string refusalText(const RunRefusal& refused, const SiteParameters& parameters,
                         const CoverageOptions& options) {
   const auto typed = [&options](const std::string& flag) -> const std::string* {
     const auto value = options.typedValues.find(flag);
     return value == options.typedValues.end() ? nullptr : &value->second;
   };
+  // The model's own settings are options of their own.
+  if (refused.longleyRiceInput) {
+    const std::string_view ownFlag = longleyRiceFlagOf(*refused.longleyRiceInput);
+    if (!ownFlag.empty()) {
+      const auto value = options.longleyRice.typedValues.find(ownFlag);
+      if (value != options.longleyRice.typedValues.end() && !refused.rule.empty()) {
+        return flagtable::valueRefusal(ownFlag, value->second, refused.rule);
+      }
+      return (options.profilePath ? "profile " + options.profilePath->string() + ": " : "") + refused.message;
+    }
+  }
   const auto flag = options.inputFlags.find(refused.input);
   const std::string* value = flag == options.inputFlags.end() ? nullptr : typed(flag->second);
   const std::string fromProfile = options.profilePath ? "profile " + options.profilePath->string() + ": " : "";
@@ -258,7 +285,7 @@ std::string refusalText(const RunRefusal& refused, const SiteParameters& paramet
     return (value ? "" : fromProfile) + refused.message;
   }
   if (value) {
-    return flagtable::valueRefusal(flag->second, *value, refused.rule);
+    return flagtable::valueRefusal(flag->second, *value, ruleInUnitOf(refused, flag->second));
   }
   if (options.profilePath) {
     return fromProfile + std::string(RunRefusals::inputName(refused.input)) + " " + refused.rule;
@@ -356,7 +383,17 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
                             options.cellSizeMeters.value_or(SignalResampler::defaultCellSizeMeters(
                                 parameters.location, radiusMeters, inputs.samplesPerBearing)));
     } catch (const SignalRasterError& error) {
-      printLine(err, error.what());
+      const bool ofTheCell = error.kind() == SignalRasterError::Kind::cellSizeTooSmall ||
+                             error.kind() == SignalRasterError::Kind::cellSizeAboveRadius;
+      if (ofTheCell && options.cellSizeMeters) {
+        printLine(err, flagtable::valueRefusal("--cell-size-m", formatRoundTrip(*options.cellSizeMeters),
+                                               "must be " + describe(NumberRange{NumberRange::Kind::fromTo,
+                                                                                  SignalResampler::minimumCellSizeMeters,
+                                                                                  radiusMeters, "m"}) +
+                                                   " (the radius)"));
+      } else {
+        printLine(err, error.what());
+      }
       return exitUsage;
     }
   }
@@ -516,6 +553,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       antenna->downtiltDegrees = *options.antennaDowntiltDegrees;
     }
   }
+  if (options.detail) detail = *options.detail;
   if (options.latitude) parameters.location.latitude = *options.latitude;
   if (options.longitude) parameters.location.longitude = *options.longitude;
   if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
@@ -603,6 +641,7 @@ std::string usageText(const CommandEnvironment& environment) {
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
+       vantorel-cli --help | --version
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
 bearing around the site, how far each signal band reaches. "profile" writes the
@@ -626,6 +665,10 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   const std::string& command = arguments.front();
   if (command == "--help" || command == "-h" || command == "help") {
     out << usageText(environment);
+    return out.flush() ? exitSuccess : exitFailure;
+  }
+  if (command == "--version") {
+    out << "vantorel-cli " << VANTOREL_VERSION << '\n';
     return out.flush() ? exitSuccess : exitFailure;
   }
   if (command == "coverage") {

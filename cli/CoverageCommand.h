@@ -31,6 +31,7 @@
 #include "core/export/CoverageWriters.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
+#include "core/run/AnalysisDetail.h"
 #include "render/map/CoverageLayer.h"
 
 namespace vantorel::cli {
@@ -122,6 +123,7 @@ struct CoverageOptions {
   std::optional<double> antennaDowntiltDegrees;
   bool noVerticalPattern = false;
   // The fan; each left out comes from the profile's detail, else the defaults.
+  std::optional<AnalysisDetail> detail;
   std::optional<std::int64_t> bearingCount;
   std::optional<std::int64_t> samplesPerBearing;
   std::optional<std::string> tileServerURL;
