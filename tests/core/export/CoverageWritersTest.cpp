@@ -385,9 +385,9 @@ TEST(CoverageKML, IsWellFormedKML22WithAStylePerBandAndAPlacemarkPerSector) {
   EXPECT_NE(kml.find("<Style id=\"band-diff.good\">"), std::string::npos);
   EXPECT_NE(kml.find("<color>661ad9f2</color>"), std::string::npos);
   EXPECT_NE(kml.find("<styleUrl>#band-diff.good</styleUrl>"), std::string::npos);
-  // The label's ">=" is escaped; the model name's en dash is kept as UTF-8.
+  // The label's ">=" is escaped; the model is named in the site's description.
   EXPECT_NE(kml.find("<name>Excellent (&gt;= -80 dBm)</name>"), std::string::npos);
-  EXPECT_NE(kml.find("Longley-Rice\u2013based"), std::string::npos);
+  EXPECT_NE(kml.find("Knife-Edge Diffraction, 146.52 MHz"), std::string::npos);
   EXPECT_NE(kml.find("<name>Repeater</name>"), std::string::npos);
 }
 
@@ -436,10 +436,12 @@ TEST(CoverageKML, HostileLabelsStayWellFormed) {
   CoverageResult result = sampleResult();
   result.bands[0].label = "<b>R&D \"north\" 'lobe'</b>\x01";
   result.bands[1].id = "odd id/with \"quotes\"";
+  result.bands[2].label = "Tr\u00e8s bon \u2013 north";
   for (BearingSample& sample : result.bearingSamples) sample.bandBoundaries[result.bands[1].id] = 1000.0;
   const std::string kml = render(CoverageFormat::kml, result);
   EXPECT_EQ(xmlProblem(kml), "") << kml;
   EXPECT_NE(kml.find("&lt;b&gt;R&amp;D &quot;north&quot; &apos;lobe&apos;&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(kml.find("<name>Tr\u00e8s bon \u2013 north</name>"), std::string::npos) << "UTF-8 kept as it is";
 }
 
 struct EscapeCase {
