@@ -356,6 +356,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   if (const auto note = inputs.antennaNote()) {
     printLine(err, *note);
   }
+  if (inputs.gainNote) {
+    printLine(err, *inputs.gainNote);
+  }
 
   const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
 
@@ -558,6 +561,19 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (options.longitude) parameters.location.longitude = *options.longitude;
   if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
   if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
+  // A pattern file's GAIN line is the antenna's peak gain, unless one is given.
+  std::optional<std::string> gainNote;
+  if (options.antennaPatternPath && antenna && antenna->pattern.gainDbi) {
+    const std::string fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
+                                 formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
+    if (options.antennaGainDbi) {
+      gainNote = "note: the peak gain is --antenna-gain-dbi " + formatRoundTrip(*options.antennaGainDbi) + " dBi; " +
+                 fileGain + " is not used.";
+    } else {
+      parameters.antennaGainDbi = *antenna->pattern.gainDbi;
+      gainNote = "note: the peak gain is " + fileGain + "; --antenna-gain-dbi sets another.";
+    }
+  }
   if (options.transmitPowerWatts) parameters.transmitPowerWatts = *options.transmitPowerWatts;
   if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
   if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
@@ -583,7 +599,8 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  return RunInputs{parameters, modelSettings, std::move(antenna), !options.noVerticalPattern, bearings, samples};
+  return RunInputs{parameters, modelSettings, std::move(antenna), !options.noVerticalPattern, bearings, samples,
+                   std::move(gainNote)};
 }
 
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {

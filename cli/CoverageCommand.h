@@ -183,6 +183,9 @@ struct RunInputs {
   // "note: ..." when the antenna is tilted but no vertical cut enters the run, so
   // the tilt changes nothing; none otherwise.
   std::optional<std::string> antennaNote() const;
+  // "note: ..." saying which peak gain the run takes when --pattern's file has a GAIN
+  // line: that line, unless --antenna-gain-dbi is given; none otherwise.
+  std::optional<std::string> gainNote;
 };
 
 // The inputs of a run: the desktop program's starting values, then the --profile
