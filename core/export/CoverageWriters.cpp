@@ -12,6 +12,7 @@
 
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
+#include "core/geodesy/AntimeridianCut.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel {
@@ -282,6 +283,16 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
   }
   for (const CoverageSector& sector : SectorPolygonBuilder::buildSectors(result)) {
     const CoverageBand* band = findBand(result, sector.bandId);
+    // A wedge across the antimeridian is cut there into a MultiPolygon (RFC 7946,
+    // §3.1.9); every other wedge is one Polygon.
+    const std::vector<std::vector<GeoCoordinate>> parts = AntimeridianCut::cutRing(counterClockwiseRing(sector));
+    Json polygons = Json::array();
+    for (const std::vector<GeoCoordinate>& part : parts) {
+      polygons.push_back(Json::array({ringJSON(part)}));
+    }
+    Json geometry = parts.size() == 1
+                        ? Json{{"type", "Polygon"}, {"coordinates", std::move(polygons.at(0))}}
+                        : Json{{"type", "MultiPolygon"}, {"coordinates", std::move(polygons)}};
     Json properties = {
         {"band", sector.bandId},
         {"kind", "reach"},
@@ -295,7 +306,7 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
     features.push_back({
         {"type", "Feature"},
         {"id", sector.id},
-        {"geometry", {{"type", "Polygon"}, {"coordinates", Json::array({ringJSON(counterClockwiseRing(sector))})}}},
+        {"geometry", std::move(geometry)},
         {"properties", std::move(properties)},
     });
   }
@@ -389,10 +400,21 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
           << "        <name>" << escapeXML(sector.id) << "</name>\n"
           << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n";
       writeKind(band.id, "reach");
-      out << "        <Polygon><tessellate>1</tessellate><outerBoundaryIs>";
-      writeRing(counterClockwiseRing(sector));
-      out << "</outerBoundaryIs></Polygon>\n"
-          << "      </Placemark>\n";
+      // Cut at the antimeridian as the GeoJSON is: one Polygon each side of it.
+      const std::vector<std::vector<GeoCoordinate>> parts = AntimeridianCut::cutRing(counterClockwiseRing(sector));
+      const bool cut = parts.size() > 1;
+      out << (cut ? "        <MultiGeometry>\n" : "");
+      for (const std::vector<GeoCoordinate>& part : parts) {
+        out << (cut ? "          " : "        ")
+            << "<Polygon><tessellate>1</tessellate><outerBoundaryIs><LinearRing><coordinates>";
+        bool first = true;
+        for (const GeoCoordinate& c : part) {
+          out << (first ? "" : " ") << kmlCoordinate(c);
+          first = false;
+        }
+        out << "</coordinates></LinearRing></outerBoundaryIs></Polygon>\n";
+      }
+      out << (cut ? "        </MultiGeometry>\n" : "") << "      </Placemark>\n";
     }
     out << "      </Folder>\n"
         << "    </Folder>\n";
