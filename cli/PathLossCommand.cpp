@@ -2,12 +2,14 @@
 
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <string_view>
 
 #include "cli/CommandOutput.h"
 #include "core/engine/itm/LongleyRice.h"
 #include "core/engine/itm/TerrainProfileText.h"
+#include "core/support/ErrorText.h"
 #include "platform/files/Files.h"
 
 namespace vantorel::cli {
@@ -110,7 +112,7 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
     return exitFailure;
   }
 
-  EvenlySpacedElevations terrain;
+  TerrainProfileReading reading;
   const std::string fileText = "Couldn't read terrain profile " + options.terrainPath->string() + ": ";
   try {
     const std::string text = readText(*options.terrainPath);
@@ -120,15 +122,26 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
                          " MiB, more than the longest profile the Longley-Rice model takes needs");
       return exitUsage;
     }
-    terrain = readTerrainProfileText(text);
+    reading = readAnyTerrainProfileText(text);
   } catch (const TerrainProfileTextError& error) {
     printLine(err, fileText + error.what());
     return exitUsage;
+  } catch (const std::bad_alloc& error) {
+    printLine(err, fileText + errorText(error));
+    return exitFailure;
   } catch (const std::exception& error) {
     printLine(err, std::string("Couldn't read terrain profile ") + error.what());
     return exitFailure;
   }
 
+  const EvenlySpacedElevations& terrain = reading.profile;
+  if (reading.resampled) {
+    printLine(err, "note: the " + std::to_string(reading.pointCount) + " points of " +
+                       options.terrainPath->filename().string() +
+                       " are not evenly spaced; their heights were interpolated onto " +
+                       std::to_string(terrain.elevationsMeters.size() - 1) + " even intervals of " +
+                       formatRoundTrip(terrain.spacingMeters) + " m.");
+  }
   const LongleyRiceResult prediction =
       LongleyRice::pointToPoint(settings, *options.frequencyMHz, *options.transmitterHeightMeters,
                                 *options.receiverHeightMeters, terrain.spacingMeters, terrain.elevationsMeters);

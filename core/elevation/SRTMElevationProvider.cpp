@@ -17,6 +17,7 @@
 #include "core/elevation/ElevationError.h"
 #include "core/elevation/ElevationTile.h"
 #include "core/elevation/GzipDecoder.h"
+#include "core/elevation/TileFileForms.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 #include "platform/files/AtomicFile.h"
@@ -35,8 +36,19 @@ namespace {
 // A download is inflated into at most this many bytes: the larger tile.
 constexpr std::uint64_t largestTileBytes = ElevationTile::oneArcSecondFileBytes;
 
-// A temporary cache file unchanged for this long belongs to a writer that died.
-constexpr std::chrono::hours staleTemporaryFileAge{24};
+// Whether a body is markup, not a gzip stream (which starts with the byte 0x1f): a
+// captive portal's login page or a proxy's error page answered with 200, after an
+// optional UTF-8 byte-order mark and white space.
+bool isWebPage(std::span<const std::uint8_t> body) {
+  std::size_t at = 0;
+  if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF) {
+    at = 3;
+  }
+  while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) {
+    ++at;
+  }
+  return at < body.size() && body[at] == '<';
+}
 
 // ".bad-20250101T120000Z": the suffix of a cache entry moved aside now.
 std::string setAsideSuffix() {
@@ -171,6 +183,7 @@ struct SRTMElevationProvider::State {
   std::vector<UnusableCacheFile> unusableCacheFiles;
   std::map<SRTMCell, std::uint64_t> gapSampleCounts;
   std::atomic<std::uint64_t> terrainSampleCount{0};
+  mutable std::atomic<int> lookupsWaitingForAFetch{0};
 
   fs::path cacheFile(const SRTMCell& cell) const { return cacheDirectory / cell.fileName(); }
   std::string remoteURL(const SRTMCell& cell) const { return settings.tileServerURL + cell.remotePath(); }
@@ -277,9 +290,16 @@ struct SRTMElevationProvider::State {
   // fetch goes on for the others.
   std::optional<Outcome> waitForFetch(const std::shared_future<Outcome>& outcome,
                                       const HttpTransferControl& control) const {
-    while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      if (isCancelled(control)) {
-        throw tasks::OperationCancelled();
+    {
+      struct Waiting {
+        std::atomic<int>& count;
+        explicit Waiting(std::atomic<int>& c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+      } waiting(lookupsWaitingForAFetch);
+      while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (isCancelled(control)) {
+          throw tasks::OperationCancelled();
+        }
       }
     }
     try {
@@ -375,8 +395,9 @@ struct SRTMElevationProvider::State {
     } catch (const fs::filesystem_error& error) {
       if (const std::optional<std::string> problem = describeOpenFailure(path, error)) {
         setAside(cell, path, *problem);
+        return std::nullopt;
       }
-      return std::nullopt;
+      return loadOtherForm(cell);
     }
     if (file->type() != fs::file_type::regular) {
       setAside(cell, path, describeType(file->type()));
@@ -398,6 +419,25 @@ struct SRTMElevationProvider::State {
     file.reset();
     return ElevationTile::fromBigEndianDataInPlace(cell.southLatitudeDegrees(), cell.westLongitudeDegrees(),
                                                    std::move(bytes));
+  }
+
+  // The tile from a form a user keeps it in (lower case, .hgt.gz, .hgt.zip) when the
+  // provider's own file is not there; written into the cache as the provider's own,
+  // so that later runs and the relief find it. A form that holds no tile is set
+  // aside as an unusable file is, and the next one tried.
+  Outcome loadOtherForm(const SRTMCell& cell) {
+    for (const TileFileForms::Candidate& candidate : TileFileForms::presentIn(cacheDirectory, cell)) {
+      try {
+        memory::PageBuffer bytes = TileFileForms::read(candidate, cell, settings.maximumDownloadBytes);
+        std::optional<ElevationTile> tile =
+            ElevationTile::fromRawBigEndianData(cell.southLatitudeDegrees(), cell.westLongitudeDegrees(), bytes);
+        writeCacheFile(cell, {bytes.data(), bytes.size()});
+        return tile;
+      } catch (const TileFileForms::UnusableTileFile& error) {
+        setAside(cell, candidate.path, error.what());
+      }
+    }
+    return std::nullopt;
   }
 
   // Moves an unusable cache entry aside and notes it; when it cannot be moved, the
@@ -438,6 +478,9 @@ struct SRTMElevationProvider::State {
     }
     if (*response.statusCode != 200) {
       throw ElevationError::badServerResponse(*response.statusCode);
+    }
+    if (isWebPage(response.body)) {
+      throw ElevationError::webPage();
     }
     // Never inflated past the larger tile: a small body may unfold into gigabytes.
     memory::PageBuffer bytes = GzipDecoder::decompress(response.body, static_cast<std::int64_t>(largestTileBytes));
@@ -499,7 +542,7 @@ SRTMElevationProvider::SRTMElevationProvider(std::optional<fs::path> cacheDirect
   state_->settings = std::move(settings);
   // Failure is ignored: later cache writes then fail quietly and tiles still arrive.
   files::createDirectories(state_->cacheDirectory);
-  files::removeStaleTemporaryFiles(state_->cacheDirectory, staleTemporaryFileAge);
+  files::removeStaleTemporaryFiles(state_->cacheDirectory, files::staleTemporaryFileAge);
 }
 
 SRTMElevationProvider::~SRTMElevationProvider() = default;
@@ -596,6 +639,8 @@ SRTMElevationProvider::TileAvailability SRTMElevationProvider::availability(cons
     if (!error && ElevationTile::isSRTMFileSize(size)) {
       return TileAvailability::inCache;
     }
+  } else if (status.type() == fs::file_type::not_found && !TileFileForms::presentIn(state.cacheDirectory, cell).empty()) {
+    return TileAvailability::inOtherForm;
   }
   return cell.isInSRTMCoverage() ? TileAvailability::remote : TileAvailability::missing;
 }
@@ -605,6 +650,19 @@ bool SRTMElevationProvider::ensureTile(const SRTMCell& cell, const HttpTransferC
   state_->resolveTiles(tiles, control);
   return tiles.front().tile.has_value();
 }
+
+bool SRTMElevationProvider::readKeptTile(const SRTMCell& cell) {
+  State& state = *state_;
+  std::optional<ElevationTile> tile = state.loadOtherForm(cell);
+  if (!tile) {
+    return false;
+  }
+  std::lock_guard lock(state.mutex);
+  state.storeTile(cell, *tile);
+  return true;
+}
+
+int SRTMElevationProvider::lookupsWaitingForAFetch() const { return state_->lookupsWaitingForAFetch.load(); }
 
 DataGapCounts SRTMElevationProvider::dataGapCounts() const {
   DataGapCounts counts;

@@ -68,9 +68,10 @@ class SRTMElevationProvider final : public ElevationProviding {
 
   // What the provider can say of a cell without fetching anything.
   enum class TileAvailability {
-    inCache,  // in memory or a file in the cache folder
-    missing,  // no tile: the server said so, or the cell lies outside SRTM's survey
-    remote,   // to be downloaded
+    inCache,      // in memory or a file in the cache folder
+    missing,      // no tile: the server said so, or the cell lies outside SRTM's survey
+    remote,       // to be downloaded
+    inOtherForm,  // a file kept by hand (TileFileForms) to be read first; downloaded if it is no tile
   };
 
   // `cacheDirectory` is used as given; without one the cache lives in
@@ -99,6 +100,12 @@ class SRTMElevationProvider final : public ElevationProviding {
   // tile (false: it reads as 0 m). Throws what a lookup throws.
   bool ensureTile(const SRTMCell& cell, const HttpTransferControl& control);
 
+  // Reads the tile of `cell` from a form kept by hand (availability() inOtherForm)
+  // into the memory cache and as the provider's own file; false when no such file
+  // holds the tile (each one that does not is set aside and noted, as an unusable
+  // cache file is). Never downloads.
+  bool readKeptTile(const SRTMCell& cell);
+
   // The tile's address: the tile server URL + the cell's remotePath().
   std::string remoteURL(const SRTMCell& cell) const;
 
@@ -118,6 +125,10 @@ class SRTMElevationProvider final : public ElevationProviding {
   // The cache entries found unusable during this provider's life, each once, in the
   // order they were found.
   std::vector<UnusableCacheFile> unusableCacheFiles() const;
+  // How many lookups are waiting, now, for a fetch another lookup makes: a fetch is
+  // shared, so twenty lookups of a tile being downloaded are one fetch and nineteen
+  // waiters. What a caller that must know the lookups have queued up waits on.
+  int lookupsWaitingForAFetch() const;
 
  private:
   struct State;

@@ -153,7 +153,8 @@ const std::vector<NumberColumn>& numberColumns() {
       {Column::antennaHeight, [](double v) { return v >= 0.0 && v <= R::maximumAntennaHeightMeters; },
        "is not from 0 to " + number(R::maximumAntennaHeightMeters) + " m",
        [](NetworkSite& site, double v) { site.antennaHeightAboveGroundMeters = v; }},
-      {Column::antennaGain, [](double v) { return std::isfinite(v); }, "is not a finite number",
+      {Column::antennaGain, [](double v) { return v >= R::minimumAntennaGainDbi && v <= R::maximumAntennaGainDbi; },
+       "is not from " + number(R::minimumAntennaGainDbi) + " to " + number(R::maximumAntennaGainDbi) + " dBi",
        [](NetworkSite& site, double v) { site.antennaGainDbi = v; }},
       {Column::transmitPower, [](double v) { return v > 0.0 && v <= R::maximumTransmitPowerWatts; },
        "is not more than 0 and at most " + number(R::maximumTransmitPowerWatts) + " W",
@@ -252,7 +253,9 @@ NetworkSite readSite(const Record& record, const Header& header, const std::file
     columns.emplace_back(index, name);
   }
   std::sort(columns.begin(), columns.end());
-  for (const auto& [index, name] : columns) {
+  for (const auto& [index, columnName] : columns) {
+    // A plain name, which a lambda can capture.
+    const std::string_view name = columnName;
     const std::string& value = valueAt(index);
     const std::string& spelled = header.spelled[index];
     if (name == SitesFile::Column::name) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -959,6 +960,9 @@ class CoverageViewModelTests : public QObject {
                             << "Coverage calculation failed: Elevation server returned HTTP 503";
     QTest::newRow("other error") << "other"
                                  << "Coverage calculation failed: disk full";
+    // Not the library's "std::bad_alloc".
+    QTest::newRow("out of memory") << "memory"
+                                   << "Coverage calculation failed: Not enough memory";
   }
   void aFailedRunNamesTheError() {
     QFETCH(QString, kind);
@@ -969,6 +973,9 @@ class CoverageViewModelTests : public QObject {
       }
       if (kind == "server") {
         throw ElevationError::badServerResponse(503);
+      }
+      if (kind == "memory") {
+        throw std::bad_alloc();
       }
       throw std::runtime_error("disk full");
     });
