@@ -64,7 +64,7 @@ std::optional<SignalReports::Request> SignalReports::requestFromInputs() {
     return std::nullopt;
   }
   if (parameters->propagationModel == PropagationModelType::simpleLineOfSight) {
-    note_ = QStringLiteral("Not compared: the line-of-sight model predicts no level. Choose Terrain Diffraction "
+    note_ = QStringLiteral("Not compared: the line-of-sight model predicts no level. Choose Knife-Edge Diffraction "
                            "or Longley-Rice to compare the reports.");
     return std::nullopt;
   }
