@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/engine/PropagationModelFactory.h"
+#include "core/link/LinkBudget.h"
 #include "core/support/Precondition.h"
 #include "platform/tasks/ConcurrentTaskGroup.h"
 
@@ -48,8 +49,10 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
   // A radius no run accepts (RunRefusals) has no map to keep.
   const bool keepsGrid = keepsSignalGrid && std::isfinite(rangeMeters) && rangeMeters >= 0.0;
   const auto grid = keepsGrid ? std::make_shared<SignalGrid>(parameters.location, rangeMeters, bearingTotal,
-                                                            samplesPerBearing, signalUnit(parameters.propagationModel))
+                                                            samplesPerBearing, model.unit())
                               : nullptr;
+  // Each sample's loss becomes its level through the link budget.
+  const LinkBudget budget(parameters, model.unit());
 
   const auto computeBearing = [&](std::size_t index) {
     // A bearing not begun before the run was cancelled is not begun at all; the
@@ -60,22 +63,22 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
         parameters.location, bearing, rangeMeters, samplesPerBearing, parameters.antennaHeightAboveGroundMeters,
         parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
 
-    SiteParameters bearingParameters = parameters;
-    bearingParameters.antennaGainDbi =
+    // The repeater antenna's gain on this bearing: the pattern's offset, then the peak.
+    const double repeaterGainDbi =
         (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearing) : 0.0) + parameters.antennaGainDbi;
 
     // Reach per band, in sortedBands order; turned into the keyed map at the end so
     // the scoring loop does no lookups or allocations.
     std::vector<double> reach(bands.size(), 0.0);
-    std::vector<double> scores(profile.points.size() - 1);
+    std::vector<double> losses(profile.points.size() - 1);
     // Long bearings (many samples) take a while: the model stops between prefixes
     // once the run is cancelled.
-    model.scoreEveryPrefix(profile.view(), bearingParameters, scores, cancellation);
+    model.pathLossOfEveryPrefix(profile.view(), losses, cancellation);
     // The signal map keeps the very scores the bands are tested on; each bearing task
     // writes its own row only.
     const std::span<float> row = grid ? grid->bearingScores(static_cast<std::int64_t>(index)) : std::span<float>();
     for (std::size_t k = 1; k < profile.points.size(); ++k) {
-      const double score = scores[k - 1];
+      const double score = budget.talkOut(losses[k - 1], repeaterGainDbi);
       const double distance = profile.points[k].distanceMeters;
       for (std::size_t b = 0; b < bands.size(); ++b) {
         // A NaN score meets no band.

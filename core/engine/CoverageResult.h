@@ -9,6 +9,7 @@
 #include "core/engine/SignalGrid.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/link/LinkDirection.h"
 
 namespace vantorel {
 
@@ -20,7 +21,16 @@ struct BearingSample {
   std::map<std::string, double> bandBoundaries;
 };
 
-// The output of one coverage calculation.
+// The reaches and the scores of one direction of the link.
+struct DirectionCoverage {
+  LinkDirection direction = LinkDirection::talkOut;
+  std::vector<BearingSample> bearingSamples;
+  std::shared_ptr<const SignalGrid> signalGrid;
+};
+
+// The output of one coverage calculation. Its bearingSamples and signalGrid are
+// those of one direction of the link, `direction`; a run asked for both ways keeps
+// the other two as well (directions), and inDirection() shows any it kept.
 struct CoverageResult {
   SiteParameters siteParameters;  // exactly as passed in
   std::vector<CoverageBand> bands;  // ascending strength
@@ -32,6 +42,18 @@ struct CoverageResult {
   // The settings the run's model was made with (only longleyRice reads any); the
   // defaults for a run given a model directly.
   ModelSettings modelSettings = {};
+  // The direction bearingSamples and signalGrid are of.
+  LinkDirection direction = LinkDirection::talkOut;
+  // Every direction the run computed, in the order talk-out, talk-in, both ways: the
+  // one asked for alone, or all three for both ways. Empty for a result made by hand,
+  // which has its `direction` alone.
+  std::vector<DirectionCoverage> directions = {};
+
+  // Whether the run computed `d` (always true of `direction`).
+  bool hasDirection(LinkDirection d) const;
+  // This result shown in direction `d`: a copy whose direction, bearingSamples and
+  // signalGrid are those of `d`. Precondition: hasDirection(d).
+  CoverageResult inDirection(LinkDirection d) const;
 };
 
 }  // namespace vantorel

@@ -274,6 +274,7 @@ std::string RepeaterProfile::writeJSON() const {
   if (detail != AnalysisDetail::standard) {
     document["detail"] = std::string(rawValue(detail));
   }
+  document["direction"] = std::string(rawValue(direction));
   requireFiniteNumbers(document, "");
   try {
     return document.dump(2, ' ', false, json::error_handler_t::strict);
@@ -321,6 +322,14 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
         throw ProfileFormatError("The value of \"detail\" (\"" + text + "\") is not standard, fine or terrain.");
       }
       profile.detail = *read;
+    }
+    if (const auto direction = document.find("direction"); direction != document.end() && !direction->is_null()) {
+      const auto read = direction->is_string() ? fromRawValue<LinkDirection>(direction->get<std::string>())
+                                               : std::nullopt;
+      if (!read) {
+        throw Error("direction", "must be " + rawValueChoices<LinkDirection>());
+      }
+      profile.direction = *read;
     }
     return profile;
   } catch (const json::exception& error) {

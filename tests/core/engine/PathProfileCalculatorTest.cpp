@@ -16,6 +16,7 @@
 #include "core/engine/RadioFormulas.h"
 #include "core/engine/TerrainDiffractionModel.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "tests/support/SyntheticTerrain.h"
 
 namespace vantorel {
@@ -44,18 +45,19 @@ PathKey keyOf(const TerrainProfileView& view) {
   return key;
 }
 
-// Passes every evaluation on to the real model and remembers each score by the
-// path it was given, so a test can ask what the run scored on exactly that path.
+// Passes every evaluation on to the real model and remembers each loss by the
+// path it was given, so a test can ask what the run found on exactly that path.
 class RecordingModel final : public PropagationModel {
  public:
   explicit RecordingModel(PropagationModelType type) : model_(PropagationModelFactory::make(type)) {}
-  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override {
-    const double score = model_->evaluate(profile, parameters);
+  SignalUnit unit() const override { return model_->unit(); }
+  double pathLoss(const TerrainProfileView& profile) const override {
+    const double loss = model_->pathLoss(profile);
     std::lock_guard lock(mutex_);
-    scores_[keyOf(profile)] = score;
-    return score;
+    scores_[keyOf(profile)] = loss;
+    return loss;
   }
-  std::optional<double> scoreFor(const PathKey& key) const {
+  std::optional<double> lossFor(const PathKey& key) const {
     std::lock_guard lock(mutex_);
     const auto found = scores_.find(key);
     return found == scores_.end() ? std::nullopt : std::optional<double>(found->second);
@@ -109,7 +111,7 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
     const CoverageCalculator::GainOffsetFunction pattern = [&](double bearing) {
       return c.gainOffsetDb * std::sin(GeoMath::degreesToRadians(bearing));
     };
-    run.computeCoverage(parameters, model, bands(c.model), pattern, {});
+    const CoverageResult result = run.computeCoverage(parameters, model, bands(c.model), pattern, {});
 
     const double bearing = static_cast<double>(c.bearingIndex) * (360.0 / 72.0);
     const double distance = static_cast<double>(c.sampleIndex) * (30000.0 / 119.0);
@@ -120,9 +122,13 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
     ASSERT_EQ(profile.points.size(), static_cast<std::size_t>(c.sampleIndex + 1));
     EXPECT_EQ(profile.bearingDegrees, bearing);
     EXPECT_EQ(profile.distanceMeters, distance);
-    const std::optional<double> runScore = model.scoreFor(keyOf(profile));
-    ASSERT_TRUE(runScore.has_value()) << "the run never scored this path";
+    const std::optional<double> runLoss = model.lossFor(keyOf(profile));
+    ASSERT_TRUE(runLoss.has_value()) << "the run never scored this path";
+    // The run's level of that loss, with the gain the run gave its bearing.
+    const std::optional<double> runScore = LinkBudget(parameters, model.unit())
+                                               .talkOut(*runLoss, pattern(bearing) + parameters.antennaGainDbi);
     EXPECT_EQ(profile.score, *runScore);
+    EXPECT_EQ(static_cast<float>(profile.score), result.signalGrid->score(c.bearingIndex, c.sampleIndex));
     EXPECT_FALSE(profile.beyondAnalysisRange);
 
     std::optional<std::string> strongest;

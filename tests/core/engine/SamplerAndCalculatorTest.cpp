@@ -17,6 +17,7 @@
 #include "core/engine/SimpleLOSModel.h"
 #include "core/engine/TerrainDiffractionModel.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "tests/support/SyntheticTerrain.h"
 
 namespace vantorel {
@@ -209,13 +210,13 @@ TEST(CoverageCalculator, BandsComeBackSortedStably) {
 }
 
 // A model whose score depends only on the index of the receiving point, to test the
-// reduction in isolation.
+// reduction in isolation. Its figure is a clearance, which the link budget passes on
+// as the score unchanged.
 class IndexScoredModel final : public PropagationModel {
  public:
   explicit IndexScoredModel(std::function<double(std::size_t)> score) : score_(std::move(score)) {}
-  double evaluate(const TerrainProfileView& profile, const SiteParameters&) const override {
-    return score_(profile.points.size() - 1);
-  }
+  SignalUnit unit() const override { return SignalUnit::clearancePercent; }
+  double pathLoss(const TerrainProfileView& profile) const override { return score_(profile.points.size() - 1); }
 
  private:
   std::function<double(std::size_t)> score_;
@@ -315,27 +316,9 @@ TEST(CoverageCalculator, ZeroRangeLeavesEveryBoundaryAtZero) {
   }
 }
 
-// Records every score of a model the calculator asks for, by gain and point.
-class RecordingModel final : public PropagationModel {
- public:
-  explicit RecordingModel(PropagationModelType type) : inner(PropagationModelFactory::make(type)) {}
-  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override {
-    const double score = inner->evaluate(profile, parameters);
-    std::lock_guard lock(mutex);
-    scores.push_back({parameters.antennaGainDbi, profile.points.size(), score});
-    return score;
-  }
-  struct Entry {
-    double gain;
-    std::size_t points;
-    double score;
-  };
-  std::shared_ptr<const PropagationModel> inner;
-  mutable std::mutex mutex;
-  mutable std::vector<Entry> scores;
-};
-
-// Both models that score a received level take the antenna's offset into it.
+// Both models that score a received level take the antenna's offset into it, on its
+// bearing only: the level there is the link budget's over the same loss with the
+// offset added to the gain, and the other bearings are as without the pattern.
 TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 90, 12000), 100, 500, 5000);
   CoverageCalculator calculator(terrain);
@@ -344,33 +327,24 @@ TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   for (const auto type : {PropagationModelType::terrainDiffraction, PropagationModelType::longleyRice}) {
     SCOPED_TRACE(rawValue(type));
     const SiteParameters parameters = siteParameters(type);
-    RecordingModel plain(type), shaped(type);
-    calculator.computeCoverage(parameters, plain, bands(parameters.propagationModel), {}, {});
-    const CoverageResult result =
-        calculator.computeCoverage(parameters, shaped, bands(parameters.propagationModel), offset, {});
-    EXPECT_EQ(result.siteParameters.antennaGainDbi, 6.0);
+    const auto model = PropagationModelFactory::make(type);
+    const CoverageResult plain = calculator.computeCoverage(parameters, *model, bands(type), {}, {});
+    const CoverageResult shaped = calculator.computeCoverage(parameters, *model, bands(type), offset, {});
+    EXPECT_EQ(shaped.siteParameters.antennaGainDbi, 6.0);
 
-    const auto scoresWithGain = [](const RecordingModel& m, double gain) {
-      std::vector<std::pair<std::size_t, double>> out;
-      for (const auto& e : m.scores)
-        if (e.gain == gain) out.emplace_back(e.points, e.score);
-      std::sort(out.begin(), out.end());
-      return out;
-    };
-    const auto raised = scoresWithGain(shaped, 9.0);
-    const auto base = scoresWithGain(plain, 6.0);
-    ASSERT_EQ(raised.size(), 119u);
-    // The other three bearings in `base` interleave; compare against bearing 90's own
-    // scores by recomputing them at 6 dBi.
     const TerrainProfile profile = calculator.sampler.sampleProfile(site, 90, 50000, 120, 30.48, 1.5, 146.52);
+    const LinkBudget budget(parameters, SignalUnit::dBm);
     for (std::size_t k = 1; k < profile.points.size(); ++k) {
-      const double unshaped = plain.inner->evaluate(profile.truncated(static_cast<std::int64_t>(k)), parameters);
-      EXPECT_NEAR(raised[k - 1].second - unshaped, 3.0, 1e-9) << k;
-      // The signal map shows the level with the antenna's shape, as the bands do.
-      EXPECT_EQ(result.signalGrid->score(1, static_cast<std::int64_t>(k)), static_cast<float>(raised[k - 1].second))
-          << k;
+      const auto sample = static_cast<std::int64_t>(k);
+      const double loss = model->pathLoss(profile.truncated(sample));
+      // The offset first, then the gain, as the calculator adds them.
+      EXPECT_EQ(shaped.signalGrid->score(1, sample), static_cast<float>(budget.talkOut(loss, 3.0 + 6.0))) << k;
+      EXPECT_EQ(plain.signalGrid->score(1, sample), static_cast<float>(budget.talkOut(loss, 6.0))) << k;
+      EXPECT_NEAR(shaped.signalGrid->score(1, sample) - plain.signalGrid->score(1, sample), 3.0, 1e-4) << k;
+      for (const std::int64_t other : {0, 2, 3}) {
+        EXPECT_EQ(shaped.signalGrid->score(other, sample), plain.signalGrid->score(other, sample)) << other;
+      }
     }
-    EXPECT_EQ(base.size(), 4u * 119u);
   }
 
   // Line of sight ignores the gain, so the offset changes nothing there.

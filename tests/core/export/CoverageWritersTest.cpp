@@ -51,7 +51,7 @@ TEST(CoverageJSON, ReadsBackToTheSameResult) {
   const nlohmann::json document = nlohmann::json::parse(render(CoverageFormat::json, result));
 
   EXPECT_EQ(document.at("siteParameters").get<SiteParameters>(), result.siteParameters);
-  EXPECT_EQ(document.at("siteParameters").size(), 9u);
+  EXPECT_EQ(document.at("siteParameters").size(), 11u);
 
   ASSERT_EQ(document.at("bands").size(), result.bands.size());
   for (std::size_t i = 0; i < result.bands.size(); ++i) {
