@@ -17,14 +17,14 @@ double LongleyRiceModel::pathLoss(const TerrainProfileView& profile) const {
   if (!hasLength(profile)) {
     return 0.0;
   }
-  return LongleyRice::pointToPoint(settings_, profile).basicTransmissionLossDb;
+  return LongleyRice::reciprocalPointToPoint(settings_, profile).basicTransmissionLossDb;
 }
 
 PathEvaluation LongleyRiceModel::pathLossWithDiagnostics(const TerrainProfileView& profile) const {
   if (!hasLength(profile)) {
     return {0.0, std::monostate{}};
   }
-  const LongleyRiceResult prediction = LongleyRice::pointToPoint(settings_, profile);
+  const LongleyRiceResult prediction = LongleyRice::reciprocalPointToPoint(settings_, profile);
   return {prediction.basicTransmissionLossDb, LongleyRiceDiagnostics{prediction}};
 }
 

@@ -6,7 +6,9 @@
 namespace vantorel {
 
 // The path loss in dB from the Longley-Rice model (ITM, point to point,
-// core/engine/itm): its basic transmission loss, from the frequency and antenna
+// core/engine/itm, walked from the same end whichever way round the profile is:
+// LongleyRice::reciprocalPointToPoint): its basic transmission loss, from the
+// frequency and antenna
 // heights of the profile and the ground, climate and statistics of the settings it
 // was made with. Its diagnostics are LongleyRiceDiagnostics: the model's whole
 // prediction.
