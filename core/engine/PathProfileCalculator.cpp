@@ -10,6 +10,7 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/RadioFormulas.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "core/support/Precondition.h"
 
 namespace vantorel {
@@ -116,8 +117,7 @@ PathProfile PathProfileCalculator::computeProfile(
 
   // As a run: called once, after the sampling, on the path's bearing; the offset
   // first, then the gain, in that order of addition.
-  SiteParameters pathParameters = parameters;
-  pathParameters.antennaGainDbi =
+  const double repeaterGainDbi =
       (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearingDegrees) : 0.0) + parameters.antennaGainDbi;
 
   PathProfile profile;
@@ -128,10 +128,18 @@ PathProfile PathProfileCalculator::computeProfile(
   profile.distanceMeters = view.totalDistanceMeters();
   profile.sampleSpacingMeters = spacing;
   profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
-  // The score and the geometry behind it from one model, the one a run uses.
+  // The loss and the geometry behind it from one model, the one a run uses, and the
+  // levels of it through the run's link budget.
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
-  ModelEvaluation evaluation = model->evaluateWithDiagnostics(view, pathParameters);
-  profile.score = evaluation.score;
+  PathEvaluation evaluation = model->pathLossWithDiagnostics(view);
+  const LinkBudget budget(parameters, model->unit());
+  profile.direction = direction;
+  profile.pathLoss = evaluation.pathLoss;
+  if (model->unit() == SignalUnit::dBm) {
+    profile.talkOutLevelDbm = budget.talkOut(evaluation.pathLoss, repeaterGainDbi);
+    profile.talkInLevelDbm = budget.talkIn(evaluation.pathLoss, repeaterGainDbi);
+  }
+  profile.score = budget.level(direction, evaluation.pathLoss, repeaterGainDbi);
   // One case per kind of diagnostics and no catch-all, so a model that brings a new
   // kind cannot be added without deciding here what the profile shows of it.
   std::visit(Overloaded{

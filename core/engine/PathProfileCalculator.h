@@ -55,14 +55,18 @@ struct PathProfileCalculator {
   std::int64_t bearingCount = CoverageCalculator::defaultBearingCount;
   // The run's; sets the spacing.
   std::int64_t samplesPerBearing = CoverageCalculator::defaultSamplesPerBearing;
+  // The direction of the link the score and the band are of; both levels are given
+  // whatever it is.
+  LinkDirection direction = LinkDirection::talkOut;
 
   explicit PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 
   // The path to `destination`, scored with the model and bands of
-  // parameters.propagationModel (bands held by ascending strength). The gain offset
-  // is taken as a run takes it: the function (when given; empty: omnidirectional)
-  // is called once with the path's own bearing and added to antennaGainDbi, so a
-  // path on a run's bearing gets that bearing's offset to the last bit. Blocks until
+  // parameters.propagationModel (bands held by ascending strength) through the link
+  // budget, as a run scores it. The gain offset is taken as a run takes it: the
+  // function (when given; empty: omnidirectional) is called once with the path's own
+  // bearing and added to antennaGainDbi, so a path on a run's bearing gets that
+  // bearing's offset to the last bit. Blocks until
   // the heights are in; throws PathProfileError for a destination it cannot serve
   // and the elevation lookups' errors unchanged.
   // The model is made with `modelSettings`, as a run makes it.

@@ -139,6 +139,50 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
   }
 }
 
+// A profile gives both levels whatever its direction, each the run's level of that
+// direction at that sample; its score and band are those of its direction, both
+// ways the weaker. Line of sight has no levels, its clearance the same every way.
+TEST(PathProfileCalculator, GivesBothLevelsAndScoresInItsDirection) {
+  const GeoCoordinate summit = GeoMath::destination(site, 45.0, 12000.0);
+  auto terrain = std::make_shared<HillTerrain>(summit, 1200.0, 600.0, 4000.0);
+  for (const auto type : allCases<PropagationModelType>()) {
+    SCOPED_TRACE(rawValue(type));
+    SiteParameters parameters = siteParameters(type, 30.0);
+    parameters.stationTransmitPowerWatts = 5.0;
+    parameters.feedLineLossDb = 2.0;
+    CoverageCalculator run(terrain);
+    run.direction = LinkDirection::bothWays;
+    const CoverageResult result = run.computeCoverage(parameters);
+    const GeoCoordinate point = GeoMath::destination(site, 45.0, 60.0 * (30000.0 / 119.0));
+    for (const LinkDirection direction : allCases<LinkDirection>()) {
+      PathProfileCalculator calculator(terrain);
+      calculator.direction = direction;
+      const PathProfile profile = calculator.computeProfile(parameters, point);
+      EXPECT_EQ(profile.direction, direction);
+      const auto j = static_cast<std::size_t>(direction);
+      EXPECT_EQ(static_cast<float>(profile.score), result.directions[j].signalGrid->score(9, 60)) << rawValue(direction);
+      if (type == PropagationModelType::simpleLineOfSight) {
+        EXPECT_FALSE(profile.talkOutLevelDbm || profile.talkInLevelDbm);
+        EXPECT_EQ(profile.score, profile.pathLoss);
+        continue;
+      }
+      ASSERT_TRUE(profile.talkOutLevelDbm && profile.talkInLevelDbm);
+      EXPECT_EQ(static_cast<float>(*profile.talkOutLevelDbm), result.directions[0].signalGrid->score(9, 60));
+      EXPECT_EQ(static_cast<float>(*profile.talkInLevelDbm), result.directions[1].signalGrid->score(9, 60));
+      const double expected = direction == LinkDirection::talkOut ? *profile.talkOutLevelDbm
+                              : direction == LinkDirection::talkIn
+                                  ? *profile.talkInLevelDbm
+                                  : std::min(*profile.talkOutLevelDbm, *profile.talkInLevelDbm);
+      EXPECT_EQ(profile.score, expected);
+      std::optional<std::string> strongest;
+      for (const CoverageBand& band : bands(type)) {
+        if (expected >= band.minimumScore) strongest = band.id;
+      }
+      EXPECT_EQ(profile.band ? std::optional(profile.band->id) : std::nullopt, strongest);
+    }
+  }
+}
+
 TEST(PathProfileCalculator, BandIsTheStrongestTheScoreMeets) {
   // Flat ground, 5 km: no edge reaches the line, so the score is the free-space
   // level, about antennaGainDbi − 42.7 dBm; the gain moves it through the bands.

@@ -356,6 +356,81 @@ TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   }
 }
 
+// Both ways keeps the three directions, each from the very losses one direction
+// alone would find: talk-out and talk-in as their own runs give them, both ways the
+// weaker of the two at every sample, so it never reaches farther than either.
+TEST(CoverageCalculator, BothWaysKeepsEveryDirectionFromTheSameLosses) {
+  auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 200, 9000), 300, 700, 4000);
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 12;
+  calculator.samplesPerBearing = 60;
+  for (const auto type : allCases<PropagationModelType>()) {
+    SCOPED_TRACE(rawValue(type));
+    SiteParameters parameters = siteParameters(type, 25.0);
+    parameters.stationTransmitPowerWatts = 5.0;
+    parameters.feedLineLossDb = 1.5;
+    const auto runIn = [&](LinkDirection direction) {
+      calculator.direction = direction;
+      return calculator.computeCoverage(parameters);
+    };
+    const CoverageResult out = runIn(LinkDirection::talkOut);
+    const CoverageResult in = runIn(LinkDirection::talkIn);
+    const CoverageResult both = runIn(LinkDirection::bothWays);
+
+    ASSERT_EQ(out.directions.size(), 1u);
+    ASSERT_EQ(in.directions.size(), 1u);
+    ASSERT_EQ(both.directions.size(), 3u);
+    EXPECT_EQ(out.direction, LinkDirection::talkOut);
+    EXPECT_EQ(in.direction, LinkDirection::talkIn);
+    EXPECT_EQ(both.direction, LinkDirection::bothWays);
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(both.directions[j].direction, allCases<LinkDirection>()[j]);
+      EXPECT_EQ(both.directions[j].signalGrid->direction(), allCases<LinkDirection>()[j]);
+    }
+    EXPECT_EQ(both.signalGrid, both.directions[2].signalGrid);
+    EXPECT_TRUE(both.hasDirection(LinkDirection::talkIn));
+    EXPECT_FALSE(out.hasDirection(LinkDirection::talkIn));
+
+    const auto model = PropagationModelFactory::make(type);
+    const LinkBudget budget(parameters, model->unit());
+    const SignalGrid& outGrid = *both.directions[0].signalGrid;
+    const SignalGrid& inGrid = *both.directions[1].signalGrid;
+    const SignalGrid& bothGrid = *both.directions[2].signalGrid;
+    for (std::int64_t b = 0; b < 12; ++b) {
+      const TerrainProfile profile =
+          calculator.sampler.sampleProfile(site, static_cast<double>(b) * 30.0, 25000, 60, 30.48, 1.5, 146.52);
+      for (std::int64_t k = 1; k < 60; ++k) {
+        const double loss = model->pathLoss(profile.truncated(k));
+        EXPECT_EQ(outGrid.score(b, k), out.signalGrid->score(b, k));
+        EXPECT_EQ(inGrid.score(b, k), in.signalGrid->score(b, k));
+        EXPECT_EQ(inGrid.score(b, k), static_cast<float>(budget.talkIn(loss, 6.0)));
+        EXPECT_EQ(bothGrid.score(b, k), std::min(outGrid.score(b, k), inGrid.score(b, k)));
+        if (type == PropagationModelType::simpleLineOfSight) {
+          EXPECT_EQ(inGrid.score(b, k), outGrid.score(b, k)) << "a clearance is the same either way";
+        } else {
+          // The handheld's 5 W against the repeater's 50 W: 10 dB down.
+          EXPECT_NEAR(outGrid.score(b, k) - inGrid.score(b, k), 10.0, 1e-4);
+        }
+      }
+      const auto index = static_cast<std::size_t>(b);
+      EXPECT_EQ(both.directions[0].bearingSamples[index].bandBoundaries, out.bearingSamples[index].bandBoundaries);
+      EXPECT_EQ(both.directions[1].bearingSamples[index].bandBoundaries, in.bearingSamples[index].bandBoundaries);
+      for (const CoverageBand& band : both.bands) {
+        const double reachBoth = both.bearingSamples[index].bandBoundaries.at(band.id);
+        EXPECT_LE(reachBoth, out.bearingSamples[index].bandBoundaries.at(band.id)) << band.id;
+        EXPECT_LE(reachBoth, in.bearingSamples[index].bandBoundaries.at(band.id)) << band.id;
+      }
+    }
+    const CoverageResult shownIn = both.inDirection(LinkDirection::talkIn);
+    EXPECT_EQ(shownIn.direction, LinkDirection::talkIn);
+    EXPECT_EQ(shownIn.signalGrid, both.directions[1].signalGrid);
+    EXPECT_EQ(shownIn.bearingSamples.size(), in.bearingSamples.size());
+    for (std::size_t i = 0; i < in.bearingSamples.size(); ++i) {
+      EXPECT_EQ(shownIn.bearingSamples[i].bandBoundaries, in.bearingSamples[i].bandBoundaries);
+    }
+  }
+}
+
 // The short form makes the run's model with the settings it is given and keeps them
 // in the result; the models that read none come out the same with any settings.
 TEST(CoverageCalculator, ModelSettingsReachTheModelAndTheResult) {
