@@ -29,6 +29,8 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/export/CoverageWriters.h"
+#include "core/link/LinkDirection.h"
+#include "core/link/StationPreset.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "render/map/CoverageLayer.h"
@@ -107,6 +109,13 @@ struct CoverageOptions {
   std::optional<PropagationModelType> propagationModel;
   std::optional<double> receiverHeightMeters;
   std::optional<double> receiverAntennaGainDbi;
+  std::optional<double> feedLineLossDb;
+  // The user's station: a preset sets its power and its antenna (the receiver's
+  // height and gain) at once; each of the three flags given beside it wins.
+  std::optional<StationPreset> stationPreset;
+  std::optional<double> stationTransmitPowerWatts;
+  // Which way of the link the run is scored in; without it the profile's, else out.
+  std::optional<LinkDirection> direction;
   // The Longley-Rice model's settings; only with that model.
   LongleyRiceOptions longleyRice;
   // A directional antenna: its MSI Planet pattern file and where its boresight
@@ -158,6 +167,7 @@ struct RunInputs {
   SiteParameters parameters;
   ModelSettings modelSettings;
   std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
+  LinkDirection direction = RunDefaults::direction;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
 
@@ -166,7 +176,8 @@ struct RunInputs {
 };
 
 // The inputs of a run: the desktop program's starting values, then the --profile
-// file's (its antenna pattern included), then the flags given (--pattern replaces
+// file's (its antenna pattern and direction included), then the --station preset's,
+// then the flags given (--pattern replaces
 // the profile's pattern, --azimuth turns whichever is used; --bearings and --samples
 // replace the fan of the profile's detail); the Longley-Rice settings likewise from
 // the model's defaults, the profile's and the flags. Throws UsageError for a

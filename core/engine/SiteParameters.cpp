@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/link/LinkBudget.h"
-#include "core/link/StationPreset.h"
 #include "core/support/JsonFields.h"
 
 namespace vantorel {
@@ -56,8 +55,8 @@ void from_json(const nlohmann::json& json, SiteParameters& parameters) {
   const nlohmann::json* feedLine = optional(json, "feedLineLossDb");
   read.feedLineLossDb = feedLine ? number(*feedLine, "feedLineLossDb") : 0.0;
   const nlohmann::json* stationPower = optional(json, "stationTransmitPowerWatts");
-  read.stationTransmitPowerWatts = stationPower ? number(*stationPower, "stationTransmitPowerWatts")
-                                                : presetValues(StationPreset::handheld).transmitPowerWatts;
+  read.stationTransmitPowerWatts =
+      stationPower ? number(*stationPower, "stationTransmitPowerWatts") : SiteParameters().stationTransmitPowerWatts;
   parameters = read;
 }
 

@@ -9,6 +9,9 @@ namespace vantorel {
 
 // The complete input of one coverage calculation. No defaults and no validation:
 // the application state supplies the starting values and checks them before a run.
+// The two fields the station brought are the exception: they start as files
+// without them read, no feed line and a handheld's 5 W, so that a record made
+// field by field (or by the constructor) is the run it always was.
 // The receiver fields are the user's station: its antenna receives the repeater
 // (talk-out) and transmits to it (talk-in) with stationTransmitPowerWatts.
 struct SiteParameters {
@@ -24,8 +27,9 @@ struct SiteParameters {
   // The repeater's feed line and duplexer between its radio and its antenna, dB: the
   // one antenna transmits and receives, so the loss costs both directions.
   double feedLineLossDb = 0.0;
-  // The user's station transmitter, W: what the repeater hears talked in.
-  double stationTransmitPowerWatts = 0.0;
+  // The user's station transmitter, W: what the repeater hears talked in. The
+  // handheld preset's power (StationPreset).
+  double stationTransmitPowerWatts = 5.0;
 
   SiteParameters() = default;
   SiteParameters(GeoCoordinate location, double antennaHeightAboveGroundMeters, double antennaGainDbi,

@@ -45,11 +45,13 @@ bool isSignalRasterFormat(CoverageFormat format);
 // Label of the site point in GeoJSON and KML, the same one the map shows.
 inline constexpr std::string_view siteLabel = "Repeater";
 
-// {"siteParameters": {...nine keys...}, "bands": [{"id", "label", "strength",
-// "minimumScore", "colorRGBA": {"r","g","b","a"}}], "bearingSamples":
-// [{"bearingDegrees", "bandBoundaries": {band id: metres}}]} and, under the
-// longleyRice model only, "longleyRice": the model's settings as a profile stores
-// them; pretty-printed, keys sorted. Every number is written so that it reads back
+// {"siteParameters": {...its keys...}, "direction": "out", "in" or "both" (the
+// direction the reaches are of), "station": "handheld", "mobile", "base" or
+// "custom" (the preset the station's power, antenna gain and height are, none of
+// them: custom), "bands": [{"id", "label", "strength", "minimumScore", "colorRGBA":
+// {"r","g","b","a"}}], "bearingSamples": [{"bearingDegrees", "bandBoundaries": {band
+// id: metres}}]} and, under the longleyRice model only, "longleyRice": the model's
+// settings as a profile stores them; pretty-printed, keys sorted. Every number is written so that it reads back
 // to the same double.
 // Non-finite numbers, which JSON cannot hold, would come out as null, so callers
 // refuse them before a run.
@@ -59,15 +61,17 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result);
 // (in its drawing order, weakest band first), then the site as a Point. Rings are
 // closed, [longitude, latitude], exterior counter-clockwise (RFC 7946). Sector
 // properties: bandId, label, strength and the simplestyle fill, fill-opacity and
-// stroke-width 0.
+// stroke-width 0. The site's description names the run (and, in a direction other
+// than talk-out, the direction and the station).
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result);
 
 // A KML 2.2 document: one Style per band (colour aabbggrr), one Placemark per sector
 // and one for the site. All text is XML-escaped.
 void writeCoverageKML(std::ostream& out, const CoverageResult& result);
 
-// "bearingDegrees,bandId,reachMeters", then one row per bearing and band (bearing
-// order, then band order of the result). Numbers in shortest round-trip form.
+// "bearingDegrees,bandId,reachMeters,direction,station", then one row per bearing
+// and band (bearing order, then band order of the result), each naming the
+// direction and the station as the JSON does. Numbers in shortest round-trip form.
 void writeCoverageCSV(std::ostream& out, const CoverageResult& result);
 
 // Dispatches on `format`; `format` must not be png, geotiff or kmz

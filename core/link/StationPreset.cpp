@@ -53,4 +53,21 @@ std::optional<StationPreset> matchingPreset(const StationPresetValues& station) 
   return std::nullopt;
 }
 
+StationPresetValues stationOf(const SiteParameters& parameters) {
+  return {parameters.stationTransmitPowerWatts, parameters.receiverAntennaGainDbi,
+          parameters.receiverHeightAboveGroundMeters};
+}
+
+void applyStationPreset(SiteParameters& parameters, StationPreset preset) {
+  const StationPresetValues values = presetValues(preset);
+  parameters.stationTransmitPowerWatts = values.transmitPowerWatts;
+  parameters.receiverAntennaGainDbi = values.antennaGainDbi;
+  parameters.receiverHeightAboveGroundMeters = values.antennaHeightAboveGroundMeters;
+}
+
+std::string_view stationName(const SiteParameters& parameters) {
+  const std::optional<StationPreset> preset = matchingPreset(stationOf(parameters));
+  return preset ? rawValue(*preset) : std::string_view("custom");
+}
+
 }  // namespace vantorel

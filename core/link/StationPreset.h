@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine/SiteParameters.h"
 #include "core/support/RawValueEnum.h"
 
 namespace vantorel {
@@ -57,5 +58,12 @@ std::string presetValuesText(StationPreset preset);
 // The preset whose three values these are exactly, or none: a station of the
 // user's own.
 std::optional<StationPreset> matchingPreset(const StationPresetValues& station);
+
+// The station of a run: its transmit power and its antenna, the receiver's.
+StationPresetValues stationOf(const SiteParameters& parameters);
+// Sets the station of a run to the preset's values.
+void applyStationPreset(SiteParameters& parameters, StationPreset preset);
+// How files name the station of a run: the preset's raw value, or "custom".
+std::string_view stationName(const SiteParameters& parameters);
 
 }  // namespace vantorel

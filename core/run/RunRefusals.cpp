@@ -125,6 +125,14 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (!std::isfinite(parameters.receiverAntennaGainDbi)) {
     return refusal(RunInput::receiverAntennaGain, nonFiniteNumbersMessage, "must be a finite number");
   }
+  if (!within(parameters.feedLineLossDb, 0.0, maximumFeedLineLossDb)) {
+    return refusal(RunInput::feedLineLoss, outOfRangeFeedLineMessage, fromTo(0.0, maximumFeedLineLossDb, "dB"));
+  }
+  if (!(parameters.stationTransmitPowerWatts > 0.0 &&
+        parameters.stationTransmitPowerWatts <= maximumStationTransmitPowerWatts)) {
+    return refusal(RunInput::stationTransmitPower, outOfRangeStationPowerMessage,
+                   moreThanZeroAndAtMost(maximumStationTransmitPowerWatts, "W"));
+  }
   if (patternAzimuthDegrees && !isValidAzimuth(*patternAzimuthDegrees)) {
     return refusal(RunInput::antennaAzimuth, invalidAzimuthMessage, "must be at least 0 and less than 360 degrees");
   }
@@ -174,6 +182,10 @@ std::string_view inputName(RunInput input) {
       return "the receiver height";
     case RunInput::receiverAntennaGain:
       return "the receiver antenna gain";
+    case RunInput::feedLineLoss:
+      return "the feed-line loss";
+    case RunInput::stationTransmitPower:
+      return "the station power";
     case RunInput::antennaAzimuth:
       return "the antenna azimuth";
     case RunInput::bearingCount:

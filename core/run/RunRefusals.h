@@ -21,6 +21,8 @@ enum class RunInput {
   antennaGain,
   receiverHeight,
   receiverAntennaGain,
+  feedLineLoss,
+  stationTransmitPower,
   antennaAzimuth,
   bearingCount,
   samplesPerBearing,
@@ -58,6 +60,11 @@ inline constexpr double maximumAntennaHeightMeters = 10000.0;
 inline constexpr double minimumReceiverHeightMeters = -100.0;  // a receiver in a pit or a cutting
 inline constexpr double maximumReceiverHeightMeters = 10000.0;
 inline constexpr double maximumTransmitPowerWatts = 10.0e6;  // 10 MW
+// A feed line and duplexer losing more than 30 dB leave a thousandth of the power:
+// no repeater is built so. A user's station above 1 kW is no station a repeater
+// serves (amateur licences end there, most well below).
+inline constexpr double maximumFeedLineLossDb = 30.0;
+inline constexpr double maximumStationTransmitPowerWatts = 1000.0;
 // Three bearings are the fewest that enclose an area; 36 000 are one every 0.01°.
 inline constexpr std::int64_t minimumBearingCount = 3;
 inline constexpr std::int64_t maximumBearingCount = 36000;
@@ -77,6 +84,9 @@ inline constexpr std::string_view outOfRangeHeightsMessage =
     "Antenna height must be at most 10000 m, and receiver height from -100 to 10000 m.";
 inline constexpr std::string_view nonFiniteNumbersMessage =
     "Antenna gains and the receiver height must be finite numbers.";
+inline constexpr std::string_view outOfRangeFeedLineMessage = "Feed-line loss must be from 0 to 30 dB.";
+inline constexpr std::string_view outOfRangeStationPowerMessage =
+    "Station power must be more than 0 and at most 1000 W.";
 inline constexpr std::string_view invalidAzimuthMessage =
     "Antenna azimuth must be at least 0 and less than 360 degrees.";
 inline constexpr std::string_view outOfRangeFanMessage =
@@ -87,7 +97,8 @@ inline constexpr std::string_view outOfRangeFanMessage =
 // height >= 0, frequency > 0, radius > 0, each finite (the non-positive message);
 // then power, frequency, radius and the antenna height within their bounds above;
 // then the two gains finite (a non-number reaches the written result as null), and
-// the receiver height within its bounds; then, when a directional antenna is set
+// the receiver height within its bounds; then the feed-line loss from 0 to 30 dB and
+// the station's power more than 0 and at most 1 kW; then, when a directional antenna is set
 // (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360; then,
 // under the longleyRice model, what that model cannot take (LongleyRice::firstRefusal,
 // with its message naming the range: a frequency from 20 to 20000 MHz, antenna and

@@ -9,6 +9,7 @@
 #include "core/engine/BandPreset.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
+#include "core/link/StationPreset.h"
 
 namespace vantorel {
 namespace {
@@ -59,6 +60,9 @@ TEST(SiteParameters, ReadsTheNineKeysOfEarlierFilesWithTheStationsDefaults) {
   const SiteParameters read = earlier.get<SiteParameters>();
   EXPECT_EQ(read.feedLineLossDb, 0.0);
   EXPECT_EQ(read.stationTransmitPowerWatts, 5.0);
+  EXPECT_EQ(read.stationTransmitPowerWatts, presetValues(StationPreset::handheld).transmitPowerWatts);
+  EXPECT_EQ(SiteParameters().stationTransmitPowerWatts, read.stationTransmitPowerWatts);
+  EXPECT_EQ(SiteParameters().feedLineLossDb, 0.0);
   EXPECT_EQ(read.transmitPowerWatts, written.transmitPowerWatts);
   EXPECT_EQ(read.receiverHeightAboveGroundMeters, written.receiverHeightAboveGroundMeters);
   // Given, they are numbers like the rest.
