@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/CommandOutput.h"
+#include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
 #include "cli/ProgressBar.h"
@@ -25,6 +26,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/support/ErrorText.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
@@ -134,8 +136,9 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .shownDefault = shown(RunDefaults::receiverAntennaGainDbi),
        .store = runInput(RunInput::receiverAntennaGain, number(&O::receiverAntennaGainDbi))},
       {.spellings = {"--pattern"}, .valueName = "FILE", .section = siteAndStation,
-       .help = "a directional antenna: its horizontal pattern as an MSI Planet file (default: omnidirectional, or "
-               "the profile's pattern); the antenna gain is its peak",
+       .help = "a directional antenna: its pattern as an MSI Planet file, the horizontal cut and the vertical one "
+               "when the file has it (default: omnidirectional, or the profile's pattern); the antenna gain is its "
+               "peak",
        .store = text(&O::antennaPatternPath, "a file name")},
       {.spellings = {"--azimuth"}, .valueName = "DEG", .section = siteAndStation,
        .help = "where the pattern's boresight points, degrees clockwise from true north, " + unbroken("0 up to 360") +
@@ -145,6 +148,18 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
                          number(&O::antennaAzimuthDegrees,
                                 NumberCheck{isValidAzimuth, "must be at least 0 and less than 360 degrees"})),
        .needs = patternGiven},
+      {.spellings = {"--downtilt"}, .valueName = "DEG", .section = siteAndStation,
+       .help = "the pattern's mechanical downtilt, degrees, positive down, " + unbroken("-30 to 30") +
+               ": the beam dips as much ahead of the azimuth and rises behind; it acts through the pattern's "
+               "vertical cut (default: the profile's, or " + formatRoundTrip(RunDefaults::antennaDowntiltDegrees) +
+               "); needs --pattern or a profile with a pattern",
+       .store = runInput(RunInput::antennaDowntilt,
+                         number(&O::antennaDowntiltDegrees,
+                                NumberCheck{isValidDowntilt, "must be from -30 to 30 degrees"})),
+       .needs = patternGiven},
+      {.spellings = {"--no-vertical-pattern"}, .section = siteAndStation,
+       .help = "leave the pattern's vertical cut out: the horizontal cut alone, as for a file without one",
+       .store = on(&O::noVerticalPattern), .needs = patternGiven},
 
       {.spellings = {"--radius-km"}, .valueName = "KM", .section = analysis, .help = "analysis radius",
        .shownDefault = shown(RunDefaults::maxAnalysisRangeKm),
@@ -305,7 +320,7 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
     return exitFailure;
   } catch (const std::exception& error) {
     // SignalRasterWriteError, whose text names the format and GDAL's reason.
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   return exitSuccess;
@@ -325,6 +340,10 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.outputPath,
+                      {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}}, err)) {
+    return exitUsage;
+  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options);
@@ -332,10 +351,13 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   const SiteParameters& parameters = inputs.parameters;
+  if (const auto note = inputs.antennaNote()) {
+    printLine(err, *note);
+  }
 
   const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
 
@@ -383,11 +405,12 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     }
     // An empty offset (no pattern) is the omnidirectional run; a process that is
     // interrupted simply ends, so the run is never cancelled.
-    outcome = runner.run(parameters, inputs.modelSettings, inputs.gainOffsetFunction(), callbacks,
+    outcome = runner.run(parameters, inputs.modelSettings, inputs.antennaOffsets(), callbacks,
                          tasks::CancellationToken());
+    outcome.result.antennaTilt = inputs.antennaTilt();
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Coverage calculation failed: ") + error.what());
+    printLine(err, "Coverage calculation failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();
@@ -411,10 +434,11 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     request.heightFileDirectory = source.heightFileDirectory;
     request.baseMapURLTemplate = options.baseMapURLTemplate;
     request.layer = options.pictureLayer.value_or(CoverageLayer::bands);
+    request.onNote = [&err](const std::string& note) { printLine(err, "note: " + note); };
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {
-      printLine(err, std::string("Couldn't paint the picture: ") + error.what());
+      printLine(err, "Couldn't paint the picture: " + errorText(error));
       return exitFailure;
     }
   } else {
@@ -425,11 +449,33 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
 
 }  // namespace
 
-CoverageCalculator::GainOffsetFunction RunInputs::gainOffsetFunction() const {
+AntennaOffsets RunInputs::antennaOffsets() const {
   if (!antenna) {
     return {};
   }
-  return makeGainOffsetFunction(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees);
+  return makeAntennaOffsets(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees,
+                            antenna->downtiltDegrees, withVerticalPattern);
+}
+
+std::optional<AntennaTilt> RunInputs::antennaTilt() const {
+  if (!antenna) {
+    return std::nullopt;
+  }
+  return antennaTiltOf(*antenna, withVerticalPattern, parameters.propagationModel);
+}
+
+std::optional<std::string> RunInputs::antennaNote() const {
+  if (!antenna || antenna->downtiltDegrees == 0.0) {
+    return std::nullopt;
+  }
+  const std::string tilt = "the downtilt of " + formatRoundTrip(antenna->downtiltDegrees) + " degrees";
+  if (!antenna->pattern.verticalLossDb) {
+    return "note: the antenna pattern has no VERTICAL block, so " + tilt + " changes nothing.";
+  }
+  if (!withVerticalPattern) {
+    return "note: --no-vertical-pattern leaves the pattern's vertical cut out, so " + tilt + " changes nothing.";
+  }
+  return std::nullopt;
 }
 
 const std::vector<Flag<CoverageOptions>>& coverageFlags() {
@@ -464,7 +510,8 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
     try {
       const double azimuth = options.antennaAzimuthDegrees.value_or(antenna ? antenna->azimuthDegrees
                                                                              : RunDefaults::antennaAzimuthDegrees);
-      antenna = DirectionalAntenna{AntennaPattern::readFile(*options.antennaPatternPath), azimuth};
+      const double downtilt = antenna ? antenna->downtiltDegrees : RunDefaults::antennaDowntiltDegrees;
+      antenna = DirectionalAntenna{AntennaPattern::readFile(*options.antennaPatternPath), azimuth, downtilt};
     } catch (const AntennaPatternError& error) {
       throw std::runtime_error("Couldn't load antenna pattern " + options.antennaPatternPath->string() + ": " +
                                error.what());
@@ -474,6 +521,17 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       throw UsageError("option --azimuth needs --pattern FILE (the profile has no antenna pattern)");
     }
     antenna->azimuthDegrees = *options.antennaAzimuthDegrees;
+  }
+  // A new pattern keeps the profile's tilt, as it keeps its azimuth.
+  if (options.antennaDowntiltDegrees || options.noVerticalPattern) {
+    if (!antenna) {
+      throw UsageError(std::string("option ") +
+                       (options.antennaDowntiltDegrees ? "--downtilt" : "--no-vertical-pattern") +
+                       " needs --pattern FILE (the profile has no antenna pattern)");
+    }
+    if (options.antennaDowntiltDegrees) {
+      antenna->downtiltDegrees = *options.antennaDowntiltDegrees;
+    }
   }
   if (options.latitude) parameters.location.latitude = *options.latitude;
   if (options.longitude) parameters.location.longitude = *options.longitude;
@@ -499,16 +557,18 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   // The desktop program's refusals and the fan's, before any work, naming where the
   // value came from: the option and the value as typed, else the profile.
   const auto patternAzimuth = antenna ? std::optional<double>(antenna->azimuthDegrees) : std::nullopt;
+  const auto patternDowntilt = antenna ? std::optional<double>(antenna->downtiltDegrees) : std::nullopt;
   const std::int64_t bearings = options.bearingCount.value_or(bearingCount(detail));
   const std::int64_t samples = options.samplesPerBearing.value_or(samplesPerBearing(detail));
-  std::optional<RunRefusal> refused = RunRefusals::check(parameters, patternAzimuth, modelSettings);
+  std::optional<RunRefusal> refused = RunRefusals::check(parameters, patternAzimuth, modelSettings, patternDowntilt);
   if (!refused) {
     refused = RunRefusals::checkFan(bearings, samples);
   }
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  return RunInputs{parameters, modelSettings, std::move(antenna), direction, bearings, samples};
+  return RunInputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
+                   samples};
 }
 
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {
@@ -561,11 +621,13 @@ std::string usageText(const CommandEnvironment& environment) {
   addUsageLines(lines, coverageFlags(), environment);
   addUsageLines(lines, pathProfileOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
+  addUsageLines(lines, networkOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
+       vantorel-cli network --sites FILE [options]
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
 bearing around the site, how far each signal band reaches: where the repeater is
@@ -574,7 +636,10 @@ heard (talk-out), where it hears a station (talk-in), or both ways (--direction)
 run's sample spacing, the antenna-to-antenna line, the first Fresnel zone, the
 diffraction edges and the point's score and band, with the level each way.
 "path-loss" runs the Longley-Rice model on a terrain profile of your own and
-writes the loss, its propagation mode and horizons.
+writes the loss, its propagation mode and horizons. "network" predicts every site
+of a sites file as "coverage" does and composes them into one map: which site
+serves each place best, by how much over the next, and how many sites reach it;
+the options are the values the sites share.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -601,6 +666,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "path-loss") {
     return runPathLossCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "network") {
+    return runNetworkCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + flagtable::inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

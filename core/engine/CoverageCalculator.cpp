@@ -11,31 +11,44 @@
 
 namespace vantorel {
 
+namespace {
+
+// The vertical pattern's loss toward point k, at [k − 1], to take off its levels.
+std::vector<double> verticalLossesOf(const TerrainProfileView& profile, double bearingDegrees,
+                                     const AntennaOffsets::VerticalLossFunction& verticalLossDb) {
+  std::vector<double> losses(profile.points.size() - 1);
+  for (std::size_t k = 1; k < profile.points.size(); ++k) {
+    losses[k - 1] = verticalLossDb(bearingDegrees, profile.receiverDepressionDegrees(k));
+  }
+  return losses;
+}
+
+}  // namespace
+
 CoverageCalculator::CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider)
     : sampler(std::move(elevationProvider)) {}
 
 CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters,
                                                    const ModelSettings& modelSettings,
-                                                   const GainOffsetFunction& gainOffsetDbForBearing,
+                                                   const AntennaOffsets& antenna,
                                                    const ProgressCallback& progress,
                                                    const tasks::CancellationToken& cancellation) const {
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
-  CoverageResult result = computeCoverage(parameters, *model, bands(parameters.propagationModel),
-                                          gainOffsetDbForBearing, progress, cancellation);
+  CoverageResult result =
+      computeCoverage(parameters, *model, bands(parameters.propagationModel), antenna, progress, cancellation);
   result.modelSettings = modelSettings;
   return result;
 }
 
-CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters,
-                                                   const GainOffsetFunction& gainOffsetDbForBearing,
+CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters, const AntennaOffsets& antenna,
                                                    const ProgressCallback& progress,
                                                    const tasks::CancellationToken& cancellation) const {
-  return computeCoverage(parameters, ModelSettings{}, gainOffsetDbForBearing, progress, cancellation);
+  return computeCoverage(parameters, ModelSettings{}, antenna, progress, cancellation);
 }
 
 CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters, const PropagationModel& model,
                                                    std::vector<CoverageBand> bands,
-                                                   const GainOffsetFunction& gainOffsetDbForBearing,
+                                                   const AntennaOffsets& antenna,
                                                    const ProgressCallback& progress,
                                                    const tasks::CancellationToken& cancellation) const {
   VANTOREL_PRECONDITION(bearingCount >= 0, "the bearing count must not be negative");
@@ -63,6 +76,9 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
   // Each sample's loss, found once, becomes its level in every direction through the
   // link budget: the loss is the same from either end of the path.
   const LinkBudget budget(parameters, model.unit());
+  // A clearance is no level, so the vertical pattern has nothing to lower there (nor
+  // has the gain offset, which the line-of-sight model ignores).
+  const bool takesVerticalLoss = antenna.verticalLossDb && model.unit() == SignalUnit::dBm;
 
   const auto computeBearing = [&](std::size_t index) {
     // A bearing not begun before the run was cancelled is not begun at all; the
@@ -76,12 +92,18 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
     // The repeater antenna's gain on this bearing, toward the point and toward the
     // station alike: the pattern's offset, then the peak.
     const double repeaterGainDbi =
-        (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearing) : 0.0) + parameters.antennaGainDbi;
+        (antenna.gainOffsetDbForBearing ? antenna.gainOffsetDbForBearing(bearing) : 0.0) + parameters.antennaGainDbi;
 
     std::vector<double> losses(profile.points.size() - 1);
     // Long bearings (many samples) take a while: the model stops between prefixes
     // once the run is cancelled.
     model.pathLossOfEveryPrefix(profile.view(), losses, cancellation);
+    // The vertical pattern's loss toward each point, which the one antenna has in
+    // both directions; none without a vertical pattern.
+    std::vector<double> verticalLosses;
+    if (takesVerticalLoss) {
+      verticalLosses = verticalLossesOf(profile.view(), bearing, antenna.verticalLossDb);
+    }
 
     std::vector<BearingSample> samples(computed.size());
     // Reach per band, in sortedBands order; turned into the keyed map at the end so
@@ -95,7 +117,10 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
       const std::span<float> row =
           grids[j] ? grids[j]->bearingScores(static_cast<std::int64_t>(index)) : std::span<float>();
       for (std::size_t k = 1; k < profile.points.size(); ++k) {
-        const double score = budget.level(d, losses[k - 1], repeaterGainDbi);
+        double score = budget.level(d, losses[k - 1], repeaterGainDbi);
+        if (takesVerticalLoss) {
+          score -= verticalLosses[k - 1];
+        }
         const double distance = profile.points[k].distanceMeters;
         for (std::size_t b = 0; b < bands.size(); ++b) {
           // A NaN score meets no band.

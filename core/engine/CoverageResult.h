@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct DirectionCoverage {
   std::shared_ptr<const SignalGrid> signalGrid;
 };
 
+// What a run made of the vertical plane of its directional antenna.
+struct AntennaTilt {
+  double downtiltDegrees = 0.0;  // mechanical, positive down
+  // The pattern's vertical cut entered the levels: the pattern has one, the run was
+  // not told to leave it out, and the model scores a level (a clearance takes none).
+  bool verticalPatternUsed = false;
+
+  friend bool operator==(const AntennaTilt&, const AntennaTilt&) = default;
+};
+
 // The output of one coverage calculation. Its bearingSamples and signalGrid are
 // those of one direction of the link, `direction`; a run asked for both ways keeps
 // the other two as well (directions), and inDirection() shows any it kept.
@@ -42,6 +53,10 @@ struct CoverageResult {
   // The settings the run's model was made with (only longleyRice reads any); the
   // defaults for a run given a model directly.
   ModelSettings modelSettings = {};
+  // Set by the front ends for a directional antenna with a vertical cut or a tilt
+  // (antennaTiltOf); none for every other run, which thus reads as before either
+  // existed. The calculator sees only the offsets and leaves it alone.
+  std::optional<AntennaTilt> antennaTilt = {};
   // The direction bearingSamples and signalGrid are of.
   LinkDirection direction = LinkDirection::talkOut;
   // Every direction the run computed, in the order talk-out, talk-in, both ways: the

@@ -13,6 +13,7 @@
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
 #include "core/link/LinkDirection.h"
+#include "core/network/NetworkSite.h"
 #include "core/run/AnalysisDetail.h"
 
 namespace vantorel {
@@ -49,20 +50,34 @@ struct RepeaterProfile {
   // model, so the files of the other models are as they always were; a file without
   // the key reads the model's defaults.
   ModelSettings modelSettings;
+  // A network's sites, in its order; empty for a profile of one site, which the
+  // parameters describe alone. Stored under the optional key "sites" only when there
+  // are any, so a profile of one site is byte for byte what it always was; the
+  // parameters then hold the values the sites share (their location the first
+  // site's, so a reader that predates the key loads the first site). Each site is
+  // {"name", "location", and what it sets for itself: "antennaHeightAboveGroundMeters",
+  // "antennaGainDbi", "transmitPowerWatts", "frequencyMHz", "feedlineLossDb",
+  // "antennaAzimuthDegrees" and its own "antennaPattern" (as the profile's own
+  // key holds one)}. A site's pattern travels in the file, so a site must hold its
+  // pattern itself, not a file name, to be written.
+  std::vector<NetworkSite> sites;
 
   // Per-band figures of a result in its direction (CoverageResult::direction),
   // strongest band first (stable among equal strengths).
   static std::vector<BandMetric> bandMetricsOf(const CoverageResult& result);
 
   // Pretty-printed JSON with the keys of every object sorted. Throws
-  // ProfileFormatError when a number cannot be represented in JSON (NaN, infinity).
+  // ProfileFormatError when a number cannot be represented in JSON (NaN, infinity),
+  // for a site that names a pattern file rather than holding the pattern, and when
+  // the file would be larger than maximumFileBytes (readers refuse it).
   std::string writeJSON() const;
   // Strict reading: every required key, exact names, extra keys ignored, "savedAt"
   // an RFC 3339 UTC time with whole seconds. Throws ProfileFormatError on any
   // failure, and for more than maximumFileBytes, its what() a plain sentence without
   // a capital that can follow "Couldn't load profile: " (the field "savedAt" is
   // missing; the field "frequencyMHz" must be a number; the file is not JSON (line 3,
-  // column 7)); nothing partial is returned.
+  // column 7); a site without a name or with one an earlier site has); nothing
+  // partial is returned.
   static RepeaterProfile readJSON(std::span<const char> bytes);
   // readJSON of the file at `path`, of which no more than one byte past
   // maximumFileBytes is read (the file may be endless). Throws

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <span>
@@ -93,13 +94,26 @@ TEST(TerrainProfileSampler, ZeroDistanceAsksForTheOriginEveryTime) {
 }
 
 TEST(TerrainProfileSampler, OutOfOrderAnswersLandAtTheirIndex) {
-  // The point nearest the site answers last; the heights encode the distance.
+  // The point nearest the site answers last, once the ten others have answered
+  // (every point is asked for at once); the heights encode the distance.
   const GeoCoordinate first = GeoMath::destination(site, 0, 1000);
+  std::mutex mutex;
+  std::condition_variable answered;
+  int othersAnswered = 0;
+  bool othersAllAnswered = false;
   auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate& c) {
-    if (c == first) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c == first) {
+      std::unique_lock lock(mutex);
+      othersAllAnswered = answered.wait_for(lock, std::chrono::seconds(30), [&] { return othersAnswered == 10; });
+    } else {
+      std::lock_guard lock(mutex);
+      ++othersAnswered;
+      answered.notify_all();
+    }
     return GeoMath::distanceMeters(site, c);
   });
   const TerrainProfile profile = TerrainProfileSampler(terrain).sampleProfile(site, 0, 10000, 11, 1, 1, 146.52);
+  EXPECT_TRUE(othersAllAnswered);
   for (std::size_t i = 0; i < profile.points.size(); ++i) {
     EXPECT_NEAR(profile.points[i].groundElevationMeters, 1000.0 * static_cast<double>(i), 1e-6) << i;
   }
@@ -277,11 +291,22 @@ TEST(CoverageCalculator, ProgressIsReportedOncePerBearingRising) {
   std::vector<double> reports;
   std::atomic<int> concurrentCalls{0};
   bool overlapped = false;
-  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  auto terrain = std::make_shared<FlatTerrain>();
+  CoverageCalculator calculator(terrain);
+  const long allLookups = calculator.bearingCount * calculator.samplesPerBearing;
   calculator.computeCoverage(siteParameters(PropagationModelType::terrainDiffraction), {}, [&](double fraction) {
     if (++concurrentCalls > 1) overlapped = true;
     reports.push_back(fraction);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (reports.size() == 1) {
+      // The first report stays until another bearing has looked up its whole
+      // profile meanwhile (or every bearing has), so that a report of that bearing
+      // made beside this one would be seen.
+      const long target = std::min(terrain->lookups.load() + calculator.samplesPerBearing, allLookups);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (terrain->lookups.load() < target && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+    }
     --concurrentCalls;
   });
   ASSERT_EQ(reports.size(), 72u);
@@ -323,7 +348,7 @@ TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 90, 12000), 100, 500, 5000);
   CoverageCalculator calculator(terrain);
   calculator.bearingCount = 4;  // 0, 90, 180, 270
-  const auto offset = [](double bearing) { return bearing == 90.0 ? 3.0 : 0.0; };
+  const CoverageCalculator::GainOffsetFunction offset = [](double bearing) { return bearing == 90.0 ? 3.0 : 0.0; };
   for (const auto type : {PropagationModelType::terrainDiffraction, PropagationModelType::longleyRice}) {
     SCOPED_TRACE(rawValue(type));
     const SiteParameters parameters = siteParameters(type);
@@ -428,6 +453,74 @@ TEST(CoverageCalculator, BothWaysKeepsEveryDirectionFromTheSameLosses) {
     for (std::size_t i = 0; i < in.bearingSamples.size(); ++i) {
       EXPECT_EQ(shownIn.bearingSamples[i].bandBoundaries, in.bearingSamples[i].bandBoundaries);
     }
+  }
+}
+
+// The vertical pattern's loss comes off each point's level, at the angle of that
+// point below the antenna; a clearance takes none of it.
+TEST(CoverageCalculator, VerticalLossComesOffEachPointsLevelAtItsAngle) {
+  // A hill 6 km west of the site, 400 m above the plain the site stands on: points
+  // below the antenna's horizontal and above it.
+  auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 270, 6000), 900, 400, 5000);
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 4;
+  calculator.samplesPerBearing = 40;
+  std::atomic<int> calls{0};
+  const AntennaOffsets::VerticalLossFunction vertical = [&calls](double bearing, double depression) {
+    ++calls;
+    return 0.75 * std::fabs(depression - 2.0) + bearing / 1000.0;
+  };
+  for (const auto type : allCases<PropagationModelType>()) {
+    SCOPED_TRACE(rawValue(type));
+    const SiteParameters parameters = siteParameters(type, 20.0);
+    const auto model = PropagationModelFactory::make(type);
+    calls = 0;
+    const CoverageResult plain = calculator.computeCoverage(parameters, *model, bands(type), {}, {});
+    const CoverageResult tilted =
+        calculator.computeCoverage(parameters, *model, bands(type), AntennaOffsets({}, vertical), {});
+    // A function that takes nothing off leaves every score as it was, to the bit.
+    const CoverageResult nothing = calculator.computeCoverage(
+        parameters, *model, bands(type), AntennaOffsets({}, [](double, double) { return 0.0; }), {});
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(nothing.bearingSamples[i].bandBoundaries, plain.bearingSamples[i].bandBoundaries);
+    }
+    EXPECT_TRUE(std::ranges::equal(std::as_bytes(nothing.signalGrid->scores()),
+                                   std::as_bytes(plain.signalGrid->scores())));
+    if (type == PropagationModelType::simpleLineOfSight) {
+      EXPECT_EQ(calls, 0);
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tilted.bearingSamples[i].bandBoundaries, plain.bearingSamples[i].bandBoundaries);
+      }
+      continue;
+    }
+    EXPECT_EQ(calls, 4 * 39);
+    int below = 0, above = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double bearing = static_cast<double>(i) * 90.0;
+      const TerrainProfile profile = calculator.sampler.sampleProfile(site, bearing, 20000, 40, 30.48, 1.5, 146.52);
+      const double antennaASL = profile.points[0].groundElevationMeters + 30.48;
+      std::vector<double> scores(profile.points.size() - 1);
+      model->pathLossOfEveryPrefix(profile.view(), scores, {});
+      for (double& score : scores) score = LinkBudget(parameters, model->unit()).talkOut(score, 6.0);
+      for (std::size_t k = 1; k < profile.points.size(); ++k) {
+        const double depression = GeoMath::depressionAngleDegrees(
+            antennaASL, profile.points[k].groundElevationMeters + 1.5, profile.points[k].distanceMeters);
+        (depression > 0.0 ? below : above) += 1;
+        scores[k - 1] -= 0.75 * std::fabs(depression - 2.0) + bearing / 1000.0;
+        EXPECT_EQ(tilted.signalGrid->score(static_cast<std::int64_t>(i), static_cast<std::int64_t>(k)),
+                  static_cast<float>(scores[k - 1]))
+            << bearing << " " << k;
+      }
+      for (const CoverageBand& band : tilted.bands) {
+        double reach = 0.0;
+        for (std::size_t k = 1; k < profile.points.size(); ++k) {
+          if (scores[k - 1] >= band.minimumScore) reach = profile.points[k].distanceMeters;
+        }
+        EXPECT_EQ(tilted.bearingSamples[i].bandBoundaries.at(band.id), reach) << band.id << " @ " << bearing;
+      }
+    }
+    EXPECT_GT(below, 0);
+    EXPECT_GT(above, 0);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/run/AnalysisDetail.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "tests/support/SyntheticTerrain.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
@@ -158,6 +159,25 @@ class PathProfileViewTests : public QObject {
     QCOMPARE(PathProfileRenderer::pathText(diffraction, UnitSystem::imperial), QStringLiteral("7.46 mi at 90.0°"));
   }
 
+  // With a vertical pattern the caption says where the point lies in it and what
+  // that costs, on a line of its own.
+  void aVerticalPatternAddsTheAngleAndTheLoss() {
+    PathProfile profile = hillProfile(PropagationModelType::terrainDiffraction);
+    QVERIFY(PathProfileRenderer::verticalPatternText(profile).isEmpty());
+    const double plainTop = PathProfileChartLayout::of(QRectF(0, 0, 900, 420), profile).plot.top();
+    profile.verticalPattern = VerticalPatternLoss{8.6666, 14.25};
+    QCOMPARE(PathProfileRenderer::verticalPatternText(profile),
+             QStringLiteral("8.7° below the antenna: vertical pattern 14.3 dB down"));
+    QVERIFY(PathProfileChartLayout::of(QRectF(0, 0, 900, 420), profile).plot.top() > plainTop);
+    profile.verticalPattern = VerticalPatternLoss{-1.04, 0.0};
+    QCOMPARE(PathProfileRenderer::verticalPatternText(profile),
+             QStringLiteral("1.0° above the antenna: vertical pattern 0.0 dB down"));
+    PathProfile lineOfSight = hillProfile(PropagationModelType::simpleLineOfSight);
+    lineOfSight.verticalPattern = VerticalPatternLoss{2.0, 3.0};
+    QCOMPARE(PathProfileRenderer::verticalPatternText(lineOfSight),
+             QStringLiteral("2.0° below the antenna: vertical pattern 3.0 dB down (not in a clearance)"));
+  }
+
   // Under Longley-Rice the caption adds the mode, the reference attenuation and the
   // horizons, and the chart marks the horizon on the hill.
   void longleyRiceShowsTheModeTheAttenuationAndTheHorizons() {
@@ -180,8 +200,10 @@ class PathProfileViewTests : public QObject {
     QVERIFY(PathProfileRenderer::longleyRiceModeText(diffraction).isEmpty());
     QVERIFY(PathProfileRenderer::longleyRiceHorizonsText(diffraction, UnitSystem::metric).isEmpty());
 
-    // The site's horizon is the hill's crest, 6 km out.
-    QVERIFY(std::abs(prediction.transmitterHorizon.distanceMeters - 6000.0) < profile.sampleSpacingMeters);
+    // The site's horizon is on the hill, 6 km out: where the line from the site grazes
+    // its near flank, a little short of the crest, so within a sample before it.
+    QVERIFY(prediction.transmitterHorizon.distanceMeters <= 6000.0 + 1.0);
+    QVERIFY(prediction.transmitterHorizon.distanceMeters >= 6000.0 - profile.sampleSpacingMeters - 1.0);
     QImage image(900, 420, QImage::Format_ARGB32);
     {
       QPainter painter(&image);
@@ -441,7 +463,7 @@ class PathProfileViewTests : public QObject {
     const GeoCoordinate first = GeoMath::destination(site, 10.0, 5000.0);
     // The held-back request keeps one pool thread; the second needs another, even
     // on a machine with one core.
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = qt::backgroundRunPool();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(std::max(threads, 2));
     std::promise<void> gate;
