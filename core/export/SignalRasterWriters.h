@@ -18,6 +18,7 @@
 #include "core/engine/CoverageResult.h"
 #include "core/engine/SiteParameters.h"
 #include "core/raster/SignalRaster.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel {
 
@@ -48,6 +49,9 @@ inline constexpr const char* stationGainDbi = "STATION_GAIN_DBI";
 inline constexpr const char* stationHeightMeters = "STATION_HEIGHT_M";
 // Of each band: "out", "in" or "both".
 inline constexpr const char* direction = "DIRECTION";
+// What the terrain under the run lacked (CoverageResult::terrainNotes, joined by
+// spaces); only when there is something.
+inline constexpr const char* terrainNotes = "TERRAIN_NOTES";
 }  // namespace SignalRasterMetadata
 
 // "<quantityName> (<unit>)" of one direction of the link, for example "Talk-out
@@ -67,23 +71,29 @@ std::vector<SignalRaster> signalRastersOf(const CoverageResult& result,
 // in the band's metadata too): EPSG:4326 in longitude-latitude order, the rasters'
 // geotransform, DEFLATE-compressed 256 × 256 tiles, NoData −9999, and the metadata
 // above (numbers in their shortest exact form; the model, frequency, feed line and
-// station from `parameters`, the rest from the rasters). Throws
+// station from `parameters`, the terrain notes when there are any, the rest from the
+// rasters). Throws
 // SignalRasterWriteError or std::filesystem::filesystem_error. Precondition: at
 // least one raster, all of the same layout.
 void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
-                        const SiteParameters& parameters);
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
 // The same with one band.
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters);
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
 
 // A KMZ super-overlay (GDAL's KMLSUPEROVERLAY) of one direction's raster, named by
-// it ("Signal map: Talk-in level (dBm)"): the raster coloured by
-// SignalColorRamp of `bands`, NoData and scores below the weakest band transparent,
-// as a pyramid of RGBA PNG tiles, each a GroundOverlay with its LatLonBox. The
-// driver takes no screen overlay, so the legend (the ramp's stops with their band
-// labels and the unit) is the document's description, which Google Earth shows as
-// HTML. Throws SignalRasterWriteError or std::filesystem::filesystem_error.
+// it ("Signal map: Talk-in level (dBm)"): each cell of the raster in the
+// colour of the band it lies in (BandRaster: the strongest band its score meets, at
+// the band's own opacity), NoData and scores below the weakest band transparent, as
+// a pyramid of RGBA PNG tiles, each a GroundOverlay with its LatLonBox; over it, in a
+// Folder "Farthest reach", each band's `reach` outlines as lines in its colour. The
+// driver takes no screen overlay, so the legend (the bands with their thresholds and
+// the unit, and `terrainNotes` when there are any) is the document's description,
+// which Google Earth shows as HTML.
+// Throws SignalRasterWriteError or std::filesystem::filesystem_error.
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,
-                    std::span<const CoverageBand> bands);
+                    std::span<const CoverageBand> bands,
+                    std::span<const SectorPolygonBuilder::ReachOutline> reach = {},
+                    std::span<const std::string> terrainNotes = {});
 
 }  // namespace vantorel

@@ -10,6 +10,7 @@
 
 #include "core/export/SignalRasterWriters.h"
 #include "core/raster/SignalResampler.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 #include "core/support/ErrorText.h"
 
 namespace vantorel {
@@ -107,10 +108,12 @@ FileDialogOutcome CoverageExportDocument::writeSignalMap(const QString& filePath
   try {
     if (format == CoverageFormat::geotiff) {
       // One band for each direction the run computed.
-      writeSignalGeoTIFF(path, signalRastersOf(result_), result_.siteParameters);
+      writeSignalGeoTIFF(path, signalRastersOf(result_), result_.siteParameters, result_.terrainNotes);
     } else {
       // The direction shown, as the map shows it.
-      writeSignalKMZ(path, SignalResampler::resample(*result_.signalGrid), result_.siteParameters, result_.bands);
+      writeSignalKMZ(path, SignalResampler::resample(*result_.signalGrid), result_.siteParameters, result_.bands,
+                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result_)),
+                     result_.terrainNotes);
     }
   } catch (const std::filesystem::filesystem_error& error) {
     return FileDialogOutcome::failure(QString::fromStdString(error.code().message()));
