@@ -151,7 +151,7 @@ int runCompareCommand(std::span<const std::string> arguments, std::ostream& out,
   ProgressBar progressBar(err, "Predicting reports");
   try {
     source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
-    const ReportComparer comparer{source, inputs.bearingCount, inputs.samplesPerBearing};
+    const ReportComparer comparer{source, inputs.bearingCount, inputs.samplesPerBearing, inputs.direction};
     ReportComparer::Callbacks callbacks;
     if (environment.standardErrorIsTerminal && !options.run.quiet) {
       // The downloads come first, the predictions after them: one call at a time.

@@ -7,12 +7,12 @@
 
 namespace vantorel {
 
-// A model of received levels with a fixed number of dB added to every score, as the
-// calibration offset of ModelSettings asks: the inner model's score, then + offset,
-// in every operation, so a run, its signal map and a path profile carry the same
-// corrected level and the bands are met by it. PropagationModelFactory wraps a dBm
-// model in one only for an offset other than 0, so an uncalibrated run is the plain
-// model's to the last bit.
+// A model of levels with the calibration offset of ModelSettings: the inner model's
+// loss less the offset, in every operation, so that every level the link budget
+// makes of it, talk-out and talk-in alike, is the offset stronger, and a run, its
+// signal map and a path profile carry the same corrected level (the bands are met
+// by it). PropagationModelFactory wraps a dBm model in one only for an offset other
+// than 0, so an uncalibrated run is the plain model's to the last bit.
 //
 // Thread safety: immutable, as its inner model.
 class CalibratedModel final : public PropagationModel {
@@ -20,20 +20,18 @@ class CalibratedModel final : public PropagationModel {
   CalibratedModel(std::shared_ptr<const PropagationModel> inner, double offsetDb)
       : inner_(std::move(inner)), offsetDb_(offsetDb) {}
 
-  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override {
-    return inner_->evaluate(profile, parameters) + offsetDb_;
-  }
-  ModelEvaluation evaluateWithDiagnostics(const TerrainProfileView& profile,
-                                          const SiteParameters& parameters) const override {
-    ModelEvaluation evaluation = inner_->evaluateWithDiagnostics(profile, parameters);
-    evaluation.score += offsetDb_;
+  SignalUnit unit() const override { return inner_->unit(); }
+  double pathLoss(const TerrainProfileView& profile) const override { return inner_->pathLoss(profile) - offsetDb_; }
+  PathEvaluation pathLossWithDiagnostics(const TerrainProfileView& profile) const override {
+    PathEvaluation evaluation = inner_->pathLossWithDiagnostics(profile);
+    evaluation.pathLoss -= offsetDb_;
     return evaluation;
   }
-  void scoreEveryPrefix(const TerrainProfileView& profile, const SiteParameters& parameters, std::span<double> scores,
-                        const tasks::CancellationToken& cancellation) const override {
-    inner_->scoreEveryPrefix(profile, parameters, scores, cancellation);
-    for (double& score : scores) {
-      score += offsetDb_;
+  void pathLossOfEveryPrefix(const TerrainProfileView& profile, std::span<double> losses,
+                             const tasks::CancellationToken& cancellation) const override {
+    inner_->pathLossOfEveryPrefix(profile, losses, cancellation);
+    for (double& loss : losses) {
+      loss -= offsetDb_;
     }
   }
 

@@ -8,15 +8,16 @@
 namespace vantorel {
 
 // What the models need beyond SiteParameters, one member for each model that needs
-// anything. Kept beside SiteParameters rather than in it: its nine keys are what
-// stored files rely on. A model reads its own member only; the defaults are each
-// model's own.
+// anything. Kept beside SiteParameters rather than in it: its keys are what stored
+// files rely on, and a model's settings are stored for that model only. A model
+// reads its own member only; the defaults are each model's own.
 struct ModelSettings {
   LongleyRiceSettings longleyRice;
   // dB added to every received level a model predicts in dBm (terrainDiffraction,
-  // longleyRice), after the model: the correction fitted from measured signal
-  // reports (core/reports). A clearance in % is never changed. 0, the default, leaves
-  // the models exactly as they are.
+  // longleyRice), in both directions of the link: taken off the model's loss
+  // (CalibratedModel), the correction fitted from measured signal reports
+  // (core/reports). A clearance in % is never changed. 0, the default, leaves the
+  // models exactly as they are.
   double calibrationOffsetDb = 0.0;
 
   friend bool operator==(const ModelSettings&, const ModelSettings&) = default;

@@ -13,6 +13,7 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/geodesy/AntimeridianCut.h"
+#include "core/link/StationPreset.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel {
@@ -93,11 +94,21 @@ std::string kmlCoordinate(const GeoCoordinate& c) {
   return formatRoundTrip(c.longitude) + "," + formatRoundTrip(c.latitude) + ",0";
 }
 
-std::string siteDescription(const SiteParameters& p) {
-  return std::string(displayName(p.propagationModel)) + ", " + formatRoundTrip(p.frequencyMHz) + " MHz, " +
-         formatRoundTrip(p.transmitPowerWatts) + " W, antenna " + formatRoundTrip(p.antennaHeightAboveGroundMeters) +
-         " m AGL, " + formatRoundTrip(p.antennaGainDbi) + " dBi, radius " + formatRoundTrip(p.maxAnalysisRangeKm) +
-         " km";
+std::string siteDescription(const SiteParameters& p, LinkDirection direction) {
+  std::string text = std::string(displayName(p.propagationModel)) + ", " + formatRoundTrip(p.frequencyMHz) +
+                     " MHz, " + formatRoundTrip(p.transmitPowerWatts) + " W, antenna " +
+                     formatRoundTrip(p.antennaHeightAboveGroundMeters) + " m AGL, " +
+                     formatRoundTrip(p.antennaGainDbi) + " dBi, radius " + formatRoundTrip(p.maxAnalysisRangeKm) +
+                     " km";
+  if (direction != LinkDirection::talkOut) {
+    const StationPresetValues station = stationOf(p);
+    text += "; " + std::string(displayName(direction)) + " with a " + std::string(stationName(p)) +
+            " station of " + formatRoundTrip(station.transmitPowerWatts) + " W, " +
+            formatRoundTrip(station.antennaGainDbi) + " dBi, " +
+            formatRoundTrip(station.antennaHeightAboveGroundMeters) + " m AGL; feed line " +
+            formatRoundTrip(p.feedLineLossDb) + " dB";
+  }
+  return text;
 }
 
 std::string joinedNotes(std::span<const std::string> notes) {
@@ -225,6 +236,8 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   }
   nlohmann::json document = {
       {"siteParameters", result.siteParameters},
+      {"direction", rawValue(result.direction)},
+      {"station", stationName(result.siteParameters)},
       {"bands", std::move(bands)},
       {"bearingSamples", std::move(samples)},
   };
@@ -318,7 +331,7 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
       {"type", "Feature"},
       {"id", "site"},
       {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
-      {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters)}}},
+      {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters, result.direction)}}},
   });
   if (!result.terrainNotes.empty()) {
     features.back()["properties"]["terrainNotes"] = result.terrainNotes;
@@ -424,7 +437,7 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
   }
   out << "    <Placemark>\n"
       << "      <name>" << escapeXML(siteLabel) << "</name>\n"
-      << "      <description>" << escapeXML(siteDescription(result.siteParameters)) << "</description>\n"
+      << "      <description>" << escapeXML(siteDescription(result.siteParameters, result.direction)) << "</description>\n"
       << "      <Point><coordinates>" << kmlCoordinate(result.siteParameters.location)
       << "</coordinates></Point>\n"
       << "    </Placemark>\n"
@@ -433,13 +446,15 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
 }
 
 void writeCoverageCSV(std::ostream& out, const CoverageResult& result) {
-  out << "bearingDegrees,bandId,reachMeters\n";
+  out << "bearingDegrees,bandId,reachMeters,direction,station\n";
+  const std::string link = "," + std::string(rawValue(result.direction)) + "," +
+                           csvField(std::string(stationName(result.siteParameters)));
   for (const BearingSample& sample : result.bearingSamples) {
     const std::string bearing = formatRoundTrip(sample.bearingDegrees);
     for (const CoverageBand& band : result.bands) {
       const auto found = sample.bandBoundaries.find(band.id);
       const double reachMeters = found == sample.bandBoundaries.end() ? 0.0 : found->second;
-      out << bearing << ',' << csvField(band.id) << ',' << formatRoundTrip(reachMeters) << '\n';
+      out << bearing << ',' << csvField(band.id) << ',' << formatRoundTrip(reachMeters) << link << '\n';
     }
   }
 }

@@ -135,6 +135,7 @@ void writeReportComparisonJSON(std::ostream& out, const ReportComparison& compar
   Json document = {
       {"siteParameters", comparison.siteParameters},
       {"appliedCalibrationOffsetDb", appliedOffsetDb(comparison)},
+      {"direction", std::string(rawValue(comparison.direction))},
       {"reports", std::move(reports)},
       {"summary", summaryJSON(comparison)},
   };
@@ -202,7 +203,7 @@ void writeReportComparisonGeoJSON(std::ostream& out, const ReportComparison& com
       {"id", "site"},
       {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
       {"properties",
-       {{"name", std::string(siteLabel)}, {"description", siteDescription(comparison.siteParameters)}}},
+       {{"name", std::string(siteLabel)}, {"description", siteDescription(comparison.siteParameters, comparison.direction)}}},
   });
   Ordered summary = Ordered(summaryJSON(comparison));
   summary["appliedCalibrationOffsetDb"] = appliedOffsetDb(comparison);
@@ -238,7 +239,7 @@ void writeReportComparisonKML(std::ostream& out, const ReportComparison& compari
   }
   out << "    <Placemark>\n"
       << "      <name>" << escapeXML(siteLabel) << "</name>\n"
-      << "      <description>" << escapeXML(siteDescription(comparison.siteParameters)) << "</description>\n"
+      << "      <description>" << escapeXML(siteDescription(comparison.siteParameters, comparison.direction)) << "</description>\n"
       << "      <Point><coordinates>" << kmlCoordinate(comparison.siteParameters.location)
       << "</coordinates></Point>\n"
       << "    </Placemark>\n"

@@ -37,7 +37,8 @@ enum class ReportComparisonFormat {
 std::string_view rawValue(ReportComparisonFormat format);
 
 // {"siteParameters", "appliedCalibrationOffsetDb" (the offset the predictions
-// carry, 0 for none), "longleyRice" (under that model only, as a profile stores it),
+// carry, 0 for none), "direction" ("out", "in" or "both": whose level each
+// prediction is), "longleyRice" (under that model only, as a profile stores it),
 // "reports": [...], "summary": {...}}, pretty-printed, keys sorted.
 void writeReportComparisonJSON(std::ostream& out, const ReportComparison& comparison);
 

@@ -110,7 +110,7 @@ ReportComparisonOutcome ReportComparer::compare(const SiteParameters& parameters
   const std::size_t unusableBefore = source.unusableCacheFiles ? source.unusableCacheFiles().size() : 0;
 
   const std::vector<SignalReport>& reports = reportSet.reports;
-  const PathProfileRunner runner{source, bearingCount, samplesPerBearing};
+  const PathProfileRunner runner{source, bearingCount, samplesPerBearing, direction};
   std::vector<GeoCoordinate> places;
   places.reserve(reports.size());
   for (const SignalReport& report : reports) {
@@ -178,6 +178,7 @@ ReportComparisonOutcome ReportComparer::compare(const SiteParameters& parameters
   ReportComparison& comparison = outcome.comparison;
   comparison.siteParameters = parameters;
   comparison.modelSettings = modelSettings;
+  comparison.direction = direction;
   comparison.modelBands = bands(parameters.propagationModel);
   std::stable_sort(comparison.modelBands.begin(), comparison.modelBands.end(),
                    [](const CoverageBand& a, const CoverageBand& b) { return a.strength < b.strength; });

@@ -16,6 +16,7 @@
 #include "core/engine/AntennaOffsets.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/link/LinkDirection.h"
 #include "core/reports/ErrorStatistics.h"
 #include "core/reports/SignalReport.h"
 #include "core/run/RunDefaults.h"
@@ -56,6 +57,8 @@ struct ReportComparison {
 
   SiteParameters siteParameters;
   ModelSettings modelSettings;
+  // The direction of the link the predictions are levels of.
+  LinkDirection direction = LinkDirection::talkOut;
   std::vector<CoverageBand> modelBands;  // the model's, ascending strength
   std::vector<ComparedReport> reports;   // in file order
   // The rows the file left out and the reports no prediction could be made for
@@ -90,7 +93,7 @@ struct ReportComparisonOutcome {
 // with the same inputs (PathProfileRunner: the run's sample spacing and bearings,
 // the same model and score), also beyond the radius, and compares. The tiles under
 // all the paths are fetched first, together; the reports are then predicted in
-// parallel. A report's height_m replaces the station (receiver) height for its own
+// parallel. A report's height_m replaces the station's antenna height for its own
 // path.
 //
 // Thread safety: a comparer is not changed by a comparison; several may share one.
@@ -108,6 +111,10 @@ struct ReportComparer {
   ElevationSource source;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+  // Whose level a report is compared with: the station's receiver hearing the
+  // repeater (talk-out, as a signal report is mostly taken), the repeater's hearing
+  // the station (talk-in), or the weaker of the two (PathProfileCalculator::direction).
+  LinkDirection direction = RunDefaults::direction;
 
   // Blocks until done. The inputs must be ones a run accepts (RunRefusals) and the
   // model one of levels (not simpleLineOfSight; precondition). Throws

@@ -111,6 +111,7 @@ PathProfileCalculator PathProfileRunner::calculator(std::shared_ptr<ElevationPro
   PathProfileCalculator made(std::move(terrain));
   made.bearingCount = bearingCount;
   made.samplesPerBearing = samplesPerBearing;
+  made.direction = direction;
   return made;
 }
 

@@ -412,7 +412,7 @@ SignalLegend CoverageMapRenderer::reportLegend() {
 SignalLegend CoverageMapRenderer::signalLegendOf(const CoverageResult& result) {
   const SignalUnit unit =
       result.signalGrid ? result.signalGrid->unit() : signalUnit(result.siteParameters.propagationModel);
-  SignalLegend legend = ColorLegend::signalLegend(result.bands, unit);
+  SignalLegend legend = ColorLegend::signalLegend(result.bands, unit, result.direction);
   legend.note = ColorLegend::calibrationNote(result);
   return legend;
 }

@@ -61,7 +61,7 @@ TEST_F(CalibrationOffsetFlag, TheProfilesLevelCarriesTheOffset) {
         json(profileRun({"--model", std::string(rawValue(model)), "--calibration-offset-db", "-4.5"}));
     EXPECT_EQ(plain.at("score").get<double>(), plainScore(model));
     EXPECT_FALSE(plain.contains("calibrationOffsetDb"));
-    EXPECT_EQ(calibrated.at("score").get<double>(), plainScore(model) - 4.5) << rawValue(model);
+    EXPECT_NEAR(calibrated.at("score").get<double>(), plainScore(model) - 4.5, 1e-9) << rawValue(model);
     EXPECT_EQ(calibrated.at("calibrationOffsetDb").get<double>(), -4.5);
   }
 }
@@ -108,7 +108,7 @@ TEST_F(CalibrationOffsetFlag, AProfileBringsItsOffsetAndTheFlagOverridesIt) {
   std::vector<std::string> fromProfile = {"profile", "--profile", path};
   fromProfile.insert(fromProfile.end(), to.begin(), to.end());
   const double plain = plainScore(PropagationModelType::terrainDiffraction);
-  EXPECT_EQ(json(fromProfile).at("score").get<double>(), plain + 3.0);
+  EXPECT_NEAR(json(fromProfile).at("score").get<double>(), plain + 3.0, 1e-9);
   fromProfile.insert(fromProfile.end(), {"--calibration-offset-db", "0"});
   const nlohmann::json overridden = json(fromProfile);
   EXPECT_EQ(overridden.at("score").get<double>(), plain);

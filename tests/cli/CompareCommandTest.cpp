@@ -89,7 +89,9 @@ TEST_F(CompareCommand, EachReportIsPredictedAsProfilePredictsItsPlace) {
        std::vector<std::vector<std::string>>{{},
                                              {"--samples", "40", "--bearings", "36"},
                                              {"--model", "longleyRice", "--climate", "desert"},
-                                             {"--calibration-offset-db", "-3.5", "--power-w", "5"}}) {
+                                             {"--calibration-offset-db", "-3.5", "--power-w", "5"},
+                                             {"--direction", "in", "--station", "mobile"},
+                                             {"--direction", "both", "--feedline-loss-db", "2"}}) {
     std::vector<std::string> tail = options;
     const CliRun compared = run(compareRun(tail));
     ASSERT_EQ(compared.exitCode, 0) << compared.err;
@@ -110,6 +112,7 @@ TEST_F(CompareCommand, TheJSONCarriesEveryReportAndTheFigures) {
   ASSERT_EQ(compared.exitCode, 0) << compared.err;
   const nlohmann::json json = nlohmann::json::parse(compared.out);
   EXPECT_EQ(json.at("appliedCalibrationOffsetDb"), 0.0);
+  EXPECT_EQ(json.at("direction"), "out");
   EXPECT_EQ(json.at("siteParameters").at("propagationModel"), "terrainDiffraction");
   const nlohmann::json& reports = json.at("reports");
   std::vector<double> errors;

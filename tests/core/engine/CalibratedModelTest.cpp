@@ -1,6 +1,7 @@
-// The calibration offset: every level a dBm model predicts, by every road a run or a
-// path profile takes to it, is the plain model's plus the offset, to the last bit; a
-// clearance is never changed, and no offset leaves the plain model itself.
+// The calibration offset: every loss a dBm model gives, by every road a run or a path
+// profile takes to it, is the plain model's less the offset, to the last bit, so
+// every level, both ways, is the offset stronger; a clearance is never changed, and
+// no offset leaves the plain model itself.
 
 #include <cmath>
 #include <memory>
@@ -45,7 +46,9 @@ TerrainProfile ridgeProfile() {
 constexpr PropagationModelType levelModels[] = {PropagationModelType::terrainDiffraction,
                                                 PropagationModelType::longleyRice};
 
-TEST(CalibratedModel, AddsTheOffsetToEveryScoreOfALevelModel) {
+// The offset comes off the model's loss, exactly, in every operation, so the level
+// the link budget makes of it is the offset stronger.
+TEST(CalibratedModel, TakesTheOffsetOffEveryLossOfALevelModel) {
   const TerrainProfile profile = ridgeProfile();
   const double offset = -6.75;
   for (const PropagationModelType type : levelModels) {
@@ -53,17 +56,19 @@ TEST(CalibratedModel, AddsTheOffsetToEveryScoreOfALevelModel) {
     const auto plain = PropagationModelFactory::make(type);
     const auto calibrated = PropagationModelFactory::make(type, offsetBy(offset));
     ASSERT_NE(dynamic_cast<const CalibratedModel*>(calibrated.get()), nullptr) << rawValue(type);
+    EXPECT_EQ(calibrated->unit(), plain->unit());
 
-    EXPECT_EQ(calibrated->evaluate(profile, parameters), plain->evaluate(profile, parameters) + offset);
-    EXPECT_EQ(calibrated->evaluateWithDiagnostics(profile, parameters).score,
-              plain->evaluateWithDiagnostics(profile, parameters).score + offset);
-    std::vector<double> plainScores(profile.points.size() - 1);
-    std::vector<double> calibratedScores(profile.points.size() - 1);
-    plain->scoreEveryPrefix(profile, parameters, plainScores, {});
-    calibrated->scoreEveryPrefix(profile, parameters, calibratedScores, {});
-    for (std::size_t k = 0; k < plainScores.size(); ++k) {
-      EXPECT_EQ(calibratedScores[k], plainScores[k] + offset) << rawValue(type) << " point " << k + 1;
+    EXPECT_EQ(calibrated->pathLoss(profile), plain->pathLoss(profile) - offset);
+    EXPECT_EQ(calibrated->pathLossWithDiagnostics(profile).pathLoss,
+              plain->pathLossWithDiagnostics(profile).pathLoss - offset);
+    std::vector<double> plainLosses(profile.points.size() - 1);
+    std::vector<double> calibratedLosses(profile.points.size() - 1);
+    plain->pathLossOfEveryPrefix(profile, plainLosses, {});
+    calibrated->pathLossOfEveryPrefix(profile, calibratedLosses, {});
+    for (std::size_t k = 0; k < plainLosses.size(); ++k) {
+      EXPECT_EQ(calibratedLosses[k], plainLosses[k] - offset) << rawValue(type) << " point " << k + 1;
     }
+    EXPECT_NEAR(calibrated->evaluate(profile, parameters), plain->evaluate(profile, parameters) + offset, 1e-9);
   }
 }
 
@@ -108,7 +113,10 @@ TEST(CalibratedModel, APathProfileCarriesTheCorrectedLevelAndItsBand) {
     const SiteParameters parameters = siteParameters(type);
     const PathProfile plain = calculator.computeProfile(parameters, ModelSettings{}, destination);
     const PathProfile calibrated = calculator.computeProfile(parameters, offsetBy(30.0), destination);
-    EXPECT_EQ(calibrated.score, plain.score + 30.0) << rawValue(type);
+    EXPECT_NEAR(calibrated.score, plain.score + 30.0, 1e-9) << rawValue(type);
+    // Both ways of the link.
+    EXPECT_NEAR(*calibrated.talkInLevelDbm, *plain.talkInLevelDbm + 30.0, 1e-9) << rawValue(type);
+    EXPECT_NEAR(*calibrated.talkOutLevelDbm, *plain.talkOutLevelDbm + 30.0, 1e-9) << rawValue(type);
     ASSERT_TRUE(calibrated.band.has_value());
     EXPECT_EQ(calibrated.band->id, calibrated.bands.back().id) << "the strongest band at +30 dB";
     EXPECT_EQ(calibrated.modelSettings.calibrationOffsetDb, 30.0);

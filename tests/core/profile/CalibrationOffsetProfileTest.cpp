@@ -26,8 +26,32 @@ RepeaterProfile readText(std::string_view text) {
   return RepeaterProfile::readJSON(std::span(text.data(), text.size()));
 }
 
-// What an uncalibrated profile has always been written as.
+// What an uncalibrated profile is written as: no calibration key.
 constexpr std::string_view kUncalibratedFile = R"json({
+  "direction": "out",
+  "name": "RepeaterProfile",
+  "parameters": {
+    "antennaGainDbi": 6.0,
+    "antennaHeightAboveGroundMeters": 30.48,
+    "feedLineLossDb": 0.0,
+    "frequencyMHz": 146.52,
+    "location": {
+      "latitude": 36.578581,
+      "longitude": -118.291995
+    },
+    "maxAnalysisRangeKm": 40.2336,
+    "propagationModel": "terrainDiffraction",
+    "receiverAntennaGainDbi": 0.0,
+    "receiverHeightAboveGroundMeters": 1.5,
+    "stationTransmitPowerWatts": 5.0,
+    "transmitPowerWatts": 50.0
+  },
+  "savedAt": "2025-06-01T14:00:00Z",
+  "unitSystemRawValue": "Metric (m, km)"
+})json";
+
+// A profile of an older version, from before the station and the offset.
+constexpr std::string_view kOlderFile = R"json({
   "name": "RepeaterProfile",
   "parameters": {
     "antennaGainDbi": 6.0,
@@ -66,7 +90,8 @@ TEST(CalibrationOffsetProfile, AnOffsetIsWrittenAtTheTopAndReadBackEqual) {
 
 TEST(CalibrationOffsetProfile, AnAbsentOrNullKeyReadsAsNoOffset) {
   EXPECT_EQ(readText(kUncalibratedFile).modelSettings.calibrationOffsetDb, 0.0);
-  std::string withNull(kUncalibratedFile);
+  EXPECT_EQ(readText(kOlderFile).modelSettings.calibrationOffsetDb, 0.0);
+  std::string withNull(kOlderFile);
   withNull.insert(2, "  \"calibrationOffsetDb\": null,\n");
   EXPECT_EQ(readText(withNull).modelSettings.calibrationOffsetDb, 0.0);
 }

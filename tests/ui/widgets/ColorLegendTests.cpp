@@ -145,7 +145,7 @@ class ColorLegendTests : public QObject {
     const auto rows = ColorLegend::rows(result.bands);
     const double line = 6.0 + QFontMetricsF(font).height();
     QCOMPARE(ColorLegend::size(rows, font, note).height() - ColorLegend::size(rows, font).height(), std::ceil(line));
-    vantorel::SignalLegend ramp = ColorLegend::signalLegend(result.bands, vantorel::SignalUnit::dBm);
+    vantorel::SignalLegend ramp = ColorLegend::signalLegend(result.bands, vantorel::SignalUnit::dBm, vantorel::LinkDirection::talkOut);
     const double plainRamp = ColorLegend::signalSize(ramp, font).height();
     ramp.note = note;
     QVERIFY(ColorLegend::signalSize(ramp, font).height() - plainRamp >= std::floor(line));
