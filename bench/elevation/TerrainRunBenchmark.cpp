@@ -8,6 +8,7 @@
 //   Diffraction/3600x450/3      3600 × 450 on 3″ tiles
 //   Diffraction/3600x450/1      3600 × 450 on 1″ tiles
 //   Diffraction/10800x1350/1    10800 × 1350 on 1″ tiles
+//   LongleyRice/3600x450/3      3600 × 450 on 3″ tiles with the Longley-Rice model
 //
 // each on one worker thread (threads:1) and on all of them (threads:0), from the
 // default site (Mount Washington, 25 mi), which touches four tiles. WarmTileLoad
@@ -107,6 +108,9 @@ void Diffraction3600x450ThreeArcSeconds(benchmark::State& state) {
 void Diffraction3600x450OneArcSecond(benchmark::State& state) {
   runJob(state, PropagationModelType::terrainDiffraction, 3600, 450, 3601);
 }
+void LongleyRice3600x450ThreeArcSeconds(benchmark::State& state) {
+  runJob(state, PropagationModelType::longleyRice, 3600, 450, 1201);
+}
 void Diffraction10800x1350OneArcSecond(benchmark::State& state) {
   runJob(state, PropagationModelType::terrainDiffraction, 10800, 1350, 3601);
 }
@@ -119,6 +123,8 @@ BENCHMARK(Diffraction720x1200)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchma
 BENCHMARK(Diffraction3600x450ThreeArcSeconds)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
 BENCHMARK(Diffraction3600x450OneArcSecond)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
+BENCHMARK(LongleyRice3600x450ThreeArcSeconds)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
 BENCHMARK(Diffraction10800x1350OneArcSecond)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(1);

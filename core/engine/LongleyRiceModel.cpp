@@ -1,6 +1,8 @@
 #include "core/engine/LongleyRiceModel.h"
 
 #include "core/engine/itm/LongleyRice.h"
+#include "core/engine/itm/LongleyRicePrefixes.h"
+#include "core/support/Precondition.h"
 
 namespace vantorel {
 
@@ -33,6 +35,25 @@ ModelEvaluation LongleyRiceModel::evaluateWithDiagnostics(const TerrainProfileVi
   }
   const LongleyRiceResult prediction = LongleyRice::pointToPoint(settings_, profile);
   return {receivedLevelDbm(parameters, prediction.basicTransmissionLossDb), LongleyRiceDiagnostics{prediction}};
+}
+
+void LongleyRiceModel::scoreEveryPrefix(const TerrainProfileView& profile, const SiteParameters& parameters,
+                                        std::span<double> scores,
+                                        const tasks::CancellationToken& cancellation) const {
+  VANTOREL_PRECONDITION(scores.size() + 1 == profile.points.size(), "one score per point after the site");
+  // A prefix costs about a microsecond: looking at the token every 32 of them costs
+  // nothing and stops a long bearing within a few dozen microseconds.
+  constexpr std::size_t prefixesBetweenLooks = 32;
+  LongleyRice::PrefixSweep sweep(settings_, profile);
+  for (std::size_t k = 1; k < profile.points.size(); ++k) {
+    if (k % prefixesBetweenLooks == 1) {
+      cancellation.throwIfCancelled();
+    }
+    const TerrainProfileView prefix = profile.truncated(static_cast<std::int64_t>(k));
+    scores[k - 1] = hasLength(prefix)
+                        ? receivedLevelDbm(parameters, sweep.prefix(static_cast<std::int64_t>(k)).basicTransmissionLossDb)
+                        : receivedLevelDbm(parameters, 0.0);
+  }
 }
 
 }  // namespace vantorel

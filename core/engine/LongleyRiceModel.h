@@ -25,6 +25,10 @@ class LongleyRiceModel final : public PropagationModel {
   double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override;
   ModelEvaluation evaluateWithDiagnostics(const TerrainProfileView& profile,
                                           const SiteParameters& parameters) const override;
+  // Every prefix in one sweep (LongleyRice::PrefixSweep), each score evaluate()'s to
+  // the last bit; the token is looked at every few dozen prefixes.
+  void scoreEveryPrefix(const TerrainProfileView& profile, const SiteParameters& parameters, std::span<double> scores,
+                        const tasks::CancellationToken& cancellation) const override;
 
   const LongleyRiceSettings& settings() const { return settings_; }
 
