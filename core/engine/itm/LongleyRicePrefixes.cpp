@@ -72,7 +72,7 @@ constexpr double largestUsableHeightMeters = 1e6;
 // The deviations' thresholds: the previous prefix's deciles moved outwards by this
 // share of their range, or else a subsample of every eighth deviation, taken only
 // from this many on (under it, a selection over all of them costs no more).
-constexpr double guessWidening = 0.02;
+constexpr double guessWidening = 0.03;
 constexpr int smallestSubsampledSelection = 100;
 constexpr int subsampleStride = 8;
 
@@ -278,9 +278,11 @@ class PrefixSweep::Searches {
         return sweep_.previousUpperDecile_ - sweep_.previousLowerDecile_;
       }
     }
-    sweep_.previousUpperDecile_ = 0.0;
-    sweep_.previousLowerDecile_ = 0.0;
-    return itm::interdecileRange(deviations, count, decile);
+    const double range = itm::interdecileRange(deviations, count, decile);
+    // The selection leaves the two deciles where it found them.
+    sweep_.previousUpperDecile_ = deviations[decile - 1];
+    sweep_.previousLowerDecile_ = deviations[count - decile];
+    return range;
   }
 
   // The decile-th largest of the deviations >= upperThreshold and the decile-th

@@ -25,6 +25,9 @@ namespace vantorel::itm {
 struct PredictionConstants {
   double waveNumberPerMeter = 0.0;
   std::complex<double> groundImpedance;
+  double groundAdmittance = 0.0;
+  double logScaledWaveNumber = 0.0;
+  FrequencyVariability frequencyVariability;
   VariabilityDeviates deviates;
 };
 
@@ -39,6 +42,9 @@ inline PredictionConstants predictionConstants(const LongleyRiceSettings& settin
   if (settings.polarization == Polarization::vertical) {
     c.groundImpedance /= permittivity;
   }
+  c.groundAdmittance = 1.0 / std::abs(c.groundImpedance);
+  c.logScaledWaveNumber = std::log(47.7 * c.waveNumberPerMeter);
+  c.frequencyVariability = frequencyVariability(settings.climate, c.waveNumberPerMeter);
   if (const auto* tls = std::get_if<TimeLocationSituation>(&settings.percentages)) {
     c.deviates = {inverseComplementaryNormal(tls->timePercent / 100.0),
                   inverseComplementaryNormal(tls->locationPercent / 100.0),
@@ -71,6 +77,8 @@ LongleyRiceResult predict(const LongleyRiceSettings& settings, const PredictionC
   p.surfaceRefractivityNUnits = settings.surfaceRefractivityNUnits * std::exp(-generalElevation / 9460.0);
   p.effectiveCurvaturePerMeter = 157e-9 * (1.0 - 0.04665 * std::exp(p.surfaceRefractivityNUnits / 179.3));
   p.groundImpedance = constants.groundImpedance;
+  p.groundAdmittance = constants.groundAdmittance;
+  p.logScaledWaveNumber = constants.logScaledWaveNumber;
   p.structuralHeightMeters = {transmitterHeightAGLMeters, receiverHeightAGLMeters};
 
   const TerrainAnalysis terrain = analyseTerrain(heights, intervals, spacingMeters, p.structuralHeightMeters,
@@ -82,7 +90,8 @@ LongleyRiceResult predict(const LongleyRiceSettings& settings, const PredictionC
 
   const ReferenceAttenuation reference = referenceAttenuation(p);
   const VariableAttenuation variable =
-      variableAttenuation(reference.attenuationDb, p, settings.climate, settings.variabilityMode,
+      variableAttenuation(reference.attenuationDb, p, constants.frequencyVariability, settings.climate,
+                          settings.variabilityMode,
                           settings.noLocationVariability, settings.noSituationVariability, constants.deviates);
 
   LongleyRiceResult result;
