@@ -1,7 +1,7 @@
 // Coverage runs through the real tile provider over a warm disk cache: synthetic
-// .hgt files in a temporary cache folder (in the operating system's page cache after
-// the first read), a fresh provider per run, so every run loads its tiles from disk
-// and then samples them. The jobs:
+// .hgt files in a temporary cache folder, read-only as the provider writes them (in
+// the operating system's page cache after the first read), a fresh provider per
+// run, so every run loads its tiles from disk and then samples them. The jobs:
 //
 //   LineOfSight/720x1200        720 bearings × 1200 samples, 1″ tiles
 //   Diffraction/720x1200        the same with the diffraction model
@@ -59,8 +59,11 @@ const std::filesystem::path& cacheFolder(int side) {
     testing::TemporaryDirectory folder;
     explicit Folder(int side) {
       for (const auto& [latitude, longitude] : siteCells()) {
-        files::writeFileAtomically(folder.path() / SRTMCell(latitude, longitude).fileName(),
-                                   bench::syntheticHgt(latitude, longitude, side));
+        const std::filesystem::path file = folder.path() / SRTMCell(latitude, longitude).fileName();
+        files::writeFileAtomically(file, bench::syntheticHgt(latitude, longitude, side));
+        // Read-only, as the provider leaves the tiles it downloaded.
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
       }
     }
   };
