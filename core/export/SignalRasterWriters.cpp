@@ -70,6 +70,10 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
     options.SetNameValue("BLOCKXSIZE", "256");
     options.SetNameValue("BLOCKYSIZE", "256");
     options.SetNameValue("COMPRESS", "DEFLATE");
+    // Tiles compressed on every core, for this dataset only: each tile is compressed
+    // on its own either way, so the file's bytes are the same. (GDAL_NUM_THREADS,
+    // the global setting, would reach the KMZ writer's PNG tiles too.)
+    options.SetNameValue("NUM_THREADS", "ALL_CPUS");
     const DatasetPtr dataset(driver->Create(file.c_str(), static_cast<int>(layout.columnCount),
                                             static_cast<int>(layout.rowCount), 1, GDT_Float32, options.List()));
     if (!dataset) errors.fail(format, "GDAL could not create the dataset");
