@@ -92,6 +92,48 @@ TEST(CoverageJSON, SaysTheTiltAndTheVerticalPatternOnlyWhenTheResultHasThem) {
   }
 }
 
+// The document as it was written before it was streamed: built whole, then dumped
+// with an indent of 2. The streamed bytes must be these, for every shape of result.
+std::string wholeDocument(const CoverageResult& result) {
+  nlohmann::json bandList = nlohmann::json::array();
+  for (const CoverageBand& band : result.bands) bandList.push_back(bandJSON(band));
+  nlohmann::json samples = nlohmann::json::array();
+  for (const BearingSample& sample : result.bearingSamples) {
+    nlohmann::json boundaries = nlohmann::json::object();
+    for (const auto& [bandId, meters] : sample.bandBoundaries) boundaries[bandId] = meters;
+    samples.push_back({{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}});
+  }
+  nlohmann::json document = {
+      {"siteParameters", result.siteParameters}, {"bands", std::move(bandList)}, {"bearingSamples", samples}};
+  if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
+    document["longleyRice"] = result.modelSettings.longleyRice;
+  }
+  if (result.antennaTilt) {
+    document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
+                               {"verticalPatternUsed", result.antennaTilt->verticalPatternUsed}};
+  }
+  return document.dump(2) + "\n";
+}
+
+TEST(CoverageJSON, IsStreamedInTheBytesOfTheWholeDocument) {
+  std::vector<CoverageResult> results;
+  results.push_back(sampleResult());
+  results.push_back(sampleResult(true));
+  results.back().antennaTilt = AntennaTilt{-2.5, false};
+  results.push_back(sampleResult());
+  results.back().bearingSamples.clear();
+  results.push_back(sampleResult());
+  results.back().siteParameters.propagationModel = PropagationModelType::longleyRice;
+  results.back().modelSettings.longleyRice.climate = RadioClimate::desert;
+  results.back().bearingSamples.front().bandBoundaries.clear();
+  results.back().bands.front().label = "Quote \" and \n line";
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    std::ostringstream out;
+    writeCoverageJSON(out, results[i]);
+    EXPECT_EQ(out.str(), wholeDocument(results[i])) << i;
+  }
+}
+
 // Twice the signed area in the lon/lat plane; positive for counter-clockwise.
 double twiceSignedArea(const nlohmann::json& ring) {
   double sum = 0.0;
