@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "core/profile/RepeaterProfile.h"
 #include "core/raster/SignalRasterError.h"
 #include "core/raster/SignalResampler.h"
+#include "core/support/ErrorText.h"
 
 namespace vantorel::cli {
 
@@ -93,7 +93,7 @@ int writeRasterFile(const NetworkOptions& options, std::span<const SiteRunInputs
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
     return exitFailure;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   return exitSuccess;
@@ -134,6 +134,13 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.run.outputPath,
+                      {{"--sites", options.sitesPath}, {"--profile", options.run.profilePath},
+                       {"--pattern", options.run.antennaPatternPath}},
+                      err)) {
+    return exitUsage;
+  }
+
   // The shared inputs as a run of the first site takes them, so that a value of an
   // option is refused in the words `coverage` refuses it with. Without a sites file
   // the sites are the profile's, whose parameters stand at its first site.
@@ -154,7 +161,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   if (listed.empty()) {
@@ -194,7 +201,6 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   }
 
   ProgressBar progressBar(err);
-  std::mutex progressMutex;
   const bool showProgress = environment.standardErrorIsTerminal && !options.run.quiet;
   NetworkRunOutcome outcome;
   try {
@@ -214,7 +220,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     outcome = runner.run(sites, networkInputs.modelSettings, layout, callbacks, tasks::CancellationToken());
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Network calculation failed: ") + error.what());
+    printLine(err, "Network calculation failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();

@@ -169,7 +169,7 @@ json directionalAntennaJSON(const DirectionalAntenna& antenna) {
   return object;
 }
 
-// 360 losses in dB below the peak under `key`, each finite and 0 or more.
+// 360 losses in dB below the peak under `key`, each from 0 to maximumLossDb.
 std::array<double, 360> patternCutFromJSON(const json& object, const char* key) {
   const json& losses = JsonFields::list(JsonFields::required(object, key), key);
   std::array<double, 360> cut{};

@@ -41,9 +41,7 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
     profile.bandMetrics = run_.resultIsOutdated() ? std::vector<RepeaterProfile::BandMetric>()
                                                   : RepeaterProfile::bandMetricsOf(*result);
   }
-  if (const auto& pattern = inputs_.antennaPattern()) {
-    profile.directionalAntenna = DirectionalAntenna{*pattern, inputs_.antennaAzimuthDegrees()};
-  }
+  profile.directionalAntenna = inputs_.directionalAntenna();
   profile.detail = inputs_.analysisDetail();
   return RepeaterProfileDocument(std::move(profile));
 }

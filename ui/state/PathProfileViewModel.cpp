@@ -52,13 +52,13 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   qt::startBackgroundRun([runner = PathProfileRunner{coverage_->elevationSource(), bearingCount(detail),
                                                      samplesPerBearing(detail)},
                           parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
-                          gainOffset = coverage_->inputs().gainOffsetFunction(), destination, self, request] {
+                          offsets = coverage_->inputs().antennaOffsets(), destination, self, request] {
     std::optional<PathProfile> profile;
     QString failure;
     try {
-      // The run's gain offset on the path's bearing, so the profile agrees with the
+      // The run's offsets on the path's bearing, so the profile agrees with the
       // wedges. The source's downloads end when the program quits.
-      profile = runner.run(parameters, modelSettings, destination, gainOffset, {}, tasks::CancellationToken());
+      profile = runner.run(parameters, modelSettings, destination, offsets, {}, tasks::CancellationToken());
     } catch (const PathProfileError& error) {
       failure = messageText(error.what());
     } catch (const std::exception& error) {

@@ -26,6 +26,12 @@ QString asShownLength(double value) {
 
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
+// "Antenna downtilt: 6.0° (vertical pattern used)".
+QString tiltLine(const AntennaTilt& tilt) {
+  return "Antenna downtilt: " + oneDecimal(tilt.downtiltDegrees) + QStringLiteral("\u00B0 (vertical pattern ") +
+         (tilt.verticalPatternUsed ? "used)" : "not used)");
+}
+
 }  // namespace
 
 QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
@@ -67,6 +73,9 @@ QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
       lines << "  " + QString::fromStdString(metric.bandLabel) + ": max " + shownDistance(metric.maxRangeKm) +
                    ", avg " + shownDistance(metric.averageRangeKm);
     }
+    if (coverageResult->antennaTilt) {
+      lines << "  " + tiltLine(*coverageResult->antennaTilt);
+    }
   }
   if (!notes.isEmpty()) {
     lines << QString() << "Notes: " + notes;
@@ -87,7 +96,11 @@ QString coverageInWords(const CoverageResult& result, UnitSystem unitSystem) {
   if (bands.isEmpty()) {
     return QStringLiteral("Coverage: no signal bands in this result.");
   }
-  return "Coverage: " + bands.join("; ") + ".";
+  QString words = "Coverage: " + bands.join("; ") + ".";
+  if (result.antennaTilt) {
+    words += " " + tiltLine(*result.antennaTilt) + ".";
+  }
+  return words;
 }
 
 }  // namespace vantorel::ProfileSummaryFormatter

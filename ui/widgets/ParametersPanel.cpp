@@ -115,7 +115,7 @@ void ParametersPanel::showFailure() {
   for (const RunInput input :
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
-        RunInput::antennaAzimuth, RunInput::antennaPattern}) {
+        RunInput::antennaAzimuth, RunInput::antennaDowntilt, RunInput::antennaPattern}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
       marked = about == input ? field : marked;

@@ -24,7 +24,7 @@ const QStringList kInitialImperialLines{
     "Antenna gain: 6.0 dBi",
     "Transmit power: 50.0 W",
     "Frequency: 146.52 MHz",
-    "Propagation model: Terrain Diffraction (Longley-Rice\u2013based)",
+    "Propagation model: Knife-Edge Diffraction",
     "Analysis radius: 25.0 mi",
     "Receiver height: 4.92 ft AGL",
     "Receiver antenna gain: 0.0 dBi",
@@ -98,6 +98,20 @@ class SummaryAndMailTests : public QObject {
              (QStringList{"Coverage results:", "  Excellent (>= -80 dBm): max 0.0 mi, avg 0.0 mi",
                           "  Good (-95 to -80 dBm): max 10.0 mi, avg 10.0 mi",
                           "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test", "second line"}));
+  }
+
+  // A result that says how its antenna was tilted says so after its figures, and in
+  // the map's description.
+  void theTiltOfAResultFollowsItsFigures() {
+    CoverageResult result = diffractionResult();
+    result.antennaTilt = AntennaTilt{6.0, true};
+    const QStringList lines =
+        ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial, result, QString(), QString())
+            .split('\n');
+    QCOMPARE(lines.last(), QStringLiteral("  Antenna downtilt: 6.0\u00B0 (vertical pattern used)"));
+    result.antennaTilt = AntennaTilt{-2.5, false};
+    QVERIFY(ProfileSummaryFormatter::coverageInWords(result, UnitSystem::metric)
+                .endsWith(QStringLiteral("average. Antenna downtilt: -2.5\u00B0 (vertical pattern not used).")));
   }
 
   void aSpaceIsACallsignAndAResultWithoutBandsGivesTheHeaderAlone() {

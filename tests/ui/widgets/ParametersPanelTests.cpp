@@ -439,6 +439,7 @@ class ParametersPanelTests : public QObject {
         {"antennaHeightField", "Antenna Height (ft AGL)", "Antenna Height (m AGL)"},
         {"transmitPowerField", "Transmit Power (W)", "Transmit Power (W)"},
         {"antennaAzimuthField", "Antenna Azimuth (°)", "Antenna Azimuth (°)"},
+        {"antennaDowntiltField", "Antenna Downtilt (°)", "Antenna Downtilt (°)"},
         {"frequencyField", "Frequency (MHz)", "Frequency (MHz)"},
         {"radiusField", "Analysis radius (mi)", "Analysis radius (km)"},
         {"receiverHeightField", "Receiver height (ft AGL)", "Receiver height (m AGL)"},
