@@ -169,8 +169,8 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
                        " lists no sites)");
     return exitUsage;
   }
-  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
-                                    shared.bearingCount, shared.samplesPerBearing};
+  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, shared.bearingCount,
+                                    shared.samplesPerBearing};
 
   std::vector<SiteRunInputs> sites;
   try {
@@ -208,6 +208,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     runner.source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
     runner.bearingCount = networkInputs.bearingCount;
     runner.samplesPerBearing = networkInputs.samplesPerBearing;
+    runner.direction = shared.direction;
     runner.composesMap = composesMap;
     runner.keepsResults = !composesMap;
     NetworkRunner::Callbacks callbacks;

@@ -8,39 +8,39 @@ namespace vantorel {
 
 namespace {
 
-// Shorter paths are scored as the diffraction model scores them: no loss at all.
+// Shorter paths lose nothing, as under the diffraction model.
 bool hasLength(const TerrainProfileView& profile) {
   return profile.points.size() >= 2 && profile.totalDistanceMeters() > 1.0;
 }
 
-// In the diffraction model's order of operations, so that the two models' levels
-// differ by their losses alone.
-double receivedLevelDbm(const SiteParameters& parameters, double basicTransmissionLossDb) {
-  return (parameters.eirpDbm() - basicTransmissionLossDb) + parameters.receiverAntennaGainDbi;
-}
-
 }  // namespace
 
-double LongleyRiceModel::evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const {
+double LongleyRiceModel::pathLoss(const TerrainProfileView& profile) const {
   if (!hasLength(profile)) {
-    return receivedLevelDbm(parameters, 0.0);
+    return 0.0;
   }
-  return receivedLevelDbm(parameters, LongleyRice::pointToPoint(settings_, profile).basicTransmissionLossDb);
+  return LongleyRice::reciprocalPointToPoint(settings_, profile).basicTransmissionLossDb;
 }
 
-ModelEvaluation LongleyRiceModel::evaluateWithDiagnostics(const TerrainProfileView& profile,
-                                                          const SiteParameters& parameters) const {
+PathEvaluation LongleyRiceModel::pathLossWithDiagnostics(const TerrainProfileView& profile) const {
   if (!hasLength(profile)) {
-    return {receivedLevelDbm(parameters, 0.0), std::monostate{}};
+    return {0.0, std::monostate{}};
   }
-  const LongleyRiceResult prediction = LongleyRice::pointToPoint(settings_, profile);
-  return {receivedLevelDbm(parameters, prediction.basicTransmissionLossDb), LongleyRiceDiagnostics{prediction}};
+  const LongleyRiceResult prediction = LongleyRice::reciprocalPointToPoint(settings_, profile);
+  return {prediction.basicTransmissionLossDb, LongleyRiceDiagnostics{prediction}};
 }
 
-void LongleyRiceModel::scoreEveryPrefix(const TerrainProfileView& profile, const SiteParameters& parameters,
-                                        std::span<double> scores,
-                                        const tasks::CancellationToken& cancellation) const {
-  VANTOREL_PRECONDITION(scores.size() + 1 == profile.points.size(), "one score per point after the site");
+void LongleyRiceModel::pathLossOfEveryPrefix(const TerrainProfileView& profile, std::span<double> losses,
+                                             const tasks::CancellationToken& cancellation) const {
+  VANTOREL_PRECONDITION(losses.size() + 1 == profile.points.size(), "one loss per point after the site");
+  // A receiver standing higher than the site's antenna has every prefix walked from
+  // its far end, which shares nothing with the next prefix's walk.
+  if (profile.receiverAntennaHeightAGL > profile.transmitterAntennaHeightAGL) {
+    PropagationModel::pathLossOfEveryPrefix(profile, losses, cancellation);
+    return;
+  }
+  // Between equal antennas, the ground decides for each prefix on its own.
+  const bool eachPrefixDecides = profile.receiverAntennaHeightAGL == profile.transmitterAntennaHeightAGL;
   // A prefix costs about a microsecond: looking at the token every 32 of them costs
   // nothing and stops a long bearing within a few dozen microseconds.
   constexpr std::size_t prefixesBetweenLooks = 32;
@@ -50,9 +50,13 @@ void LongleyRiceModel::scoreEveryPrefix(const TerrainProfileView& profile, const
       cancellation.throwIfCancelled();
     }
     const TerrainProfileView prefix = profile.truncated(static_cast<std::int64_t>(k));
-    scores[k - 1] = hasLength(prefix)
-                        ? receivedLevelDbm(parameters, sweep.prefix(static_cast<std::int64_t>(k)).basicTransmissionLossDb)
-                        : receivedLevelDbm(parameters, 0.0);
+    if (!hasLength(prefix)) {
+      losses[k - 1] = 0.0;
+    } else if (eachPrefixDecides && LongleyRice::walksFromLastPoint(prefix)) {
+      losses[k - 1] = LongleyRice::reciprocalPointToPoint(settings_, prefix).basicTransmissionLossDb;
+    } else {
+      losses[k - 1] = sweep.prefix(static_cast<std::int64_t>(k)).basicTransmissionLossDb;
+    }
   }
 }
 

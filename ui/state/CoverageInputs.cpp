@@ -1,5 +1,6 @@
 #include "ui/state/CoverageInputs.h"
 
+#include "ui/state/LocalCoordinateText.h"
 #include "ui/state/RefusalWording.h"
 
 #include "core/run/RunRefusals.h"
@@ -24,7 +25,9 @@ bool sameParameters(const std::optional<SiteParameters>& a, const std::optional<
          sameValue(a->frequencyMHz, b->frequencyMHz) && sameValue(a->maxAnalysisRangeKm, b->maxAnalysisRangeKm) &&
          a->propagationModel == b->propagationModel &&
          sameValue(a->receiverHeightAboveGroundMeters, b->receiverHeightAboveGroundMeters) &&
-         sameValue(a->receiverAntennaGainDbi, b->receiverAntennaGainDbi);
+         sameValue(a->receiverAntennaGainDbi, b->receiverAntennaGainDbi) &&
+         sameValue(a->feedLineLossDb, b->feedLineLossDb) &&
+         sameValue(a->stationTransmitPowerWatts, b->stationTransmitPowerWatts);
 }
 
 bool samePercentages(const std::variant<TimeLocationSituation, ReliabilityConfidence>& a,
@@ -67,8 +70,11 @@ std::optional<SiteParameters> CoverageInputs::currentParameters() const {
   if (!location) {
     return std::nullopt;
   }
-  return SiteParameters(*location, antennaHeightMeters_, antennaGainDbi_, transmitPowerWatts_, frequencyMHz_,
-                        maxAnalysisRangeKm_, propagationModel_, receiverHeightMeters_, receiverAntennaGainDbi_);
+  SiteParameters parameters(*location, antennaHeightMeters_, antennaGainDbi_, transmitPowerWatts_, frequencyMHz_,
+                            maxAnalysisRangeKm_, propagationModel_, receiverHeightMeters_, receiverAntennaGainDbi_);
+  parameters.feedLineLossDb = feedLineLossDb_;
+  parameters.stationTransmitPowerWatts = stationTransmitPowerWatts_;
+  return parameters;
 }
 
 std::optional<SiteParameters> CoverageInputs::validatedRunParameters(RunRefusal& refusal) const {
@@ -129,10 +135,14 @@ void CoverageInputs::emitDerivedChanges(const Derived& before) {
 // --- Operations --------------------------------------------------------------
 
 void CoverageInputs::applyPastedCoordinate() {
-  const auto coordinate = CoordinateParsing::parse(pasteCoordinateText_.toStdString());
+  const auto coordinate = LocalCoordinateText::parse(pasteCoordinateText_);
   if (!coordinate) {
-    messages_.setErrorMessage("Couldn't parse \"" + pasteCoordinateText_ +
-                                  "\" as coordinates. Expected something like 36.578581, -118.291995.",
+    // The example in the user's own notation first.
+    const GeoCoordinate example(36.578581, -118.291995);
+    const QString local = LocalCoordinateText::format(example);
+    const QString c = LocalCoordinateText::format(example, QLocale::c());
+    messages_.setErrorMessage("Couldn't parse \"" + pasteCoordinateText_ + "\" as coordinates. Expected something like " +
+                                  local + (local == c ? QString() : " or " + c) + ".",
                               RunInput::location);
     return;
   }
@@ -168,7 +178,16 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   setPropagationModel(p.propagationModel);
   setReceiverHeightMeters(p.receiverHeightAboveGroundMeters);
   setReceiverAntennaGainDbi(p.receiverAntennaGainDbi);
-  setBandPreset(BandPreset::customBand);
+  setFeedLineLossDb(p.feedLineLossDb);
+  setStationTransmitPowerWatts(p.stationTransmitPowerWatts);
+  // The profile keeps no preset: the one whose own frequency this is, else custom.
+  BandPreset preset = BandPreset::customBand;
+  for (const BandPreset candidate : allCases<BandPreset>()) {
+    if (defaultFrequencyMHz(candidate) == p.frequencyMHz) {
+      preset = candidate;
+    }
+  }
+  setBandPreset(preset);
   if (const auto system = fromRawValue<UnitSystem>(profile.unitSystemRawValue)) {
     setUnitSystem(*system);
   }

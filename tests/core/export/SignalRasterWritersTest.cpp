@@ -7,8 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <time.h>  // localtime_r
 #include <ogr_spatialref.h>
 
 #include "core/engine/PropagationModelType.h"
@@ -95,8 +98,9 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
   int hasNoData = 0;
   EXPECT_EQ(band->GetNoDataValue(&hasNoData), -9999.0);
   EXPECT_TRUE(hasNoData);
-  EXPECT_STREQ(band->GetDescription(), "Received level (dBm)");
+  EXPECT_STREQ(band->GetDescription(), "Talk-out level (dBm)");
   EXPECT_STREQ(band->GetUnitType(), "dBm");
+  EXPECT_STREQ(band->GetMetadataItem("DIRECTION"), "out");
   int blockWidth = 0, blockHeight = 0;
   band->GetBlockSize(&blockWidth, &blockHeight);
   EXPECT_EQ(blockWidth, 256);
@@ -107,6 +111,8 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
       {"UNIT", "dBm"},          {"MODEL", "terrainDiffraction"}, {"FREQUENCY_MHZ", "146.52"},
       {"SITE_LATITUDE", "36.578581"}, {"SITE_LONGITUDE", "-118.291995"}, {"RADIUS_M", "11900"},
       {"BEARINGS", "72"},       {"SAMPLES", "120"},              {"CELL_SIZE_M", "100"},
+      {"FEEDLINE_LOSS_DB", "0"}, {"STATION", "handheld"},       {"STATION_POWER_W", "5"},
+      {"STATION_GAIN_DBI", "0"}, {"STATION_HEIGHT_M", "1.5"},
   };
   for (const auto& [key, value] : expected) {
     const char* stored = dataset->GetMetadataItem(key.c_str());
@@ -122,6 +128,47 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
   // Everything is in the file itself: no side-car beside it.
   EXPECT_FALSE(fs::exists(folder.path() / "signal.tif.aux.xml"));
   EXPECT_EQ(dataset->GetMetadataItem("TERRAIN_NOTES"), nullptr) << "nothing lacked, nothing said";
+}
+
+// One band per direction, in the order given, each described by its direction as
+// a GIS shows it, its values its own.
+TEST_F(SignalGeoTIFF, HoldsOneBandPerDirection) {
+  std::vector<SignalRaster> rasters;
+  for (const LinkDirection direction : allCases<LinkDirection>()) {
+    SignalGrid directional(site, radius, 72, samples, SignalUnit::dBm, direction);
+    const double offset = -10.0 * static_cast<double>(rasters.size());
+    for (std::int64_t b = 0; b < 72; ++b) {
+      for (std::int64_t k = 1; k < samples; ++k) {
+        directional.setScore(b, k, static_cast<float>(score(b, k) + offset));
+      }
+    }
+    rasters.push_back(SignalResampler::resample(directional));
+  }
+  SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
+  parameters.feedLineLossDb = 2.5;
+  parameters.stationTransmitPowerWatts = 50.0;
+  parameters.receiverAntennaGainDbi = 3.0;
+  writeSignalGeoTIFF(file, rasters, parameters);
+  const DatasetPtr dataset = openRaster(file.string());
+  ASSERT_TRUE(dataset);
+  ASSERT_EQ(dataset->GetRasterCount(), 3);
+  const char* descriptions[] = {"Talk-out level (dBm)", "Talk-in level (dBm)", "Both ways level (dBm)"};
+  const char* directions[] = {"out", "in", "both"};
+  for (int index = 0; index < 3; ++index) {
+    GDALRasterBand* band = dataset->GetRasterBand(index + 1);
+    EXPECT_STREQ(band->GetDescription(), descriptions[index]);
+    EXPECT_STREQ(band->GetMetadataItem("DIRECTION"), directions[index]);
+    EXPECT_STREQ(band->GetUnitType(), "dBm");
+    const std::vector<float>& expected = rasters[static_cast<std::size_t>(index)].values;
+    std::vector<float> values(expected.size());
+    ASSERT_EQ(band->RasterIO(GF_Read, 0, 0, dataset->GetRasterXSize(), dataset->GetRasterYSize(), values.data(),
+                             dataset->GetRasterXSize(), dataset->GetRasterYSize(), GDT_Float32, 0, 0, nullptr),
+              CE_None);
+    EXPECT_EQ(values, expected) << descriptions[index];
+  }
+  EXPECT_STREQ(dataset->GetMetadataItem("FEEDLINE_LOSS_DB"), "2.5");
+  EXPECT_STREQ(dataset->GetMetadataItem("STATION"), "mobile");  // 50 W, 3 dBi at 1.5 m
+  EXPECT_STREQ(dataset->GetMetadataItem("STATION_POWER_W"), "50");
 }
 
 TEST_F(SignalGeoTIFF, NorthOfTheSiteHoldsBearingZeroInterpolated) {
@@ -169,7 +216,7 @@ TEST_F(SignalGeoTIFF, LineOfSightMapsAreInPercent) {
   ASSERT_TRUE(dataset);
   EXPECT_STREQ(dataset->GetMetadataItem("UNIT"), "%");
   EXPECT_STREQ(dataset->GetMetadataItem("MODEL"), "simpleLineOfSight");
-  EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Fresnel clearance (%)");
+  EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Talk-out Fresnel clearance (%)");
 }
 
 TEST_F(SignalGeoTIFF, CarriesTheTerrainNotes) {
@@ -294,11 +341,53 @@ TEST_F(SignalKMZ, CarriesTheLegendInTheDescription) {
   // Google Earth shows the description as HTML: the band labels, escaped once for
   // HTML and once more for XML.
   const std::string document = readArchived(archive() + "/doc.kml");
-  EXPECT_NE(document.find("<name>Signal map: Received level (dBm)</name>"), std::string::npos);
+  EXPECT_NE(document.find("<name>Signal map: Talk-out level (dBm)</name>"), std::string::npos);
   for (const char* part : {"-80 dBm and above", "Excellent (&amp;gt;= -80 dBm)", "Good (-95 to -80 dBm)",
                            "Marginal (-110 to -95 dBm)", "below -110 dBm", "bgcolor=&quot;#26bf40&quot;"}) {
     EXPECT_NE(document.find(part), std::string::npos) << part;
   }
+}
+
+// Every entry carries the date it was written (GDAL alone leaves day 0, which
+// archive tools show as no date or refuse), also in an archive GDAL rewrote to add
+// the reach lines' document.
+TEST_F(SignalKMZ, EveryEntryIsDatedWhenItWasWritten) {
+  const auto expectDated = [this](std::time_t before, std::time_t after) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 22u);
+    const auto at16 = [&bytes](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+    const auto at32 = [&](std::size_t at) { return at16(at) | at16(at + 2) << 16; };
+    std::size_t end = bytes.size() - 22;
+    while (end > 0 && at32(end) != 0x06054b50) --end;
+    const auto dateOf = [](std::time_t t) {
+      std::tm local{};
+      localtime_r(&t, &local);
+      return static_cast<unsigned>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    };
+    std::size_t entry = at32(end + 16);
+    const std::size_t count = at16(end + 10);
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned date = at16(entry + 14);
+      EXPECT_TRUE(date == dateOf(before) || date == dateOf(after)) << std::hex << date;
+      const std::size_t local = at32(entry + 42);
+      EXPECT_EQ(at16(local + 12), date);  // the local header says the same
+      EXPECT_EQ(at16(local + 10), at16(entry + 12));
+      entry += 46 + at16(entry + 28) + at16(entry + 30) + at16(entry + 32);
+    }
+  };
+  std::time_t before = std::time(nullptr);
+  write(SignalResampler::resample(syntheticSignalGrid(site, radius, 72, samples, score)));
+  expectDated(before, std::time(nullptr));
+
+  before = std::time(nullptr);
+  const std::vector<SectorPolygonBuilder::ReachOutline> reach =
+      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(ringCoverage(site, radius)));
+  writeSignalKMZ(file, SignalResampler::resample(syntheticSignalGrid(site, radius, 72, samples, score)),
+                 parametersFor(PropagationModelType::terrainDiffraction),
+                 bands(PropagationModelType::terrainDiffraction), reach, {});
+  expectDated(before, std::time(nullptr));
 }
 
 // Each cell in its band's one colour (no blend between thresholds), and the bands'

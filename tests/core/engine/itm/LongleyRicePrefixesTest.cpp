@@ -256,30 +256,39 @@ TEST(LongleyRicePrefixes, EverySettingGivesThePlainPrediction) {
   EXPECT_GT(compared, 50000);
 }
 
-// The model scores every prefix from the sweep as evaluate() scores it, the short
-// prefixes without loss, and stops when cancelled.
-TEST(LongleyRicePrefixes, TheModelScoresEveryPrefixAsEvaluateDoes) {
-  const SiteParameters parameters({0, 0}, 30.48, 6, 50, 146.52, 40, PropagationModelType::longleyRice, 1.5, 2.15);
+// The model gives every prefix pathLoss()'s loss, the short prefixes none, whichever
+// end each prefix is walked from: the site's antenna higher (the sweep), lower (every
+// prefix walked from its far end) or level with the receiver's (the ground decides,
+// prefix by prefix); and it stops when cancelled.
+TEST(LongleyRicePrefixes, TheModelGivesEveryPrefixThePathLoss) {
   LongleyRiceSettings settings;
   settings.climate = RadioClimate::maritimeTemperateOverLand;
   const LongleyRiceModel model(settings);
-  for (const NamedProfile& named : profiles()) {
-    // Points closer than the model's 1 m at the start, scored without loss.
-    std::vector<TerrainProfilePoint> points = named.profile.points;
-    for (std::size_t i = 1; i < std::min<std::size_t>(points.size(), 3); ++i) points[i].distanceMeters = 0.5 * i;
-    const TerrainProfile profile(points, named.profile.transmitterAntennaHeightAGL,
-                                 named.profile.receiverAntennaHeightAGL, named.profile.frequencyMHz);
-    std::vector<double> scores(points.size() - 1);
-    model.scoreEveryPrefix(profile.view(), parameters, scores, {});
-    for (std::size_t k = 1; k < points.size(); ++k) {
-      const double expected = model.evaluate(profile.view().truncated(static_cast<std::int64_t>(k)), parameters);
-      ASSERT_TRUE(same(scores[k - 1], expected)) << named.name << " prefix " << k;
+  struct Antennas {
+    const char* name;
+    double transmitterMeters;
+    double receiverMeters;
+  };
+  constexpr Antennas antennas[] = {{"site higher", 30.48, 1.5}, {"site lower", 1.5, 30.48}, {"level", 10.0, 10.0}};
+  for (const Antennas& heights : antennas) {
+    for (const NamedProfile& named : profiles()) {
+      // Points closer than the model's 1 m at the start, losing nothing.
+      std::vector<TerrainProfilePoint> points = named.profile.points;
+      for (std::size_t i = 1; i < std::min<std::size_t>(points.size(), 3); ++i) points[i].distanceMeters = 0.5 * i;
+      const TerrainProfile profile(points, heights.transmitterMeters, heights.receiverMeters,
+                                   named.profile.frequencyMHz);
+      std::vector<double> losses(points.size() - 1);
+      model.pathLossOfEveryPrefix(profile.view(), losses, {});
+      for (std::size_t k = 1; k < points.size(); ++k) {
+        const double expected = model.pathLoss(profile.view().truncated(static_cast<std::int64_t>(k)));
+        ASSERT_TRUE(same(losses[k - 1], expected)) << named.name << ", " << heights.name << ", prefix " << k;
+      }
     }
   }
   const tasks::CancellationToken cancelled;
   cancelled.cancel();
-  std::vector<double> scores(profiles().front().profile.points.size() - 1);
-  EXPECT_THROW(model.scoreEveryPrefix(profiles().front().profile.view(), parameters, scores, cancelled),
+  std::vector<double> losses(profiles().front().profile.points.size() - 1);
+  EXPECT_THROW(model.pathLossOfEveryPrefix(profiles().front().profile.view(), losses, cancelled),
                tasks::OperationCancelled);
 }
 
