@@ -499,10 +499,11 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
       ColorLegend::paintSignal(painter, legendBox.topLeft(), legend, font);
     } else {
       const auto rows = ColorLegend::rows(model.coverageResult()->bands);
+      const QString caption = ColorLegend::directionCaption(*model.coverageResult());
       const QString note = ColorLegend::calibrationNote(*model.coverageResult());
-      const QSizeF size = ColorLegend::size(rows, font, note);
+      const QSizeF size = ColorLegend::size(rows, font, caption, note);
       legendBox = QRectF(legendTopLeft(viewport, size), size);
-      ColorLegend::paint(painter, legendBox.topLeft(), rows, font, note);
+      ColorLegend::paint(painter, legendBox.topLeft(), rows, font, caption, note);
     }
     // Above the legend: what the lines mean, and what the terrain lacked.
     std::vector<QString> notes;

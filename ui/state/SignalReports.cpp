@@ -26,6 +26,7 @@ struct SignalReports::Request {
   AntennaOffsets antenna;
   std::int64_t bearingCount;
   std::int64_t samplesPerBearing;
+  LinkDirection direction;
 };
 
 namespace {
@@ -70,8 +71,8 @@ std::optional<SignalReports::Request> SignalReports::requestFromInputs() {
   }
   note_.clear();
   const AnalysisDetail detail = inputs_.analysisDetail();
-  return Request{*parameters, inputs_.modelSettings(), inputs_.antennaOffsets(), bearingCount(detail),
-                 samplesPerBearing(detail)};
+  return Request{*parameters,           inputs_.modelSettings(),    inputs_.antennaOffsets(),
+                 bearingCount(detail),  samplesPerBearing(detail), inputs_.linkDirection()};
 }
 
 void SignalReports::loadFile(const QString& filePath) { start(filePath); }
@@ -112,7 +113,7 @@ void SignalReports::start(std::optional<QString> filePath) {
         outcome.reports = set;
       }
       if (inputs) {
-        const ReportComparer comparer{elevation, inputs->bearingCount, inputs->samplesPerBearing};
+        const ReportComparer comparer{elevation, inputs->bearingCount, inputs->samplesPerBearing, inputs->direction};
         outcome.comparison =
             comparer.compare(inputs->parameters, inputs->modelSettings, inputs->antenna, *set, {}, cancellation)
                 .comparison;

@@ -21,7 +21,8 @@ class UserMessages;
 
 // The measured signal reports of a window and their comparison with its
 // predictions (core/reports). Loading reads the file and predicts every report off
-// the main thread, with the window's inputs as a run checks them (an S-meter reading
+// the main thread, with the window's inputs as a run checks them (its direction:
+// the level a report is compared with) (an S-meter reading
 // is read on the scale of the frequency then); the reports stay, whatever the inputs
 // do, until another file or clear(), and are predicted again after every finished
 // run. Only the latest request's outcome is kept: one that arrives for an earlier

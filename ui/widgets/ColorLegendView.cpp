@@ -24,8 +24,9 @@ ColorLegendView::ColorLegendView(std::vector<CoverageBand> bands, QWidget* paren
   setBands(std::move(bands));
 }
 
-void ColorLegendView::setBands(std::vector<CoverageBand> bands, QString note) {
+void ColorLegendView::setBands(std::vector<CoverageBand> bands, QString caption, QString note) {
   rows_ = ColorLegend::rows(bands);
+  caption_ = std::move(caption);
   note_ = std::move(note);
   signal_.reset();
   relayout();
@@ -35,6 +36,7 @@ void ColorLegendView::setSignalLegend(SignalLegend legend) {
   signal_ = std::move(legend);
   rows_.clear();
   note_.clear();
+  caption_.clear();
   relayout();
 }
 
@@ -72,7 +74,7 @@ constexpr double scaleSpacing = 6.0;
 
 QSize ColorLegendView::expandedSize() const {
   const QFont font = ColorLegend::captionFont();
-  QSizeF size = signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, note_);
+  QSizeF size = signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, caption_, note_);
   if (reportScale_) {
     const QSizeF scale = ColorLegend::signalSize(*reportScale_, font);
     size = QSizeF(std::max(size.width(), scale.width()), size.height() + scaleSpacing + scale.height());
@@ -96,8 +98,8 @@ void ColorLegendView::paintEvent(QPaintEvent*) {
     ColorLegend::paintSignal(painter, QPointF(0.0, 0.0), *signal_, font);
     below = ColorLegend::signalSize(*signal_, font).height();
   } else {
-    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, font, note_);
-    below = ColorLegend::size(rows_, font, note_).height();
+    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, font, caption_, note_);
+    below = ColorLegend::size(rows_, font, caption_, note_).height();
   }
   if (reportScale_) {
     ColorLegend::paintSignal(painter, QPointF(0.0, std::ceil(below) + scaleSpacing), *reportScale_, font);
@@ -115,6 +117,9 @@ void ColorLegendView::refreshAccessibleText() {
   // Folded or not, a screen reader hears every band, or the ramp's quantity and
   // thresholds.
   QStringList labels;
+  if (!caption_.isEmpty()) {
+    labels << caption_;
+  }
   if (signal_) {
     labels << signal_->title;
     for (const SignalLegend::Stop& stop : signal_->stops) {

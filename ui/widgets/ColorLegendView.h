@@ -22,8 +22,11 @@ class ColorLegendView final : public QWidget {
  public:
   explicit ColorLegendView(std::vector<CoverageBand> bands = {}, QWidget* parent = nullptr);
 
-  // Shows the bands' rows (and no ramp), with `note` under them (empty: none).
-  void setBands(std::vector<CoverageBand> bands, QString note = {});
+  // Shows the bands' rows (and no ramp), `caption` under the title: the direction
+  // they are of (ColorLegend::directionCaption), and `note` under the rows: the
+  // calibration offset (ColorLegend::calibrationNote); none when empty.
+  void setBands(std::vector<CoverageBand> bands, QString caption = {}, QString note = {});
+  const QString& caption() const { return caption_; }
   // Shows the ramp instead of the rows.
   void setSignalLegend(SignalLegend legend);
   // A second ramp under the rows or the ramp: the measured reports' errors; none to
@@ -64,6 +67,7 @@ class ColorLegendView final : public QWidget {
   QString note_;  // under the rows
   std::optional<SignalLegend> signal_;
   std::optional<SignalLegend> reportScale_;
+  QString caption_;
   bool collapsed_ = false;
 };
 

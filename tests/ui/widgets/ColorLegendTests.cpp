@@ -144,16 +144,16 @@ class ColorLegendTests : public QObject {
     const QFont font = ColorLegend::captionFont();
     const auto rows = ColorLegend::rows(result.bands);
     const double line = 6.0 + QFontMetricsF(font).height();
-    QCOMPARE(ColorLegend::size(rows, font, note).height() - ColorLegend::size(rows, font).height(), std::ceil(line));
+    QCOMPARE(ColorLegend::size(rows, font, {}, note).height() - ColorLegend::size(rows, font).height(), std::ceil(line));
     vantorel::SignalLegend ramp = ColorLegend::signalLegend(result.bands, vantorel::SignalUnit::dBm, vantorel::LinkDirection::talkOut);
     const double plainRamp = ColorLegend::signalSize(ramp, font).height();
     ramp.note = note;
     QVERIFY(ColorLegend::signalSize(ramp, font).height() - plainRamp >= std::floor(line));
 
     vantorel::ColorLegendView view(result.bands);
-    view.setBands(result.bands, note);
+    view.setBands(result.bands, QString(), note);
     QCOMPARE(view.note(), note);
-    QCOMPARE(view.sizeHint(), ColorLegend::size(view.rows(), font, note).toSize());
+    QCOMPARE(view.sizeHint(), ColorLegend::size(view.rows(), font, {}, note).toSize());
     QVERIFY(view.accessibleDescription().endsWith(note));
   }
 
