@@ -165,6 +165,21 @@ class SignalReportsTests : public QObject {
     QCOMPARE(reports().fittedOffsetDb(), std::optional<double>(4.0));
   }
 
+  // The level compared is that of the window's direction.
+  void theWindowsDirectionIsTheOneCompared() {
+    model().inputs().setLinkDirection(LinkDirection::talkIn);
+    loadAndWait(writeReports(QStringLiteral("drive.csv"), 0.0));
+    const ReportComparison& comparison = *reports().comparison();
+    QCOMPARE(comparison.direction, LinkDirection::talkIn);
+    RunRefusal refusal{};
+    const auto parameters = model().inputs().validatedRunParameters(refusal);
+    PathProfileCalculator calculator(std::make_shared<FakeElevationSource>(rolling));
+    calculator.direction = LinkDirection::talkIn;
+    const double talkIn = calculator.computeProfile(*parameters, model().inputs().modelSettings(), place(0)).score;
+    QCOMPARE(comparison.reports[0].predictedDbm, talkIn);
+    QVERIFY(talkIn != predicted(place(0)));  // the talk-out level differs
+  }
+
   void clearingForgetsTheReportsAndWhatWasUnderWay() {
     reports().loadFile(writeReports(QStringLiteral("drive.csv"), 0.0));
     reports().clear();
