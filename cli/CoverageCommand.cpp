@@ -25,6 +25,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
@@ -157,6 +158,11 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = "folder of .hgt tiles; tiles already there are used without the network",
        .shownDefault = fromEnvironment(&CommandEnvironment::defaultCacheDirectoryText),
        .store = text(&O::cacheDirectory, "a folder")},
+      {.spellings = {"--dem"}, .valueName = "FILE", .section = terrainData,
+       .help = "an elevation model (GeoTIFF, VRT, IMG, HGT or any raster GDAL reads, in any coordinate system, "
+               "heights in metres or feet) in front of the SRTM tiles; repeat it for several: where the first has "
+               "no height (outside it, or no data) the next answers, and after the last the tiles",
+       .store = appended(&O::elevationFilePaths, "a file name")},
       {.spellings = {"--download-timeout"}, .valueName = "SECONDS", .section = terrainData,
        .help = "longest time one tile's download may take, " +
                unbroken("1 to " + std::to_string(maximumDownloadTimeoutSeconds)) +
@@ -306,8 +312,6 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   }
   const SiteParameters& parameters = inputs.parameters;
 
-  const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
-
   if (options.format == CoverageFormat::png && !writesToFile(options.outputPath) &&
       environment.standardOutputIsTerminal) {
     printLine(err, "a PNG picture is not written to a terminal; give --output FILE");
@@ -341,7 +345,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   CoverageRunOutcome outcome;
   ElevationSource source;
   try {
-    source = environment.makeElevationSource(sourceOptions);
+    source = runElevationSource(options, inputs, environment);
     CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid};
     CoverageRunner::Callbacks callbacks;
     if (showProgress) {
@@ -470,7 +474,21 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  return RunInputs{parameters, modelSettings, std::move(antenna), bearings, samples};
+  RunInputs inputs{parameters, modelSettings, std::move(antenna), bearings, samples, {}};
+  for (const std::filesystem::path& path : options.elevationFilePaths) {
+    try {
+      inputs.elevationFiles.push_back(ElevationFile::open(path));
+    } catch (const RasterFileError& error) {
+      throw UsageError(std::string("option --dem: ") + error.what());
+    }
+  }
+  return inputs;
+}
+
+ElevationSource runElevationSource(const CoverageOptions& options, const RunInputs& inputs,
+                                   const CommandEnvironment& environment) {
+  return withElevationFiles(environment.makeElevationSource(elevationSourceOptions(options, environment)),
+                            inputs.elevationFiles);
 }
 
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {

@@ -29,6 +29,7 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/export/CoverageWriters.h"
+#include "core/terrain/ElevationFile.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "render/map/CoverageLayer.h"
@@ -119,6 +120,8 @@ struct CoverageOptions {
   std::optional<std::int64_t> samplesPerBearing;
   std::optional<std::string> tileServerURL;
   std::optional<std::filesystem::path> cacheDirectory;
+  // Elevation model files in front of the SRTM tiles, in the order given.
+  std::vector<std::filesystem::path> elevationFilePaths;
   std::optional<std::int64_t> downloadTimeoutSeconds;
   CoverageFormat format = CoverageFormat::json;
   std::optional<std::filesystem::path> outputPath;  // none or "-": standard output
@@ -160,6 +163,8 @@ struct RunInputs {
   std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+  // The --dem files, opened, in their order: the run's terrain before the tiles.
+  std::vector<std::shared_ptr<const ElevationFile>> elevationFiles;
 
   // The calculator's gain offset for `antenna`; empty when there is none.
   CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
@@ -177,11 +182,18 @@ struct RunInputs {
 // flag ("option --rx-gain-dbi must be a finite number"), and for an --azimuth with
 // no pattern to turn; std::runtime_error "Couldn't load profile: ..." for a profile
 // that does not read and "Couldn't load antenna pattern FILE: line N: ..." for a
-// pattern that does not. Shared by the commands that run the engine.
+// pattern that does not; UsageError "option --dem: FILE: reason" for an elevation
+// file that cannot serve (RasterFileError). Shared by the commands that run the
+// engine.
 RunInputs resolveRunInputs(const CoverageOptions& options);
 
 // The elevation source the options ask for (--tile-server, --cache-dir).
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment);
+
+// The terrain of a run: the environment's tile source for the options, with the
+// inputs' elevation files in front of it (withElevationFiles).
+ElevationSource runElevationSource(const CoverageOptions& options, const RunInputs& inputs,
+                                   const CommandEnvironment& environment);
 
 // The note on the tiles the server did not have (sorted keys), or none.
 std::optional<std::string> missingTilesNote(const std::vector<std::string>& missingTileKeys);

@@ -104,7 +104,7 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   ElevationSource source;
   ProgressBar progressBar(err);
   try {
-    source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
+    source = runElevationSource(options.run, inputs, environment);
     const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing};
     TileDownloadProgressCallback onDownload;
     if (environment.standardErrorIsTerminal && !options.run.quiet) {

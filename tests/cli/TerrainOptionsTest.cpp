@@ -1,0 +1,136 @@
+// --dem in the commands that run the engine: the files' heights in front of the
+// tiles, in the order given, and the files that cannot serve refused before any work.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/RasterFixtures.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace vantorel::testing {
+namespace {
+
+// A square of 0.2° around (34.5 N, 117.5 W), 0.001° cells, every cell `height`.
+std::filesystem::path flatFile(const std::filesystem::path& folder, const std::string& name, double height,
+                               double halfSideDegrees = 0.1) {
+  RasterFixture fixture;
+  const int cells = static_cast<int>(2 * halfSideDegrees / 0.001 + 0.5);
+  fixture.columns = cells;
+  fixture.rows = cells;
+  fixture.geoTransform = {-117.5 - halfSideDegrees, 0.001, 0.0, 34.5 + halfSideDegrees, 0.0, -0.001};
+  fixture.value = [height](int, int) { return height; };
+  const auto path = folder / name;
+  writeRaster(path, fixture);
+  return path;
+}
+
+std::vector<std::string> profileTo(std::vector<std::string> tail) {
+  std::vector<std::string> arguments = {"profile", "--lat", "34.5", "--lon", "-117.5", "--to-lat", "34.5",
+                                        "--to-lon", "-117.45", "--radius-km", "10", "--samples", "21"};
+  arguments.insert(arguments.end(), tail.begin(), tail.end());
+  return arguments;
+}
+
+std::vector<double> groundOf(const CliRun& run) {
+  std::vector<double> ground;
+  const nlohmann::json document = nlohmann::json::parse(run.out);
+  for (const auto& point : document.at("points")) {
+    ground.push_back(point.at("groundElevationMeters").get<double>());
+  }
+  return ground;
+}
+
+TEST(TerrainOptionsTest, TheFilesAnswerInTheOrderGivenAndTheTilesAfterThem) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(3.0));
+  const auto near = flatFile(folder.path(), "near.tif", 120.0, 0.02);
+  const auto wide = flatFile(folder.path(), "wide.tif", 80.0);
+
+  const CliRun both = runCli(profileTo({"--dem", near.string(), "--dem", wide.string()}), tiles.environment());
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  const std::vector<double> ground = groundOf(both);
+  // 10 km over 20 intervals, 500 m apart; the near file reaches about 1.8 km east.
+  ASSERT_EQ(ground.size(), 11u);
+  EXPECT_EQ(ground[0], 120.0);
+  EXPECT_EQ(ground[3], 120.0);
+  EXPECT_EQ(ground[4], 80.0);
+  EXPECT_EQ(ground[10], 80.0);
+
+  const CliRun reversed = runCli(profileTo({"--dem", wide.string(), "--dem", near.string()}), tiles.environment());
+  ASSERT_EQ(reversed.exitCode, 0) << reversed.err;
+  EXPECT_EQ(groundOf(reversed), std::vector<double>(11, 80.0));
+
+  const CliRun none = runCli(profileTo({}), tiles.environment());
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(groundOf(none), std::vector<double>(11, 3.0));
+}
+
+TEST(TerrainOptionsTest, ACoverageRunReadsTheFilesToo) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(0.0));
+  // A wall 2 km tall around the site, inside the file only.
+  RasterFixture wall;
+  wall.columns = 200;
+  wall.rows = 200;
+  wall.geoTransform = {-117.6, 0.001, 0.0, 34.6, 0.0, -0.001};
+  wall.value = [](int column, int row) {
+    const int dc = column - 100;
+    const int dr = row - 100;
+    return dc * dc + dr * dr > 400 && dc * dc + dr * dr < 900 ? 2000.0 : 0.0;
+  };
+  writeRaster(folder.path() / "wall.tif", wall);
+  const std::vector<std::string> run = {"coverage", "--lat", "34.5", "--lon", "-117.5", "--radius-km", "20",
+                                        "--bearings", "8"};
+  const CliRun open = runCli(run, tiles.environment());
+  std::vector<std::string> walled = run;
+  walled.insert(walled.end(), {"--dem", (folder.path() / "wall.tif").string()});
+  const CliRun closed = runCli(walled, tiles.environment());
+  ASSERT_EQ(open.exitCode, 0) << open.err;
+  ASSERT_EQ(closed.exitCode, 0) << closed.err;
+  const auto reach = [](const CliRun& result) {
+    return nlohmann::json::parse(result.out).at("bearingSamples").at(0).at("bandBoundaries").at("diff.good");
+  };
+  EXPECT_GT(reach(open).get<double>(), 5000.0);
+  EXPECT_LT(reach(closed).get<double>(), 3500.0);
+}
+
+TEST(TerrainOptionsTest, AFileThatCannotServeIsRefusedNamingItAndWhy) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(3.0));
+  RasterFixture noCrs;
+  noCrs.epsg = 0;
+  writeRaster(folder.path() / "nocrs.tif", noCrs);
+  RasterFixture bands;
+  bands.bands = 2;
+  writeRaster(folder.path() / "two.tif", bands);
+  const auto good = flatFile(folder.path(), "good.tif", 10.0);
+  struct Case {
+    std::filesystem::path file;
+    std::string says;
+  };
+  for (const Case& refused : {Case{folder.path() / "missing.tif", "cannot be opened: there is no such file"},
+                              Case{folder.path() / "nocrs.tif", "it has no coordinate reference system"},
+                              Case{folder.path() / "two.tif", "it has 2 bands"}}) {
+    for (const std::string command : {"coverage", "profile"}) {
+      std::vector<std::string> arguments = profileTo({"--dem", good.string(), "--dem", refused.file.string()});
+      arguments[0] = command;
+      if (command == "coverage") {
+        arguments.erase(arguments.begin() + 5, arguments.begin() + 9);  // no destination
+      }
+      const CliRun run = runCli(arguments, tiles.environment());
+      EXPECT_EQ(run.exitCode, 2) << command << " " << run.err;
+      EXPECT_EQ(run.err.rfind("vantorel-cli: option --dem: " + refused.file.string() + ": " + refused.says, 0), 0u)
+          << command << " " << run.err;
+      EXPECT_TRUE(run.out.empty());
+    }
+  }
+  EXPECT_TRUE(tiles.requests.empty()) << "refused before any source was built";
+}
+
+}  // namespace
+}  // namespace vantorel::testing
