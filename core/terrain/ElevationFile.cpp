@@ -37,40 +37,6 @@ std::optional<std::int64_t> wholeCells(double value) {
   return static_cast<std::int64_t>(whole);
 }
 
-// The blocks one call reads, each fetched once: a path crosses a few dozen at most,
-// and the next point mostly lies in the block of the last.
-class BlockReader {
- public:
-  explicit BlockReader(const RasterFile& raster) : raster_(raster), grid_(raster.grid()) {}
-
-  double at(std::int64_t column, std::int64_t row) {
-    const std::int64_t blockColumn = column / grid_.blockColumnCount;
-    const std::int64_t blockRow = row / grid_.blockRowCount;
-    if (last_ >= blocks_.size() || blocks_[last_].column != blockColumn || blocks_[last_].row != blockRow) {
-      last_ = 0;
-      while (last_ < blocks_.size() && (blocks_[last_].column != blockColumn || blocks_[last_].row != blockRow)) {
-        ++last_;
-      }
-      if (last_ == blocks_.size()) {
-        blocks_.push_back(Held{blockColumn, blockRow, raster_.block(blockColumn, blockRow)});
-      }
-    }
-    return blocks_[last_].block.at(column - blockColumn * grid_.blockColumnCount,
-                                   row - blockRow * grid_.blockRowCount);
-  }
-
- private:
-  struct Held {
-    std::int64_t column;
-    std::int64_t row;
-    RasterBlock block;
-  };
-  const RasterFile& raster_;
-  const RasterGrid& grid_;
-  std::vector<Held> blocks_;
-  std::size_t last_ = 0;
-};
-
 }  // namespace
 
 // Where a point falls among the cell centres: the cell at or before it on each axis
@@ -96,14 +62,12 @@ ElevationFile::ElevationFile(std::shared_ptr<const RasterFile> raster) : raster_
   }
   metresPerStoredUnit_ = *grid.metresPerUnit;
   const std::array<double, 6>& t = grid.geoTransform;
-  const double determinant = t[1] * t[5] - t[2] * t[4];
-  if (!(std::abs(determinant) > 0.0) || !std::isfinite(determinant)) {
+  const std::optional<std::array<double, 6>> inverse = inverseGeoTransform(t);
+  if (!inverse) {
     throw RasterFileError(RasterFileError::Reason::noCoordinateSystem, raster_->path(),
                           "its geotransform places every cell on one line");
   }
-  // x = t0 + c t1 + r t2, y = t3 + c t4 + r t5, solved for c and r.
-  inverse_ = {(t[2] * t[3] - t[0] * t[5]) / determinant, t[5] / determinant, -t[2] / determinant,
-              (-t[1] * t[3] + t[0] * t[4]) / determinant, -t[4] / determinant, t[1] / determinant};
+  inverse_ = *inverse;
 
   if (grid.isGeographic && t[2] == 0.0 && t[4] == 0.0) {
     const std::int64_t columns = wholeCellsPerDegree(t[1]);
@@ -194,7 +158,7 @@ std::size_t ElevationFile::readHeights(std::span<const GeoCoordinate> coordinate
   const auto meters = [this, &grid](double stored) {
     return engineHeightMeters(((stored * grid.scale) + grid.offset) * metresPerStoredUnit_);
   };
-  BlockReader blocks(*raster_);
+  RasterBlockReader blocks(*raster_);
   std::size_t count = 0;
   for (std::size_t p = 0; p < pending.size(); ++p) {
     const Position at = position(xs[p], ys[p]);

@@ -7,6 +7,7 @@
 // readers above noticing.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vantorel {
 
@@ -125,6 +127,55 @@ class RasterFile {
   // whose coordinates are WGS 84 longitude and latitude (isWGS84Geographic).
   // Precondition: both spans of one size.
   virtual void fromWGS84(std::span<double> longitudeToX, std::span<double> latitudeToY) const = 0;
+};
+
+// The inverse of a geotransform: (x, y) in the file's CRS to (column, row) in cell
+// units from the grid's corner, [0] + [1] x + [2] y and [3] + [4] x + [5] y; none for
+// one that puts every cell on a line.
+inline std::optional<std::array<double, 6>> inverseGeoTransform(const std::array<double, 6>& t) {
+  const double determinant = t[1] * t[5] - t[2] * t[4];
+  if (!(determinant != 0.0) || !std::isfinite(determinant)) {
+    return std::nullopt;
+  }
+  return std::array<double, 6>{(t[2] * t[3] - t[0] * t[5]) / determinant, t[5] / determinant, -t[2] / determinant,
+                               (-t[1] * t[3] + t[0] * t[4]) / determinant, -t[4] / determinant,
+                               t[1] / determinant};
+}
+
+// The cells of one batch of lookups, each block fetched once: a path crosses a few
+// dozen at most, and a point mostly lies in the block of the one before. Not shared
+// between threads.
+class RasterBlockReader {
+ public:
+  explicit RasterBlockReader(const RasterFile& raster) : raster_(raster), grid_(raster.grid()) {}
+
+  // The stored value of cell (column, row). Precondition: a cell of the grid.
+  double at(std::int64_t column, std::int64_t row) {
+    const std::int64_t blockColumn = column / grid_.blockColumnCount;
+    const std::int64_t blockRow = row / grid_.blockRowCount;
+    if (last_ >= blocks_.size() || blocks_[last_].column != blockColumn || blocks_[last_].row != blockRow) {
+      last_ = 0;
+      while (last_ < blocks_.size() && (blocks_[last_].column != blockColumn || blocks_[last_].row != blockRow)) {
+        ++last_;
+      }
+      if (last_ == blocks_.size()) {
+        blocks_.push_back(Held{blockColumn, blockRow, raster_.block(blockColumn, blockRow)});
+      }
+    }
+    return blocks_[last_].block.at(column - blockColumn * grid_.blockColumnCount,
+                                   row - blockRow * grid_.blockRowCount);
+  }
+
+ private:
+  struct Held {
+    std::int64_t column;
+    std::int64_t row;
+    RasterBlock block;
+  };
+  const RasterFile& raster_;
+  const RasterGrid& grid_;
+  std::vector<Held> blocks_;
+  std::size_t last_ = 0;
 };
 
 // Opens `path` through GDAL. Throws RasterFileError: cannotOpen (what GDAL said),
