@@ -2,6 +2,7 @@
 // command, the terrain files it refuses and the inputs out of the model's range.
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -183,12 +184,51 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedFile{"no spacing", "\n\n4\n", "line 3: the spacing in metres is missing after the number of "
                                                "intervals"},
         MalformedFile{"zero spacing", "1\n0\n5 6", "line 2: the spacing \"0\" is not a positive number of metres"},
-        MalformedFile{"spacing as a word", "1 far 5 6", "line 1: the spacing \"far\" is not a number"}),
+        MalformedFile{"spacing as a word", "1 far 5 6", "line 1: the spacing \"far\" is not a number"},
+        // Profiles the model cannot take: an interval count times a spacing that
+        // overflows crashed the model, the others gave NaN or nonsense.
+        MalformedFile{"a path length that overflows", "2 1e308 1 2 3",
+                      "line 1: 2 intervals of \"1e308\" m make a path longer than 2000 km, the longest the "
+                      "Longley-Rice model takes"},
+        MalformedFile{"a spacing of 1e100 m", "1\n1e100\n1 2",
+                      "line 2: 1 interval of \"1e100\" m make a path longer than 2000 km, the longest the "
+                      "Longley-Rice model takes"},
+        MalformedFile{"a path just over 2000 km", "4 500000.0001 1 2 3 4 5",
+                      "line 1: 4 intervals of \"500000.0001\" m make a path longer than 2000 km, the longest the "
+                      "Longley-Rice model takes"},
+        MalformedFile{"a spacing of a nanometre", "2 1e-9 1 2 3",
+                      "line 1: the spacing \"1e-9\" is under 1 m, the closest points the Longley-Rice model takes"},
+        MalformedFile{"a height of 1e308 m", "2 100\n5 1e308 7", "line 2: the height \"1e308\" is not from -500 to "
+                                                                "9000 m"},
+        MalformedFile{"a height far under the sea", "2 100\n5\n6\n-20000", "line 4: the height \"-20000\" is not "
+                                                                          "from -500 to 9000 m"},
+        MalformedFile{"a height just over the highest", "1 100 9000.001 0",
+                      "line 1: the height \"9000.001\" is not from -500 to 9000 m"}),
     [](const auto& info) {
       std::string name;
       for (char ch : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
+
+// The ends of the model's ranges of heights, spacing and length are taken.
+TEST(PathLossCommand, ProfilesAtTheModelsBoundsArePredicted) {
+  TemporaryFolder folder;
+  const struct {
+    const char* what;
+    std::string contents;
+  } cases[] = {
+      {"2000 km", "4 500000 -500 9000 20 500 -500"},
+      {"1 m apart", "3 1 100 100 101 100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path terrain = folder / "terrain.txt";
+    writeWholeFile(terrain, c.contents);
+    const CliRun run = runCli(pathLoss(terrain, radio), environment());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::isfinite(nlohmann::json::parse(run.out).at("basicTransmissionLossDb").get<double>()));
+  }
+}
 
 // Values the model cannot take: exit 2 with the range, before the file is read.
 TEST(PathLossCommand, InputsOutOfTheModelsRangeAreRefusedWithTheRange) {

@@ -26,6 +26,21 @@ inline constexpr double maximumTerminalHeightMeters = 3000.0;
 inline constexpr double minimumSurfaceRefractivityNUnits = 250.0;
 inline constexpr double maximumSurfaceRefractivityNUnits = 400.0;
 
+// The terrain profiles the model is given from outside (a file of heights), refused
+// beyond these: past them its formulas give no loss at all (an interval count times
+// a spacing that overflows reaches an index as NaN) or a number that means nothing.
+// Ground heights are those of the Earth's land with a margin: the Dead Sea's shore
+// lies at −430 m, Everest's summit at 8849 m. The path may be no longer than the
+// 2000 km over which the model was fitted to measurements; shorter than 1 km it is
+// only warned about, as NTIA's reference does, since a short path still gives a
+// sound free-space figure. The points may be no closer than 1 m, finer than any
+// elevation data, so that a profile of the longest path has at most two million
+// intervals.
+inline constexpr double minimumGroundHeightMeters = -500.0;
+inline constexpr double maximumGroundHeightMeters = 9000.0;
+inline constexpr double minimumProfileSpacingMeters = 1.0;
+inline constexpr double maximumPathLengthMeters = 2000e3;
+
 // The first input the model cannot take, in this order: frequency (20 to 20000 MHz),
 // transmitter and receiver heights above ground (0.5 to 3000 m), surface
 // refractivity (250 to 400 N-units), ground permittivity (above 1) and conductivity

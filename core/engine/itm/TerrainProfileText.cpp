@@ -1,8 +1,10 @@
 #include "core/engine/itm/TerrainProfileText.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 
+#include "core/engine/itm/LongleyRice.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel {
@@ -49,6 +51,13 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text.substr(0, longest)) + (text.size() > longest ? "..." : "") + "\"";
 }
 
+// The shortest text that reads back as `value`.
+std::string shown(double value) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, error == std::errc() ? end : buffer);
+}
+
 double number(const Item& item, const char* what) {
   const std::optional<double> value = NumberText::read(item.text);
   if (!value) {
@@ -88,6 +97,19 @@ EvenlySpacedElevations readTerrainProfileText(std::string_view text) {
     throw TerrainProfileTextError(spacingItem->line,
                                   "the spacing " + quoted(spacingItem->text) + " is not a positive number of metres");
   }
+  if (profile.spacingMeters < LongleyRice::minimumProfileSpacingMeters) {
+    throw TerrainProfileTextError(spacingItem->line, "the spacing " + quoted(spacingItem->text) + " is under " +
+                                                         shown(LongleyRice::minimumProfileSpacingMeters) +
+                                                         " m, the closest points the Longley-Rice model takes");
+  }
+  // Compared as a product of doubles: an overflow to infinity is over the bound too.
+  if (!(count * profile.spacingMeters <= LongleyRice::maximumPathLengthMeters)) {
+    const std::string intervalsText =
+        std::to_string(intervals) + (intervals == 1 ? " interval of " : " intervals of ") + quoted(spacingItem->text);
+    throw TerrainProfileTextError(spacingItem->line, intervalsText + " m make a path longer than " +
+                                                         shown(LongleyRice::maximumPathLengthMeters / 1000.0) +
+                                                         " km, the longest the Longley-Rice model takes");
+  }
 
   const std::string expected = std::to_string(intervals) + " intervals need " + std::to_string(intervals + 1) +
                                " heights";
@@ -100,6 +122,11 @@ EvenlySpacedElevations readTerrainProfileText(std::string_view text) {
     const double height = number(*item, "the height");
     if (!std::isfinite(height)) {
       throw TerrainProfileTextError(item->line, "the height " + quoted(item->text) + " is not a finite number");
+    }
+    if (!(height >= LongleyRice::minimumGroundHeightMeters && height <= LongleyRice::maximumGroundHeightMeters)) {
+      throw TerrainProfileTextError(item->line, "the height " + quoted(item->text) + " is not from " +
+                                                    shown(LongleyRice::minimumGroundHeightMeters) + " to " +
+                                                    shown(LongleyRice::maximumGroundHeightMeters) + " m");
     }
     profile.elevationsMeters.push_back(height);
   }

@@ -39,7 +39,10 @@ class TerrainProfileTextError : public std::runtime_error {
 // of intervals that is not a whole number of at least 1 (a path needs 2 points), a
 // spacing that is not a positive finite number, and a count of heights other than
 // N + 1, naming the line where it shows: the offending item's, the first height too
-// many, or the last line for heights missing.
+// many, or the last line for heights missing. Profiles the Longley-Rice model cannot
+// take are refused the same way, naming the bound (LongleyRice.h): a spacing under
+// its minimum, a path (intervals times spacing) over its longest, on the spacing's
+// line, before any height is read; a height outside the range of ground heights.
 EvenlySpacedElevations readTerrainProfileText(std::string_view text);
 
 }  // namespace vantorel

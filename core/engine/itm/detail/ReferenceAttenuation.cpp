@@ -5,6 +5,8 @@
 #include <complex>
 #include <numbers>
 
+#include "core/engine/itm/detail/TerrainIrregularity.h"
+
 // The numbers in these formulas are the published algorithm's own (Hufford, "The
 // Algorithm": the reference attenuation and its special functions): empirical fits
 // and rounded coefficients that define
@@ -99,8 +101,8 @@ class Diffraction {
     heightFactor_ = std::sqrt(1.0 + excess / (structural + 10.0));
     horizonFactorMeters_ = g.horizonSumMeters + g.horizonAngleSumRadians / p.effectiveCurvaturePerMeter;
 
-    const double deltaH = (1.0 - 0.8 * std::exp(-g.smoothEarthHorizonSumMeters / 50e3)) * p.deltaHMeters;
-    const double sigmaH = 0.78 * deltaH * std::exp(-std::pow(deltaH / 16.0, 0.25));
+    const double sigmaH =
+        roughnessStandardDeviationMeters(irregularityOverStretchMeters(p.deltaHMeters, g.smoothEarthHorizonSumMeters));
     clutterDb_ = std::min(15.0, 2.171 * std::log(1.0 + 4.77e-4 * structural * p.waveNumberPerMeter * sigmaH));
 
     admittance_ = 1.0 / std::abs(p.groundImpedance);
@@ -145,7 +147,7 @@ class Diffraction {
 
     const double roughness =
         (heightFactor_ + horizonFactorMeters_ / distanceMeters) *
-        std::min((1.0 - 0.8 * std::exp(-distanceMeters / 50e3)) * p.deltaHMeters * k, 6283.2);
+        std::min(irregularityOverStretchMeters(p.deltaHMeters, distanceMeters) * k, 6283.2);
     const double weight = 25.1 / (25.1 + std::sqrt(roughness));
     return weight * smoothEarth + (1.0 - weight) * knifeEdges + clutterDb_;
   }
@@ -173,8 +175,8 @@ class LineOfSight {
   double attenuationDb(double distanceMeters) const {
     const PathParameters& p = g_.path;
     const double k = p.waveNumberPerMeter;
-    const double deltaH = (1.0 - 0.8 * std::exp(-distanceMeters / 50e3)) * p.deltaHMeters;
-    const double sigmaH = 0.78 * deltaH * std::exp(-std::pow(deltaH / 16.0, 0.25));
+    const double sigmaH =
+        roughnessStandardDeviationMeters(irregularityOverStretchMeters(p.deltaHMeters, distanceMeters));
 
     const double heights = p.effectiveHeightMeters[0] + p.effectiveHeightMeters[1];
     const double sinPsi = heights / std::sqrt(distanceMeters * distanceMeters + heights * heights);

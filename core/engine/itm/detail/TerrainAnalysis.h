@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 
+#include "core/engine/itm/detail/TerrainIrregularity.h"
+
 namespace vantorel::itm {
 
 // The heights at the two ends of the path (x = 0 and x = intervals × spacing) of a
@@ -121,8 +123,8 @@ inline constexpr int maximumIrregularitySamples = 245;
 // growing with the number of profile intervals covered), a straight line fitted to
 // them is taken away, and the interdecile range of what is left (the k-th largest
 // less the k-th smallest deviation) is scaled up to the asymptotic value of a very
-// long path by the model's empirical 1 − 0.8 exp(−s / 50 km). Under two intervals
-// there is nothing to measure and Δh is 0.
+// long path (irregularityFraction). Under two intervals there is nothing to measure
+// and Δh is 0.
 template <class Heights>
 double terrainIrregularityMeters(const Heights& heights, int intervals, double spacingMeters, double fromMeters,
                                  double toMeters) {
@@ -159,7 +161,7 @@ double terrainIrregularityMeters(const Heights& heights, int intervals, double s
   const double upperDecile = begin[decile - 1];
   std::nth_element(begin + decile, end - decile, end, [](double a, double b) { return a > b; });
   const double lowerDecile = *(end - decile);
-  return (upperDecile - lowerDecile) / (1.0 - 0.8 * std::exp(-(toMeters - fromMeters) / 50e3));
+  return (upperDecile - lowerDecile) / irregularityFraction(toMeters - fromMeters);
 }
 
 // The terrain-derived parameters of a path.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine/itm/detail/TerrainIrregularity.h"
+
 namespace vantorel::itm {
 namespace {
 
@@ -111,7 +113,7 @@ VariableAttenuation variableAttenuation(double referenceAttenuationDb, const Pat
 
   double sigmaLocationDb = 0.0;
   if (!noLocationVariability) {
-    const double q = (1.0 - 0.8 * std::exp(-d / 50e3)) * p.deltaHMeters * k;
+    const double q = irregularityOverStretchMeters(p.deltaHMeters, d) * k;
     sigmaLocationDb = 10.0 * q / (q + 13.0);
   }
   double situationVariance = 0.0;

@@ -26,7 +26,7 @@ struct PublishedCase {
   LongleyRiceSettings settings;
   double spacingMeters;
   std::vector<double> elevationsMeters;
-  double expectedLossDb;  // published to 0.01 dB
+  double expectedLossDb;  // published to 0.01 dB, or computed to 0.0001 dB (variability.csv)
 };
 
 std::vector<std::vector<double>> readNumbers(const std::string& fileName, bool skipHeader) {
@@ -44,6 +44,30 @@ std::vector<std::vector<double>> readNumbers(const std::string& fileName, bool s
   return rows;
 }
 
+// The case of one row of p2p.csv's columns, from `in[first]` on, over `profile` (a row
+// of pfls.csv).
+PublishedCase caseOf(const std::vector<double>& in, std::size_t first, const std::vector<double>& profile) {
+  const auto column = [&](std::size_t i) { return in.at(first + i); };
+  PublishedCase c;
+  c.transmitterHeightMeters = column(0);
+  c.receiverHeightMeters = column(1);
+  c.settings.ground = {column(2), column(3)};
+  c.settings.surfaceRefractivityNUnits = column(4);
+  c.frequencyMHz = column(5);
+  c.settings.polarization = column(6) == 0 ? Polarization::horizontal : Polarization::vertical;
+  c.settings.climate = allCases<RadioClimate>()[static_cast<std::size_t>(column(7)) - 1];
+  c.settings.percentages = TimeLocationSituation{column(8), column(9), column(10)};
+  const int mdvar = static_cast<int>(column(11));
+  c.settings.variabilityMode = allCases<VariabilityMode>()[static_cast<std::size_t>(mdvar % 10)];
+  c.settings.noLocationVariability = mdvar % 20 >= 10;
+  c.settings.noSituationVariability = mdvar >= 20;
+  c.expectedLossDb = column(12);
+  c.spacingMeters = profile.at(1);
+  c.elevationsMeters.assign(profile.begin() + 2, profile.end());
+  EXPECT_EQ(c.elevationsMeters.size(), static_cast<std::size_t>(profile[0]) + 1);
+  return c;
+}
+
 std::vector<PublishedCase> publishedCases() {
   const auto inputs = readNumbers("p2p.csv", true);
   const auto profiles = readNumbers("pfls.csv", false);
@@ -51,26 +75,20 @@ std::vector<PublishedCase> publishedCases() {
   EXPECT_EQ(profiles.size(), inputs.size());
   std::vector<PublishedCase> cases;
   for (std::size_t i = 0; i < std::min(inputs.size(), profiles.size()); ++i) {
-    const auto& in = inputs[i];
-    const auto& profile = profiles[i];
-    PublishedCase c;
-    c.transmitterHeightMeters = in[0];
-    c.receiverHeightMeters = in[1];
-    c.settings.ground = {in[2], in[3]};
-    c.settings.surfaceRefractivityNUnits = in[4];
-    c.frequencyMHz = in[5];
-    c.settings.polarization = in[6] == 0 ? Polarization::horizontal : Polarization::vertical;
-    c.settings.climate = allCases<RadioClimate>()[static_cast<std::size_t>(in[7]) - 1];
-    c.settings.percentages = TimeLocationSituation{in[8], in[9], in[10]};
-    const int mdvar = static_cast<int>(in[11]);
-    c.settings.variabilityMode = allCases<VariabilityMode>()[static_cast<std::size_t>(mdvar % 10)];
-    c.settings.noLocationVariability = mdvar % 20 >= 10;
-    c.settings.noSituationVariability = mdvar >= 20;
-    c.expectedLossDb = in[12];
-    c.spacingMeters = profile[1];
-    c.elevationsMeters.assign(profile.begin() + 2, profile.end());
-    EXPECT_EQ(c.elevationsMeters.size(), static_cast<std::size_t>(profile[0]) + 1) << "profile " << i;
-    cases.push_back(std::move(c));
+    SCOPED_TRACE("profile " + std::to_string(i));
+    cases.push_back(caseOf(inputs[i], 0, profiles[i]));
+  }
+  return cases;
+}
+
+// The variability cases: each row names its profile (a row of pfls.csv) first.
+std::vector<PublishedCase> variabilityCases() {
+  const auto inputs = readNumbers("variability.csv", true);
+  const auto profiles = readNumbers("pfls.csv", false);
+  EXPECT_EQ(inputs.size(), 270u);
+  std::vector<PublishedCase> cases;
+  for (const auto& in : inputs) {
+    cases.push_back(caseOf(in, 1, profiles.at(static_cast<std::size_t>(in.at(0)))));
   }
   return cases;
 }
@@ -103,12 +121,28 @@ TEST(LongleyRice, PublishedCases) {
     ASSERT_FALSE(LongleyRice::firstRefusal(c.settings, c.frequencyMHz, c.transmitterHeightMeters,
                                            c.receiverHeightMeters));
     const LongleyRiceResult result = predict(c);
-    EXPECT_NEAR(result.basicTransmissionLossDb, c.expectedLossDb, 0.1);
+    // Published to 0.01 dB: a result within rounding of it is within half of that.
+    EXPECT_NEAR(result.basicTransmissionLossDb, c.expectedLossDb, 0.005);
     EXPECT_NEAR(result.distanceMeters, c.spacingMeters * static_cast<double>(c.elevationsMeters.size() - 1), 1e-6);
 
     const TerrainProfile profile = asProfile(c);
     const LongleyRiceResult overView = LongleyRice::pointToPoint(c.settings, profile.view());
     EXPECT_NEAR(overView.basicTransmissionLossDb, result.basicTransmissionLossDb, 1e-9);
+  }
+}
+
+// Every variability mode, with and without location and situation variability, at
+// percentages away from the medians, on each published profile: the published cases
+// above all leave location variability out, so only these check it and the modes'
+// ties between the deviates.
+TEST(LongleyRice, VariabilityCases) {
+  const auto cases = variabilityCases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const PublishedCase& c = cases[i];
+    SCOPED_TRACE("variability case " + std::to_string(i + 1));
+    ASSERT_FALSE(LongleyRice::firstRefusal(c.settings, c.frequencyMHz, c.transmitterHeightMeters,
+                                           c.receiverHeightMeters));
+    EXPECT_NEAR(predict(c).basicTransmissionLossDb, c.expectedLossDb, 0.01);
   }
 }
 

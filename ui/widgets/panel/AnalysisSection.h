@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include "core/run/RunRefusals.h"
+
+class QComboBox;
+class QLabel;
+
+namespace vantorel {
+
+class CoverageInputs;
+class LongleyRiceGroup;
+class NumericField;
+class ReceiverAssumptions;
+
+// The panel's "Analysis" section: the propagation model with its summary and, for
+// Longley-Rice, its settings; the analysis radius, the detail, and the receiver
+// assumptions.
+class AnalysisSection final : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  explicit AnalysisSection(CoverageInputs& inputs, QWidget* parent = nullptr);
+
+  // The field or group a failure about `input` is shown on; none for an input not
+  // in here. A folded field at fault is unfolded by reveal().
+  QWidget* fieldFor(RunInput input) const;
+  void reveal(RunInput input);
+
+ private:
+  QComboBox* buildDetailPicker();
+  void refreshModelSummary();
+  void refreshDetailPicker();
+  void refreshUnits();
+
+  CoverageInputs& inputs_;
+  QComboBox* modelPicker_ = nullptr;
+  QLabel* modelSummary_ = nullptr;
+  LongleyRiceGroup* longleyRiceGroup_ = nullptr;
+  QLabel* radiusLabel_ = nullptr;
+  NumericField* radiusField_ = nullptr;
+  QComboBox* detailPicker_ = nullptr;
+  ReceiverAssumptions* receiver_ = nullptr;
+};
+
+}  // namespace vantorel

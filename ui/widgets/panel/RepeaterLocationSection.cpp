@@ -1,0 +1,154 @@
+#include "ui/widgets/panel/RepeaterLocationSection.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/state/CoverageInputs.h"
+#include "ui/state/DeviceLocationService.h"
+#include "ui/widgets/panel/ActivitySpinner.h"
+#include "ui/widgets/panel/IconLabel.h"
+#include "ui/widgets/panel/PanelForms.h"
+#include "ui/widgets/panel/SystemIcons.h"
+
+namespace vantorel {
+
+using PanelStyle::TextStyle;
+using PanelStyle::Tint;
+
+RepeaterLocationSection::RepeaterLocationSection(CoverageInputs& inputs, DeviceLocationService& location,
+                                                 QWidget* parent)
+    : QGroupBox(QStringLiteral("Repeater Location"), parent), inputs_(inputs), location_(location) {
+  setObjectName(title());
+  auto* layout = new QVBoxLayout(this);
+  auto* buttonRow = new QHBoxLayout();
+  locationButton_ = new QPushButton(this);
+  locationButton_->setObjectName(QStringLiteral("locationButton"));
+  spinner_ = new ActivitySpinner(this);
+  buttonRow->addWidget(locationButton_);
+  buttonRow->addStretch(1);
+  layout->addLayout(buttonRow);
+
+  locationStatus_ = new IconLabel(TextStyle::caption, Tint::orange, this);
+  locationStatus_->setObjectName(QStringLiteral("locationStatus"));
+  layout->addWidget(locationStatus_);
+
+  auto* coordinates = new QVBoxLayout();
+  coordinates->setSpacing(6);
+  QLabel* coordinatesLabel =
+      PanelForms::makeLabel(QStringLiteral("Coordinates (lat, lon)"), TextStyle::caption, Tint::secondary, this);
+  coordinates->addWidget(coordinatesLabel);
+  coordinateField_ = new QLineEdit(this);
+  coordinatesLabel->setBuddy(coordinateField_);
+  coordinateField_->setObjectName(QStringLiteral("coordinateField"));
+  coordinateField_->setPlaceholderText(QStringLiteral("e.g. 36.578581, -118.291995"));
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(QApplication::font().pointSizeF());
+  coordinateField_->setFont(mono);
+  coordinateField_->setStyleSheet(
+      QStringLiteral("QLineEdit { background: palette(base); border: 1px solid rgba(128, 128, 128, 102);"
+                     " border-radius: 8px; padding: 10px; }"));
+  coordinates->addWidget(coordinateField_);
+  applyButton_ = new QPushButton(QStringLiteral("Apply"), this);
+  applyButton_->setObjectName(QStringLiteral("applyButton"));
+  auto* applyRow = new QHBoxLayout();
+  applyRow->addWidget(applyButton_);
+  applyRow->addStretch(1);
+  coordinates->addLayout(applyRow);
+  layout->addLayout(coordinates);
+
+  siteLine_ = new IconLabel(TextStyle::caption, Tint::secondary, this);
+  siteLine_->setObjectName(QStringLiteral("siteLine"));
+  layout->addWidget(siteLine_);
+
+  connect(spinner_, &ActivitySpinner::frameChanged, this, [this] { locationButton_->setIcon(spinner_->frame()); });
+  connect(locationButton_, &QPushButton::clicked, &location_, &DeviceLocationService::requestCurrentLocation);
+  connect(&location_, &DeviceLocationService::stateChanged, this, &RepeaterLocationSection::refreshLocationRow);
+  // The service says when its position changed; each new one moves the site.
+  connect(&location_, &DeviceLocationService::lastCoordinateChanged, this, [this] {
+    if (const auto coordinate = location_.lastCoordinate()) {
+      inputs_.applyDeviceLocation(*coordinate);
+    }
+  });
+  connect(coordinateField_, &QLineEdit::textEdited, &inputs_, &CoverageInputs::setPasteCoordinateText);
+  connect(coordinateField_, &QLineEdit::returnPressed, &inputs_, &CoverageInputs::applyPastedCoordinate);
+  connect(applyButton_, &QPushButton::clicked, &inputs_, &CoverageInputs::applyPastedCoordinate);
+  connect(&inputs_, &CoverageInputs::pasteCoordinateTextChanged, this,
+          &RepeaterLocationSection::refreshCoordinateField);
+  connect(&inputs_, &CoverageInputs::siteLocationChanged, this, &RepeaterLocationSection::refreshSiteLine);
+  refreshLocationRow();
+  refreshCoordinateField();
+  refreshSiteLine();
+}
+
+QWidget* RepeaterLocationSection::coordinateField() const { return coordinateField_; }
+
+void RepeaterLocationSection::changeEvent(QEvent* event) {
+  QGroupBox::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && siteLine_) {
+    refreshLocationRow();  // its icon is drawn in the palette's colours
+  }
+}
+
+void RepeaterLocationSection::refreshLocationRow() {
+  const DeviceLocationService::State& state = location_.state();
+  const bool requesting = state.kind() == DeviceLocationService::State::Kind::requesting;
+  if (requesting) {
+    locationButton_->setText(QStringLiteral("Locating…"));
+    if (!spinner_->isSpinning()) {
+      spinner_->start();
+    }
+  } else {
+    spinner_->stop();
+    locationButton_->setText(QStringLiteral("Use Current Location"));
+    locationButton_->setIcon(SystemIcons::icon(QStringLiteral("location.fill")));
+  }
+  locationButton_->setEnabled(!requesting);
+
+  switch (state.kind()) {
+    case DeviceLocationService::State::Kind::denied:
+      locationStatus_->setContent(QStringLiteral("location.slash"),
+                                  QStringLiteral("Location access denied. Enable it in System Settings › Privacy & "
+                                                 "Security › Location Services, or enter coordinates manually below."));
+      locationStatus_->setTint(Tint::orange);
+      locationStatus_->setVisible(true);
+      break;
+    case DeviceLocationService::State::Kind::failed:
+      locationStatus_->setContent(QStringLiteral("exclamationmark.triangle"),
+                                  QStringLiteral("Couldn't get current location: ") + state.message());
+      locationStatus_->setTint(Tint::red);
+      locationStatus_->setVisible(true);
+      break;
+    case DeviceLocationService::State::Kind::idle:
+    case DeviceLocationService::State::Kind::requesting:
+      locationStatus_->setVisible(false);
+      break;
+  }
+}
+
+void RepeaterLocationSection::refreshCoordinateField() {
+  const QString& paste = inputs_.pasteCoordinateText();
+  if (coordinateField_->text() != paste) {
+    coordinateField_->setText(paste);
+  }
+  applyButton_->setEnabled(!paste.isEmpty());
+}
+
+void RepeaterLocationSection::refreshSiteLine() {
+  if (const auto site = inputs_.siteLocation()) {
+    siteLine_->setContent(QStringLiteral("mappin.circle.fill"),
+                          QString::asprintf("Site: %.6f, %.6f", site->latitude, site->longitude));
+    siteLine_->setTint(Tint::secondary);
+  } else {
+    siteLine_->setContent(QStringLiteral("exclamationmark.triangle"),
+                          QStringLiteral("Enter coordinates above as decimal degrees, e.g. 36.578581, -118.291995."));
+    siteLine_->setTint(Tint::orange);
+  }
+}
+
+}  // namespace vantorel
