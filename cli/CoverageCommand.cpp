@@ -25,6 +25,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/terrain/LandCoverMap.h"
 #include "core/terrain/LayeredElevationProvider.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
@@ -74,6 +75,8 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
   // A profile may bring the pattern; whether it does is checked once it is read.
   const Condition<O> patternGiven{[](const O& options) { return options.antennaPatternPath || options.profilePath; },
                                  "--pattern FILE"};
+  const Condition<O> landCoverGiven{[](const O& options) { return options.landCoverPath.has_value(); },
+                                    "--land-cover FILE"};
   const Condition<O> picture{[](const O& options) { return options.format == CoverageFormat::png; }, "--format png"};
   const Condition<O> signalMapFile{[](const O& options) { return isSignalRasterFormat(options.format); },
                                    "--format geotiff or kmz"};
@@ -163,6 +166,16 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
                "heights in metres or feet) in front of the SRTM tiles; repeat it for several: where the first has "
                "no height (outside it, or no data) the next answers, and after the last the tiles",
        .store = appended(&O::elevationFilePaths, "a file name")},
+      {.spellings = {"--land-cover"}, .valueName = "FILE", .section = terrainData,
+       .help = "a land-cover raster (any coordinate system; each point takes its cell's class): where the "
+               "receiving station stands in trees or buildings taller than its antenna, the path is computed with "
+               "the antenna at the clutter's height and the ITU-R P.2108 clutter loss is added (models in dBm, " +
+               unbroken("30 to 3000 MHz") + ")",
+       .store = text(&O::landCoverPath, "a file name")},
+      {.spellings = {"--land-cover-classes"}, .valueName = "FILE", .section = terrainData,
+       .help = "the land cover's classes: CSV lines class,clutter, clutter one of " +
+               flagtable::choicesOf<Clutter>() + " (default: ESA WorldCover's: 10 and 95 trees, 50 urban)",
+       .store = text(&O::landCoverClassesPath, "a file name"), .needs = landCoverGiven},
       {.spellings = {"--download-timeout"}, .valueName = "SECONDS", .section = terrainData,
        .help = "longest time one tile's download may take, " +
                unbroken("1 to " + std::to_string(maximumDownloadTimeoutSeconds)) +
@@ -271,7 +284,7 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
   try {
     const SignalRaster raster = SignalResampler::resample(*result.signalGrid, options.cellSizeMeters);
     if (options.format == CoverageFormat::geotiff) {
-      writeSignalGeoTIFF(path, raster, result.siteParameters);
+      writeSignalGeoTIFF(path, raster, result.siteParameters, result.clutter);
     } else {
       writeSignalKMZ(path, raster, result.siteParameters, result.bands);
     }
@@ -346,7 +359,8 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   ElevationSource source;
   try {
     source = runElevationSource(options, inputs, environment);
-    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid};
+    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid,
+                          inputs.stationSurroundings};
     CoverageRunner::Callbacks callbacks;
     if (showProgress) {
       // The downloads come first, the bearings after them: one call at a time.
@@ -471,15 +485,37 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (!refused) {
     refused = RunRefusals::checkFan(bearings, samples);
   }
+  if (!refused && options.landCoverPath) {
+    refused = RunRefusals::checkClutter(parameters);
+  }
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  RunInputs inputs{parameters, modelSettings, std::move(antenna), bearings, samples, {}};
+  RunInputs inputs{parameters, modelSettings, std::move(antenna), bearings, samples, {}, {}};
   for (const std::filesystem::path& path : options.elevationFilePaths) {
     try {
       inputs.elevationFiles.push_back(ElevationFile::open(path));
     } catch (const RasterFileError& error) {
       throw UsageError(std::string("option --dem: ") + error.what());
+    }
+  }
+  if (options.landCoverPath) {
+    LandCoverLegend legend = LandCoverLegend::worldCover();
+    if (options.landCoverClassesPath) {
+      try {
+        legend = LandCoverLegend::readFile(*options.landCoverClassesPath);
+      } catch (const LandCoverClassesError& error) {
+        throw UsageError(std::string("option --land-cover-classes: ") + error.what());
+      } catch (const std::filesystem::filesystem_error& error) {
+        throw UsageError("option --land-cover-classes: " + options.landCoverClassesPath->string() + ": " +
+                         error.code().message());
+      }
+    }
+    try {
+      inputs.stationSurroundings =
+          std::make_shared<LandCoverClutter>(LandCoverMap::open(*options.landCoverPath, std::move(legend)));
+    } catch (const RasterFileError& error) {
+      throw UsageError(std::string("option --land-cover: ") + error.what());
     }
   }
   return inputs;

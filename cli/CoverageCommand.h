@@ -28,6 +28,7 @@
 #include "core/engine/ModelSettings.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/export/CoverageWriters.h"
 #include "core/terrain/ElevationFile.h"
 #include "core/run/RunDefaults.h"
@@ -122,6 +123,10 @@ struct CoverageOptions {
   std::optional<std::filesystem::path> cacheDirectory;
   // Elevation model files in front of the SRTM tiles, in the order given.
   std::vector<std::filesystem::path> elevationFilePaths;
+  // A land-cover raster for the receiving station's clutter, and the CSV mapping its
+  // classes (none: ESA WorldCover's legend).
+  std::optional<std::filesystem::path> landCoverPath;
+  std::optional<std::filesystem::path> landCoverClassesPath;
   std::optional<std::int64_t> downloadTimeoutSeconds;
   CoverageFormat format = CoverageFormat::json;
   std::optional<std::filesystem::path> outputPath;  // none or "-": standard output
@@ -165,6 +170,8 @@ struct RunInputs {
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
   // The --dem files, opened, in their order: the run's terrain before the tiles.
   std::vector<std::shared_ptr<const ElevationFile>> elevationFiles;
+  // The --land-cover map's clutter at the receiving station; none without.
+  std::shared_ptr<const StationSurroundings> stationSurroundings;
 
   // The calculator's gain offset for `antenna`; empty when there is none.
   CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
@@ -183,8 +190,10 @@ struct RunInputs {
 // no pattern to turn; std::runtime_error "Couldn't load profile: ..." for a profile
 // that does not read and "Couldn't load antenna pattern FILE: line N: ..." for a
 // pattern that does not; UsageError "option --dem: FILE: reason" for an elevation
-// file that cannot serve (RasterFileError). Shared by the commands that run the
-// engine.
+// file that cannot serve (RasterFileError), the same for --land-cover, "option
+// --land-cover-classes: FILE: line N: ..." for a class file that does not read, and
+// a frequency the clutter loss does not take (RunRefusals::checkClutter). Shared by
+// the commands that run the engine.
 RunInputs resolveRunInputs(const CoverageOptions& options);
 
 // The elevation source the options ask for (--tile-server, --cache-dir).

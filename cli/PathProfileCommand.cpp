@@ -105,7 +105,8 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   ProgressBar progressBar(err);
   try {
     source = runElevationSource(options.run, inputs, environment);
-    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing};
+    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing,
+                                   inputs.stationSurroundings};
     TileDownloadProgressCallback onDownload;
     if (environment.standardErrorIsTerminal && !options.run.quiet) {
       onDownload = [&progressBar](const TileDownloadProgress& download) { progressBar.show(download); };

@@ -10,6 +10,36 @@
 
 namespace vantorel {
 
+void applyStationCorrections(const StationSurroundings& surroundings, const PropagationModel& model,
+                             const TerrainProfile& profile, std::span<const GeoCoordinate> coordinates,
+                             const SiteParameters& parameters, std::span<double> scores,
+                             const tasks::CancellationToken& cancellation) {
+  VANTOREL_PRECONDITION(coordinates.size() == profile.points.size() && scores.size() + 1 == coordinates.size(),
+                        "a coordinate per point and a score per point after the site");
+  std::vector<std::optional<StationCorrection>> corrections(coordinates.size());
+  surroundings.corrections(coordinates.subspan(1), profile.receiverAntennaHeightAGL, profile.frequencyMHz,
+                           std::span(corrections).subspan(1));
+  // The points raised to one height share one sweep of every prefix at that height:
+  // a handful of heights at most (one per kind of clutter).
+  std::vector<double> heights;
+  for (const auto& correction : corrections) {
+    if (correction && std::find(heights.begin(), heights.end(), correction->antennaHeightAGL) == heights.end()) {
+      heights.push_back(correction->antennaHeightAGL);
+    }
+  }
+  std::vector<double> raisedScores(scores.size());
+  for (const double height : heights) {
+    TerrainProfileView raised = profile.view();
+    raised.receiverAntennaHeightAGL = height;
+    model.scoreEveryPrefix(raised, parameters, raisedScores, cancellation);
+    for (std::size_t k = 1; k < corrections.size(); ++k) {
+      if (corrections[k] && corrections[k]->antennaHeightAGL == height) {
+        scores[k - 1] = raisedScores[k - 1] - corrections[k]->lossDb;
+      }
+    }
+  }
+}
+
 CoverageCalculator::CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider)
     : sampler(std::move(elevationProvider)) {}
 
@@ -51,14 +81,19 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
                                                             samplesPerBearing, signalUnit(parameters.propagationModel))
                               : nullptr;
 
+  const StationSurroundings* surroundings =
+      signalUnit(parameters.propagationModel) == SignalUnit::dBm ? stationSurroundings.get() : nullptr;
+
   const auto computeBearing = [&](std::size_t index) {
     // A bearing not begun before the run was cancelled is not begun at all; the
     // throw fails the group, which then starts no others.
     cancellation.throwIfCancelled();
     const double bearing = static_cast<double>(index) * step;
+    std::vector<GeoCoordinate> coordinates;
     const TerrainProfile profile = sampler.sampleProfile(
         parameters.location, bearing, rangeMeters, samplesPerBearing, parameters.antennaHeightAboveGroundMeters,
-        parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
+        parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz,
+        surroundings != nullptr ? &coordinates : nullptr);
 
     SiteParameters bearingParameters = parameters;
     bearingParameters.antennaGainDbi =
@@ -71,6 +106,9 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
     // Long bearings (many samples) take a while: the model stops between prefixes
     // once the run is cancelled.
     model.scoreEveryPrefix(profile.view(), bearingParameters, scores, cancellation);
+    if (surroundings != nullptr) {
+      applyStationCorrections(*surroundings, model, profile, coordinates, bearingParameters, scores, cancellation);
+    }
     // The signal map keeps the very scores the bands are tested on; each bearing task
     // writes its own row only.
     const std::span<float> row = grid ? grid->bearingScores(static_cast<std::int64_t>(index)) : std::span<float>();
@@ -111,6 +149,9 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
 
   CoverageResult result{parameters, std::move(bands), std::move(samples)};
   result.signalGrid = grid;
+  if (surroundings != nullptr) {
+    result.clutter = surroundings->note();
+  }
   return result;
 }
 

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/PropagationModel.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/engine/TerrainProfileSampler.h"
 #include "platform/tasks/Cancellation.h"
 
@@ -37,6 +39,11 @@ struct CoverageCalculator {
   // Whether a run keeps every sample's score in CoverageResult::signalGrid (4 bytes a
   // sample), for the signal map; a caller that wants the reaches alone saves the memory.
   bool keepsSignalGrid = true;
+  // What stands around the receiving station (land cover): where it gives a point a
+  // correction, that point is scored with the receiving antenna at the corrected
+  // height and the correction's loss taken off, under the models in dBm. None: bare
+  // ground everywhere.
+  std::shared_ptr<const StationSurroundings> stationSurroundings;
 
   explicit CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 
@@ -65,5 +72,17 @@ struct CoverageCalculator {
                                  const ProgressCallback& progress,
                                  const tasks::CancellationToken& cancellation = {}) const;
 };
+
+// Corrects the scores of one profile (scores[k − 1] is point k's, as
+// PropagationModel::scoreEveryPrefix gives them) for what stands around the
+// receiving station at each point: a point with a correction gets the score of the
+// path to it with the receiving antenna at the corrected height, less the
+// correction's loss; the others keep theirs. The calculators' one rule for it.
+// Precondition: a coordinate for every point of the profile, a score for every
+// point after the site.
+void applyStationCorrections(const StationSurroundings& surroundings, const PropagationModel& model,
+                             const TerrainProfile& profile, std::span<const GeoCoordinate> coordinates,
+                             const SiteParameters& parameters, std::span<double> scores,
+                             const tasks::CancellationToken& cancellation = {});
 
 }  // namespace vantorel

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/engine/SignalGrid.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/StationSurroundings.h"
 
 namespace vantorel {
 
@@ -32,6 +34,9 @@ struct CoverageResult {
   // The settings the run's model was made with (only longleyRice reads any); the
   // defaults for a run given a model directly.
   ModelSettings modelSettings = {};
+  // Where the receiving station's surroundings changed the scores from (the
+  // calculator's stationSurroundings, under a model in dBm); none without.
+  std::optional<StationSurroundingsNote> clutter = {};
 };
 
 }  // namespace vantorel

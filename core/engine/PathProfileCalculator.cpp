@@ -9,6 +9,7 @@
 #include "core/engine/PropagationModelFactory.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/RadioFormulas.h"
+#include "core/engine/SignalGrid.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 
@@ -109,9 +110,23 @@ PathProfile PathProfileCalculator::computeProfile(
   }
   distances.push_back(pathLength);
 
-  const TerrainProfile terrain =
+  const StationSurroundings* surroundings =
+      signalUnit(parameters.propagationModel) == SignalUnit::dBm ? stationSurroundings.get() : nullptr;
+  std::vector<GeoCoordinate> coordinates;
+  TerrainProfile terrain =
       sampler.sampleProfile(parameters.location, bearingDegrees, distances, parameters.antennaHeightAboveGroundMeters,
-                            parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
+                            parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz,
+                            surroundings != nullptr ? &coordinates : nullptr);
+  // The destination's surroundings as a run corrects that point
+  // (applyStationCorrections): the path to the raised antenna, less the loss.
+  std::optional<StationCorrection> correction;
+  if (surroundings != nullptr) {
+    surroundings->corrections(std::span(coordinates).last(1), terrain.receiverAntennaHeightAGL, terrain.frequencyMHz,
+                              std::span(&correction, 1));
+    if (correction) {
+      terrain.receiverAntennaHeightAGL = correction->antennaHeightAGL;
+    }
+  }
   const TerrainProfileView view = terrain.view();
 
   // As a run: called once, after the sampling, on the path's bearing; the offset
@@ -131,7 +146,11 @@ PathProfile PathProfileCalculator::computeProfile(
   // The score and the geometry behind it from one model, the one a run uses.
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
   ModelEvaluation evaluation = model->evaluateWithDiagnostics(view, pathParameters);
-  profile.score = evaluation.score;
+  profile.score = correction ? evaluation.score - correction->lossDb : evaluation.score;
+  if (surroundings != nullptr) {
+    profile.clutter = surroundings->note();
+    profile.stationCorrection = correction;
+  }
   // One case per kind of diagnostics and no catch-all, so a model that brings a new
   // kind cannot be added without deciding here what the profile shows of it.
   std::visit(Overloaded{

@@ -55,6 +55,9 @@ struct PathProfileCalculator {
   std::int64_t bearingCount = CoverageCalculator::defaultBearingCount;
   // The run's; sets the spacing.
   std::int64_t samplesPerBearing = CoverageCalculator::defaultSamplesPerBearing;
+  // The run's (CoverageCalculator::stationSurroundings): the destination is scored as
+  // a run scores that point, its correction applied.
+  std::shared_ptr<const StationSurroundings> stationSurroundings;
 
   explicit PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 

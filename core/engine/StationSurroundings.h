@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/geodesy/GeoCoordinate.h"
 
 namespace vantorel {
@@ -26,6 +28,11 @@ struct StationSurroundingsNote {
 
   friend bool operator==(const StationSurroundingsNote&, const StationSurroundingsNote&) = default;
 };
+
+// As the result files write it: an object with the keys "model", "landCover" and
+// "classes"; and as one sentence, for the formats that take text only.
+void to_json(nlohmann::json& json, const StationSurroundingsNote& note);
+std::string describe(const StationSurroundingsNote& note);
 
 // What stands around the receiving station wherever it may be: the correction of
 // every point a run scores, at the station's end of the path only. The engine

@@ -223,6 +223,9 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
   }
+  if (result.clutter) {
+    document["clutter"] = *result.clutter;
+  }
   out << document.dump(2) << '\n';
 }
 
@@ -257,7 +260,11 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
       {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
       {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters)}}},
   });
-  const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  if (result.clutter) {
+    // A foreign member, which readers of GeoJSON keep or pass over.
+    collection["clutter"] = Json::parse(nlohmann::json(*result.clutter).dump());
+  }
   out << collection.dump(2) << '\n';
 }
 
@@ -267,6 +274,9 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
       << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
       << "  <Document>\n"
       << "    <name>Vantorel coverage</name>\n";
+  if (result.clutter) {
+    out << "    <description>" << escapeXML(describe(*result.clutter)) << "</description>\n";
+  }
   for (const CoverageBand& band : result.bands) {
     out << "    <Style id=\"" << escapeXML(kmlStyleId(band.id)) << "\">\n"
         << "      <LineStyle><width>0</width></LineStyle>\n"

@@ -221,7 +221,7 @@ std::string signalBandDescription(SignalUnit unit) {
 }
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters) {
+                        const SiteParameters& parameters, const std::optional<StationSurroundingsNote>& clutter) {
   static constexpr std::string_view format = "GeoTIFF";
   registerDrivers();
   const GdalErrorCapture errors;
@@ -255,6 +255,9 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
     }};
     for (const auto& [name, value] : metadata) {
       dataset->SetMetadataItem(name, value.c_str());
+    }
+    if (clutter) {
+      dataset->SetMetadataItem(key::clutter, describe(*clutter).c_str());
     }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 

@@ -8,12 +8,14 @@
 // datasets of its own.
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 #include "core/engine/CoverageBand.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/raster/SignalRaster.h"
 
 namespace vantorel {
@@ -31,6 +33,7 @@ class SignalRasterWriteError : public std::runtime_error {
 namespace SignalRasterMetadata {
 inline constexpr const char* unit = "UNIT";                    // "dBm" or "%"
 inline constexpr const char* model = "MODEL";                  // the model's raw value
+inline constexpr const char* clutter = "CLUTTER";              // describe(note), only when clutter was applied
 inline constexpr const char* frequencyMHz = "FREQUENCY_MHZ";
 inline constexpr const char* siteLatitude = "SITE_LATITUDE";   // degrees
 inline constexpr const char* siteLongitude = "SITE_LONGITUDE"; // degrees
@@ -49,7 +52,8 @@ std::string signalBandDescription(SignalUnit unit);
 // shortest exact form; the model and frequency from `parameters`, the rest from the
 // raster). Throws SignalRasterWriteError or std::filesystem::filesystem_error.
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters);
+                        const SiteParameters& parameters,
+                        const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
 
 // A KMZ super-overlay (GDAL's KMLSUPEROVERLAY): the raster coloured by
 // SignalColorRamp of `bands`, NoData and scores below the weakest band transparent,

@@ -27,6 +27,7 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
   calculator.bearingCount = bearingCount;
   calculator.samplesPerBearing = samplesPerBearing;
   calculator.keepsSignalGrid = keepsSignalGrid;
+  calculator.stationSurroundings = stationSurroundings;
   outcome.result =
       calculator.computeCoverage(parameters, modelSettings, gainOffsetDbForBearing, callbacks.onProgress, cancellation);
   if (source.dataGapCounts) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ struct CoverageRunner {
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
   bool keepsSignalGrid = true;  // CoverageCalculator::keepsSignalGrid
+  // What stands around the receiving station (CoverageCalculator::stationSurroundings);
+  // none: bare ground.
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
 
   // Blocks until done. Throws TerrainUnavailableError when tiles could not be had,
   // the calculation's own failures unchanged, and tasks::OperationCancelled once

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/TileDownloadProgress.h"
@@ -23,6 +24,9 @@ struct PathProfileRunner {
   ElevationSource source;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+  // What stands around the receiving station (CoverageCalculator::stationSurroundings);
+  // none: bare ground.
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
 
   // Blocks until done. Throws what PathProfileCalculator::computeProfile throws,
   // TerrainUnavailableError when tiles could not be had, and

@@ -6,6 +6,7 @@
 #include "core/engine/itm/LongleyRice.h"
 #include "core/geodesy/GeoCoordinate.h"
 #include "core/run/AnalysisDetail.h"
+#include "core/terrain/HeightGainTerminalCorrection.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel::RunRefusals {
@@ -154,6 +155,16 @@ std::optional<RunRefusal> checkFan(std::int64_t bearingCount, std::int64_t sampl
                        " terrain points in all)");
   }
   return std::nullopt;
+}
+
+std::optional<RunRefusal> checkClutter(const SiteParameters& parameters) {
+  const double frequency = parameters.frequencyMHz;
+  if (frequency >= HeightGainTerminalCorrection::minimumFrequencyMHz &&
+      frequency <= HeightGainTerminalCorrection::maximumFrequencyMHz) {
+    return std::nullopt;
+  }
+  return RunRefusal{RunInput::frequency, std::string(clutterFrequencyMessage),
+                    "must be from 30 to 3000 MHz with land cover"};
 }
 
 std::string_view inputName(RunInput input) {

@@ -1,7 +1,9 @@
 // --dem in the commands that run the engine: the files' heights in front of the
 // tiles, in the order given, and the files that cannot serve refused before any work.
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,89 @@ TEST(TerrainOptionsTest, AFileThatCannotServeIsRefusedNamingItAndWhy) {
     }
   }
   EXPECT_TRUE(tiles.requests.empty()) << "refused before any source was built";
+}
+
+// WorldCover classes over 0.4° around the site: trees (10) within 0.05° of it,
+// built-up (50) east of 0.1° E of it, grassland (30) elsewhere.
+std::filesystem::path landCover(const std::filesystem::path& folder) {
+  RasterFixture fixture;
+  fixture.columns = 400;
+  fixture.rows = 400;
+  fixture.geoTransform = {-117.7, 0.001, 0.0, 34.7, 0.0, -0.001};
+  fixture.type = GDT_Byte;
+  fixture.value = [](int column, int row) {
+    const double east = (column + 0.5) * 0.001 - 0.2;
+    const double north = 0.2 - (row + 0.5) * 0.001;
+    if (std::abs(east) < 0.05 && std::abs(north) < 0.05) return 10.0;
+    return east > 0.1 ? 50.0 : 30.0;
+  };
+  const auto path = folder / "worldcover.tif";
+  writeRaster(path, fixture);
+  return path;
+}
+
+TEST(TerrainOptionsTest, LandCoverCostsTheStationItsClutterLossAndSaysSo) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(0.0));
+  const auto map = landCover(folder.path());
+  // East, out past the trees into the built-up area.
+  std::vector<std::string> profile = {"profile", "--lat", "34.5", "--lon", "-117.5", "--to-lat", "34.5",
+                                      "--to-lon", "-117.35", "--radius-km", "20", "--frequency-mhz", "446"};
+  const CliRun bare = runCli(profile, tiles.environment());
+  profile.insert(profile.end(), {"--land-cover", map.string()});
+  const CliRun cluttered = runCli(profile, tiles.environment());
+  ASSERT_EQ(bare.exitCode, 0) << bare.err;
+  ASSERT_EQ(cluttered.exitCode, 0) << cluttered.err;
+  const auto bareJson = nlohmann::json::parse(bare.out);
+  const auto json = nlohmann::json::parse(cluttered.out);
+  EXPECT_FALSE(bareJson.contains("clutter"));
+  ASSERT_TRUE(json.contains("clutter"));
+  EXPECT_EQ(json["clutter"]["classes"], "ESA WorldCover");
+  EXPECT_EQ(json["clutter"]["landCover"], "worldcover.tif");
+  EXPECT_EQ(json["clutter"]["stationCorrection"]["antennaHeightMeters"], 15.0);
+  const double loss = json["clutter"]["stationCorrection"]["lossDb"].get<double>();
+  EXPECT_GT(loss, 5.0);
+  EXPECT_NE(json["score"].get<double>(), bareJson["score"].get<double>());
+
+  const std::vector<std::string> coverage = {"coverage", "--lat", "34.5", "--lon", "-117.5", "--radius-km",
+                                             "20", "--bearings", "8", "--land-cover", map.string()};
+  const CliRun run = runCli(coverage, tiles.environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["clutter"]["model"], "ITU-R P.2108 height gain terminal correction");
+  std::vector<std::string> kml = coverage;
+  kml.insert(kml.end(), {"--format", "kml"});
+  EXPECT_NE(runCli(kml, tiles.environment()).out.find("<description>Clutter at the receiving station"),
+            std::string::npos);
+  // The line-of-sight model's clearance knows no clutter, and says none.
+  std::vector<std::string> lineOfSight = coverage;
+  lineOfSight.insert(lineOfSight.end(), {"--model", "simpleLineOfSight"});
+  EXPECT_FALSE(nlohmann::json::parse(runCli(lineOfSight, tiles.environment()).out).contains("clutter"));
+}
+
+TEST(TerrainOptionsTest, LandCoverThatCannotServeIsRefused) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(0.0));
+  const auto map = landCover(folder.path());
+  std::ofstream(folder.path() / "classes.csv") << "class,clutter\n10,jungle\n";
+  const std::vector<std::string> run = {"coverage", "--lat", "34.5", "--lon", "-117.5"};
+  const auto refusal = [&](std::vector<std::string> tail) {
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), tail.begin(), tail.end());
+    const CliRun result = runCli(arguments, tiles.environment());
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    return result.err;
+  };
+  EXPECT_EQ(refusal({"--land-cover-classes", "x.csv"}),
+            "vantorel-cli: option --land-cover-classes needs --land-cover FILE\n");
+  EXPECT_EQ(refusal({"--land-cover", map.string(), "--land-cover-classes", (folder.path() / "classes.csv").string()}),
+            "vantorel-cli: option --land-cover-classes: " + (folder.path() / "classes.csv").string() +
+                ": line 2: \"jungle\" is not none, suburban, urban, trees or denseUrban\n");
+  EXPECT_EQ(refusal({"--land-cover", (folder.path() / "none.tif").string()}),
+            "vantorel-cli: option --land-cover: " + (folder.path() / "none.tif").string() +
+                ": cannot be opened: there is no such file\n");
+  EXPECT_EQ(refusal({"--land-cover", map.string(), "--frequency-mhz", "5800"}),
+            "vantorel-cli: option --frequency-mhz: 5800 is not from 30 to 3000 MHz with land cover\n");
+  EXPECT_TRUE(tiles.requests.empty());
 }
 
 }  // namespace
