@@ -429,6 +429,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   ModelSettings modelSettings;
   std::optional<DirectionalAntenna> antenna;
   AnalysisDetail detail = AnalysisDetail::standard;
+  std::vector<std::filesystem::path> elevationFilePaths = options.elevationFilePaths;
   if (options.profilePath) {
     // The window's words after the prefix; a file that cannot be read is named with
     // the system's reason.
@@ -439,6 +440,10 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       modelSettings = profile.modelSettings;
       antenna = std::move(profile.directionalAntenna);
       detail = profile.detail;
+      // --dem given replaces the profile's files as a whole.
+      if (elevationFilePaths.empty()) {
+        elevationFilePaths = profile.elevationFiles;
+      }
     } catch (const std::filesystem::filesystem_error& error) {
       throw std::runtime_error(couldNotLoad + options.profilePath->string() + ": " + error.code().message());
     } catch (const ProfileFormatError& error) {
@@ -492,11 +497,13 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
   RunInputs inputs{parameters, modelSettings, std::move(antenna), bearings, samples, {}, {}};
-  for (const std::filesystem::path& path : options.elevationFilePaths) {
+  for (const std::filesystem::path& path : elevationFilePaths) {
     try {
       inputs.elevationFiles.push_back(ElevationFile::open(path));
     } catch (const RasterFileError& error) {
-      throw UsageError(std::string("option --dem: ") + error.what());
+      throw UsageError((options.elevationFilePaths.empty() ? "profile " + options.profilePath->string() + ": "
+                                                           : std::string("option --dem: ")) +
+                       error.what());
     }
   }
   if (options.landCoverPath) {

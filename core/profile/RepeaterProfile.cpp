@@ -274,6 +274,13 @@ std::string RepeaterProfile::writeJSON() const {
   if (detail != AnalysisDetail::standard) {
     document["detail"] = std::string(rawValue(detail));
   }
+  if (!elevationFiles.empty()) {
+    json files = json::array();
+    for (const std::filesystem::path& file : elevationFiles) {
+      files.push_back(file.string());
+    }
+    document["elevationFiles"] = std::move(files);
+  }
   requireFiniteNumbers(document, "");
   try {
     return document.dump(2, ' ', false, json::error_handler_t::strict);
@@ -321,6 +328,14 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
         throw ProfileFormatError("The value of \"detail\" (\"" + text + "\") is not standard, fine or terrain.");
       }
       profile.detail = *read;
+    }
+    if (const json* files = optional(document, "elevationFiles")) {
+      for (const json& file : list(*files, "elevationFiles")) {
+        if (!file.is_string() || file.get<std::string>().empty()) {
+          throw Error("elevationFiles", "must hold file names");
+        }
+        profile.elevationFiles.emplace_back(file.get<std::string>());
+      }
     }
     return profile;
   } catch (const json::exception& error) {

@@ -43,6 +43,10 @@ struct RepeaterProfile {
   // model, so the files of the other models are as they always were; a file without
   // the key reads the model's defaults.
   ModelSettings modelSettings;
+  // Elevation model files in front of the SRTM tiles, in their order, as paths.
+  // Stored under the optional key "elevationFiles" (an array of texts) only when
+  // there are any: absent, the SRTM tiles alone, as before the key existed.
+  std::vector<std::filesystem::path> elevationFiles;
 
   // Per-band figures of a result, strongest band first (stable among equal strengths).
   static std::vector<BandMetric> bandMetricsOf(const CoverageResult& result);

@@ -195,6 +195,8 @@ std::string_view inputName(RunInput input) {
       return "the Longley-Rice settings";
     case RunInput::antennaPattern:
       return "the antenna pattern";
+    case RunInput::elevationFiles:
+      return "the elevation files";
   }
   return "an input";
 }

@@ -30,6 +30,9 @@ enum class RunInput {
   // The directional antenna's pattern file (read before any run, so never refused
   // by check(); a file that does not read is about this input).
   antennaPattern,
+  // The elevation model files in front of the tiles (opened before a run; a file
+  // that cannot serve is about this input).
+  elevationFiles,
 };
 
 // Why a run will not start: the input at fault, the sentence the window shows, and

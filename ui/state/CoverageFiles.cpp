@@ -44,6 +44,7 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
     profile.directionalAntenna = DirectionalAntenna{*pattern, inputs_.antennaAzimuthDegrees()};
   }
   profile.detail = inputs_.analysisDetail();
+  profile.elevationFiles = inputs_.elevationFilePaths();
   return RepeaterProfileDocument(std::move(profile));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/state/CoverageInputs.h"
 
+#include <algorithm>
+
 #include "core/run/RunRefusals.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/NumberText.h"
@@ -170,6 +172,64 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   }
   setAnalysisDetail(profile.detail);
   setLongleyRiceSettings(profile.modelSettings.longleyRice);
+  setElevationFilePaths(profile.elevationFiles);
+}
+
+namespace {
+
+QString elevationFileRefusal(const RasterFileError& error) {
+  return QStringLiteral("Couldn't use the elevation file ") + QString::fromStdString(error.what());
+}
+
+}  // namespace
+
+std::optional<std::vector<std::shared_ptr<const ElevationFile>>> CoverageInputs::openElevationFiles(
+    RunRefusal& refusal) const {
+  std::vector<std::shared_ptr<const ElevationFile>> files;
+  for (const std::filesystem::path& path : elevationFilePaths_) {
+    try {
+      files.push_back(ElevationFile::open(path));
+    } catch (const RasterFileError& error) {
+      refusal = RunRefusal{RunInput::elevationFiles, elevationFileRefusal(error).toStdString(), {}};
+      return std::nullopt;
+    }
+  }
+  return files;
+}
+
+void CoverageInputs::addElevationFile(const std::filesystem::path& path) {
+  try {
+    ElevationFile::open(path);
+  } catch (const RasterFileError& error) {
+    messages_.setErrorMessage(elevationFileRefusal(error), RunInput::elevationFiles);
+    return;
+  }
+  messages_.clearError();
+  if (std::find(elevationFilePaths_.begin(), elevationFilePaths_.end(), path) != elevationFilePaths_.end()) {
+    return;
+  }
+  std::vector<std::filesystem::path> paths = elevationFilePaths_;
+  paths.push_back(path);
+  setElevationFilePaths(std::move(paths));
+}
+
+void CoverageInputs::removeElevationFile(std::size_t index) {
+  if (index >= elevationFilePaths_.size()) {
+    return;
+  }
+  std::vector<std::filesystem::path> paths = elevationFilePaths_;
+  paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(index));
+  setElevationFilePaths(std::move(paths));
+}
+
+void CoverageInputs::moveElevationFile(std::size_t index, bool towardsFirst) {
+  if (index >= elevationFilePaths_.size() || (towardsFirst && index == 0) ||
+      (!towardsFirst && index + 1 >= elevationFilePaths_.size())) {
+    return;
+  }
+  std::vector<std::filesystem::path> paths = elevationFilePaths_;
+  std::swap(paths[index], paths[towardsFirst ? index - 1 : index + 1]);
+  setElevationFilePaths(std::move(paths));
 }
 
 }  // namespace vantorel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -17,6 +19,7 @@
 #include "core/run/AnalysisDetail.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
+#include "core/terrain/ElevationFile.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/StoredValue.h"
 
@@ -138,6 +141,14 @@ class CoverageInputs final : public QObject {
     write(longleyRiceSettings_, settings, &CoverageInputs::longleyRiceSettingsChanged);
   }
 
+  // The elevation model files in front of the SRTM tiles, in the order they answer
+  // (ElevationFile, LayeredElevationProvider); empty: the tiles alone. Saved in
+  // profiles as paths.
+  const std::vector<std::filesystem::path>& elevationFilePaths() const { return elevationFilePaths_; }
+  void setElevationFilePaths(std::vector<std::filesystem::path> paths) {
+    write(elevationFilePaths_, std::move(paths), &CoverageInputs::elevationFilePathsChanged);
+  }
+
   // --- Derived properties ---
   // Shown values in the current unit system; writing stores the converted value.
   double antennaHeightDisplay() const { return heightFromMeters(unitSystem_, antennaHeightMeters_); }
@@ -158,6 +169,10 @@ class CoverageInputs final : public QObject {
   // run's refusal (the input at fault and the message; the model's settings
   // included). Shared by the run and the path profile.
   std::optional<SiteParameters> validatedRunParameters(RunRefusal& refusal) const;
+  // The elevation files opened for a run, in their order; none with `refusal` set
+  // (RunInput::elevationFiles, "Couldn't use the elevation file FILE: reason") for the
+  // first that cannot serve. Shared by the run and the path profile.
+  std::optional<std::vector<std::shared_ptr<const ElevationFile>>> openElevationFiles(RunRefusal& refusal) const;
   // The directional antenna's gain offset as a run uses it; empty when no pattern is
   // set (omnidirectional).
   CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
@@ -172,8 +187,17 @@ class CoverageInputs final : public QObject {
   void applyBandPreset(BandPreset preset);
   // Back to an omnidirectional antenna.
   void clearAntennaPattern() { setAntennaPattern(nullptr); }
+  // Puts the file last among the elevation files once it opens as one; otherwise
+  // sets the error ("Couldn't use the elevation file …") and changes nothing. A file
+  // already listed is not listed twice.
+  void addElevationFile(const std::filesystem::path& path);
+  // Takes the file at `index` off the list; moves it one place up (towards the first,
+  // which answers first) or down. An index the move leaves the list by does nothing.
+  void removeElevationFile(std::size_t index);
+  void moveElevationFile(std::size_t index, bool towardsFirst);
   // Copies a loaded profile's settings. A profile does not record the preset, so the
-  // loaded frequency counts as custom; one without a pattern is omnidirectional, one
+  // loaded frequency counts as custom; its elevation files are listed as saved (a
+  // missing one is refused when a run opens it); one without a pattern is omnidirectional, one
   // without a detail standard; its Longley-Rice settings are the model's defaults
   // unless it holds its own.
   void applyProfile(const RepeaterProfile& profile);
@@ -196,6 +220,7 @@ class CoverageInputs final : public QObject {
   void antennaAzimuthDegreesChanged();
   void analysisDetailChanged();
   void longleyRiceSettingsChanged();
+  void elevationFilePathsChanged();
   void antennaHeightDisplayChanged();
   void receiverHeightDisplayChanged();
   void maxAnalysisRangeDisplayChanged();
@@ -244,6 +269,7 @@ class CoverageInputs final : public QObject {
   double antennaAzimuthDegrees_ = RunDefaults::antennaAzimuthDegrees;
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
+  std::vector<std::filesystem::path> elevationFilePaths_;
 };
 
 }  // namespace vantorel

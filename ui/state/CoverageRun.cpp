@@ -9,6 +9,7 @@
 
 #include "core/run/CoverageRunner.h"
 #include "core/run/TerrainNotes.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/StoredValue.h"
@@ -50,6 +51,7 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::antennaAzimuthDegreesChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::longleyRiceSettingsChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
+  connect(&inputs_, &CoverageInputs::elevationFilePathsChanged, this, &CoverageRun::refreshOutdated);
 }
 
 CoverageRun::~CoverageRun() { cancellation_.cancel(); }
@@ -67,19 +69,21 @@ void CoverageRun::setProgress(double fraction) {
 }
 
 void CoverageRun::setCoverageResult(std::optional<CoverageResult> result) {
-  publish(std::move(result), currentAntenna());
+  publish(std::move(result), currentAntenna(), inputs_.elevationFilePaths());
 }
 
 CoverageRun::Antenna CoverageRun::currentAntenna() const {
   return Antenna{inputs_.antennaPattern(), inputs_.antennaAzimuthDegrees()};
 }
 
-void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna) {
+void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna,
+                          std::vector<std::filesystem::path> elevationFiles) {
   if (!coverageResult_ && !result) {
     return;
   }
   coverageResult_ = std::move(result);
   resultAntenna_ = std::move(antenna);
+  resultElevationFiles_ = std::move(elevationFiles);
   emit coverageResultChanged();
   refreshOutdated();
 }
@@ -102,8 +106,10 @@ void CoverageRun::refreshOutdated() {
     const AnalysisDetail detail = inputs_.analysisDetail();
     const bool sameFan = !grid || (grid->bearingCount() == bearingCount(detail) &&
                                    grid->samplesPerBearing() == samplesPerBearing(detail));
+    // Other terrain gives other wedges.
+    const bool sameTerrain = inputs_.elevationFilePaths() == resultElevationFiles_;
     outdated = !parameters || !(*parameters == coverageResult_->siteParameters) || !samePattern || !sameAzimuth ||
-               !sameModelSettings || !sameFan;
+               !sameModelSettings || !sameFan || !sameTerrain;
   }
   if (storeIfChanged(resultIsOutdated_, outdated)) {
     emit resultIsOutdatedChanged();
@@ -136,7 +142,8 @@ void CoverageRun::showTerrainOf(const Outcome& outcome) {
 void CoverageRun::runCoverageCalculation() {
   RunRefusal refusal{};
   const auto parameters = inputs_.validatedRunParameters(refusal);
-  if (!parameters) {
+  const auto elevationFiles = parameters ? inputs_.openElevationFiles(refusal) : std::nullopt;
+  if (!parameters || !elevationFiles) {
     messages_.setErrorMessage(QString::fromStdString(refusal.message), refusal.input);
     return;
   }
@@ -146,7 +153,7 @@ void CoverageRun::runCoverageCalculation() {
   if (isCalculating_) {
     cancellation_.cancel();
   } else {
-    replaced_ = Outcome{coverageResult_, missingTileKeys_, terrainNotes_, resultAntenna_};
+    replaced_ = Outcome{coverageResult_, missingTileKeys_, terrainNotes_, resultAntenna_, resultElevationFiles_};
   }
   const std::uint64_t number = ++runNumber_;
   cancellation_ = tasks::CancellationToken();
@@ -170,7 +177,9 @@ void CoverageRun::runCoverageCalculation() {
     });
   };
   const AnalysisDetail detail = inputs_.analysisDetail();
-  qt::startBackgroundRun([runner = CoverageRunner{terrain_, bearingCount(detail), samplesPerBearing(detail)},
+  qt::startBackgroundRun([runner = CoverageRunner{withElevationFiles(terrain_, *elevationFiles), bearingCount(detail),
+                                                  samplesPerBearing(detail)},
+                          elevationFilePaths = inputs_.elevationFilePaths(),
                           parameters = *parameters, modelSettings = inputs_.modelSettings(),
                           gainOffset = inputs_.gainOffsetFunction(), antenna = currentAntenna(),
                           cancellation = cancellation_, post] {
@@ -189,7 +198,7 @@ void CoverageRun::runCoverageCalculation() {
       CoverageRunOutcome finished = runner.run(parameters, modelSettings, gainOffset, callbacks, cancellation);
       // The antenna the run started with: the inputs may have moved on meanwhile.
       outcome = Outcome{std::move(finished.result), toQStringList(finished.missingTileKeys), terrainNotesOf(finished),
-                        antenna};
+                        antenna, elevationFilePaths};
     } catch (const tasks::OperationCancelled&) {
       return;  // whoever cancelled has already put the window right
     } catch (const std::exception& error) {
@@ -213,7 +222,7 @@ void CoverageRun::cancelCoverageCalculation() {
   ++runNumber_;  // whatever the cancelled run still posts is stale
   Outcome replaced = std::exchange(replaced_, Outcome{});
   setDownloadStatus(QString());
-  publish(std::move(replaced.result), std::move(replaced.antenna));
+  publish(std::move(replaced.result), std::move(replaced.antenna), std::move(replaced.elevationFiles));
   showTerrainOf(replaced);
   messages_.setStatusMessage(QStringLiteral("Calculation cancelled."));
   setIsCalculating(false);
@@ -223,7 +232,7 @@ void CoverageRun::finish(Outcome outcome, const QString& failureDescription) {
   replaced_ = Outcome{};
   setDownloadStatus(QString());
   if (outcome.result) {
-    publish(std::move(outcome.result), std::move(outcome.antenna));
+    publish(std::move(outcome.result), std::move(outcome.antenna), std::move(outcome.elevationFiles));
     showTerrainOf(outcome);
   } else {
     messages_.setErrorMessage("Coverage calculation failed: " + failureDescription);

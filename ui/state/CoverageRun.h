@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -56,7 +58,7 @@ class CoverageRun final : public QObject {
   // Whether a result is shown that the inputs no longer describe: its siteParameters
   // differ from currentParameters (which a site that does not read never matches),
   // or the directional antenna does (the pattern by its content, the azimuth while a
-  // pattern is set), or, for a Longley-Rice result, its settings, or, for a result
+  // pattern is set), or the elevation files (their list), or, for a Longley-Rice result, its settings, or, for a result
   // that kept its scores, the Detail's fan. The unit system and the band preset are views of the inputs,
   // not inputs, and never make a result outdated. False without a result.
   bool resultIsOutdated() const { return resultIsOutdated_; }
@@ -103,10 +105,12 @@ class CoverageRun final : public QObject {
     QStringList missingTileKeys;
     QStringList terrainNotes;
     Antenna antenna;  // the one the result was made with
+    std::vector<std::filesystem::path> elevationFiles;  // the ones it was made on
   };
 
   Antenna currentAntenna() const;
-  void publish(std::optional<CoverageResult> result, Antenna antenna);
+  void publish(std::optional<CoverageResult> result, Antenna antenna,
+               std::vector<std::filesystem::path> elevationFiles);
   void finish(Outcome outcome, const QString& failureDescription);
   void showTerrainOf(const Outcome& outcome);
   void refreshOutdated();
@@ -118,6 +122,7 @@ class CoverageRun final : public QObject {
   double progress_ = 0.0;
   std::optional<CoverageResult> coverageResult_;
   Antenna resultAntenna_;
+  std::vector<std::filesystem::path> resultElevationFiles_;
   bool resultIsOutdated_ = false;
   QString downloadStatus_;
   QStringList missingTileKeys_;

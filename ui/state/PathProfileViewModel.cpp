@@ -7,6 +7,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/run/AnalysisDetail.h"
 #include "core/run/PathProfileRunner.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/UserMessages.h"
@@ -33,7 +34,9 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   profile_.reset();
   RunRefusal refusal{};
   const auto parameters = coverage_->inputs().validatedRunParameters(refusal);
-  if (!parameters) {
+  const auto elevationFiles =
+      parameters ? coverage_->inputs().openElevationFiles(refusal) : std::nullopt;
+  if (!parameters || !elevationFiles) {
     isComputing_ = false;
     errorMessage_ = QString::fromStdString(refusal.message);
     emit changed();
@@ -48,8 +51,8 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   // runs the Detail makes, so the profile samples where the wedges were sampled.
   const AnalysisDetail detail = coverage_->inputs().analysisDetail();
   const QPointer<PathProfileViewModel> self(this);
-  qt::startBackgroundRun([runner = PathProfileRunner{coverage_->elevationSource(), bearingCount(detail),
-                                                     samplesPerBearing(detail)},
+  qt::startBackgroundRun([runner = PathProfileRunner{withElevationFiles(coverage_->elevationSource(), *elevationFiles),
+                                                     bearingCount(detail), samplesPerBearing(detail)},
                           parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
                           gainOffset = coverage_->inputs().gainOffsetFunction(), destination, self, request] {
     std::optional<PathProfile> profile;

@@ -18,6 +18,7 @@
 #include "ui/widgets/panel/ProfileSection.h"
 #include "ui/widgets/panel/RepeaterHardwareSection.h"
 #include "ui/widgets/panel/RepeaterLocationSection.h"
+#include "ui/widgets/panel/TerrainSection.h"
 #include "ui/widgets/panel/UnitsSection.h"
 #include "ui/widgets/panel/UnreadInputGuard.h"
 
@@ -65,11 +66,12 @@ ParametersPanel::ParametersPanel(CoverageViewModel* viewModel, Environment envir
   hardware_ = new RepeaterHardwareSection(model, environment_, formWidget);
   frequency_ = new FrequencySection(model.inputs(), formWidget);
   analysis_ = new AnalysisSection(model.inputs(), formWidget);
+  terrain_ = new TerrainSection(model, environment_, formWidget);
   calculation_ = new CalculationSection(model, *guard_, formWidget);
   profile_ = new ProfileSection(model, environment_, *guard_, formWidget);
   contact_ = new ContactSection(model, environment_, *guard_, formWidget);
   for (QWidget* section : std::initializer_list<QWidget*>{units_, location_, hardware_, frequency_, analysis_,
-                                                          calculation_, profile_, contact_}) {
+                                                          terrain_, calculation_, profile_, contact_}) {
     form->addWidget(section);
   }
   form->addStretch(1);
@@ -96,7 +98,8 @@ void ParametersPanel::refreshFieldMarks() {
   for (const RunInput input :
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
-        RunInput::antennaAzimuth, RunInput::antennaPattern, RunInput::longleyRiceSettings}) {
+        RunInput::antennaAzimuth, RunInput::antennaPattern, RunInput::longleyRiceSettings,
+        RunInput::elevationFiles}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
     }
@@ -112,6 +115,8 @@ QWidget* ParametersPanel::fieldFor(RunInput input) const {
       return location_->coordinateField();
     case RunInput::frequency:
       return frequency_->frequencyField();
+    case RunInput::elevationFiles:
+      return terrain_->fileList();
     default:
       if (QWidget* field = hardware_->fieldFor(input)) {
         return field;

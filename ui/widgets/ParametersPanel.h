@@ -19,6 +19,7 @@ class FrequencySection;
 class ProfileSection;
 class RepeaterHardwareSection;
 class RepeaterLocationSection;
+class TerrainSection;
 class UnitsSection;
 class UnreadInputGuard;
 
@@ -68,6 +69,7 @@ class ParametersPanel final : public QWidget {
   RepeaterHardwareSection* hardware_ = nullptr;
   FrequencySection* frequency_ = nullptr;
   AnalysisSection* analysis_ = nullptr;
+  TerrainSection* terrain_ = nullptr;
   CalculationSection* calculation_ = nullptr;
   ProfileSection* profile_ = nullptr;
   ContactSection* contact_ = nullptr;

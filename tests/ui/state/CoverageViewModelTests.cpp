@@ -20,6 +20,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/support/RasterFixtures.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
 
@@ -196,6 +197,57 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(sourced.run().terrainNotes(), QStringList());  // none while a run goes on
     QTRY_VERIFY_WITH_TIMEOUT(!sourced.run().isCalculating(), 60000);
     QCOMPARE(sourced.run().terrainNotes(), QStringList());
+  }
+
+  // Elevation files: listed in order, one that does not open refused in the message
+  // area, the run's heights read from them before the tiles, a result made on other
+  // files outdated, and a listed file that is gone refused when the run opens it.
+  void elevationFilesAnswerBeforeTheTilesAndRefuseWhatCannotServe() {
+    QTemporaryDir folder;
+    const std::filesystem::path good = folder.filePath(QStringLiteral("site.tif")).toStdString();
+    const std::filesystem::path other = folder.filePath(QStringLiteral("other.tif")).toStdString();
+    // A degree around the default site, 2000 m everywhere.
+    vantorel::testing::RasterFixture fixture;
+    fixture.columns = 100;
+    fixture.rows = 100;
+    fixture.geoTransform = {-118.8, 0.01, 0.0, 37.1, 0.0, -0.01};
+    fixture.value = [](int, int) { return 2000.0; };
+    vantorel::testing::writeRaster(good, fixture);
+    vantorel::testing::writeRaster(other, fixture);
+
+    inputs().addElevationFile(folder.filePath(QStringLiteral("missing.tif")).toStdString());
+    QVERIFY(inputs().elevationFilePaths().empty());
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file ")));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::elevationFiles));
+    QSignalSpy listChanged(&inputs(), &CoverageInputs::elevationFilePathsChanged);
+    inputs().addElevationFile(other);
+    inputs().addElevationFile(good);
+    inputs().addElevationFile(good);  // listed once
+    QCOMPARE(messages().errorMessage(), std::nullopt);
+    QCOMPARE(inputs().elevationFilePaths(), (std::vector<std::filesystem::path>{other, good}));
+    inputs().moveElevationFile(1, true);
+    QCOMPARE(inputs().elevationFilePaths(), (std::vector<std::filesystem::path>{good, other}));
+    inputs().moveElevationFile(0, true);  // already first
+    inputs().removeElevationFile(1);
+    QCOMPARE(inputs().elevationFilePaths(), std::vector<std::filesystem::path>{good});
+    QCOMPARE(listChanged.count(), 4);
+
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QCOMPARE(source_->calls(), 0L);  // the file held every point
+    QVERIFY(!run().resultIsOutdated());
+    inputs().removeElevationFile(0);
+    QVERIFY(run().resultIsOutdated());
+    inputs().addElevationFile(good);
+    QVERIFY(!run().resultIsOutdated());
+
+    std::filesystem::remove(good);
+    run().runCoverageCalculation();
+    QVERIFY(!run().isCalculating());
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file ") +
+                                                   QString::fromStdString(good.string()) +
+                                                   QStringLiteral(": cannot be opened")));
   }
 
   void displayPropertiesConvert_data() {
