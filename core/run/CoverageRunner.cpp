@@ -19,6 +19,10 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
         SRTMCell::touchedByCircle(parameters.location, parameters.maxAnalysisRangeKm * 1000.0);
     outcome.missingTileKeys = source.prefetchTiles(cells, callbacks.onDownload, cancellation);
   }
+  if (source.prepareDisc && bearingCount > 0) {
+    cancellation.throwIfCancelled();
+    source.prepareDisc(parameters.location, parameters.maxAnalysisRangeKm * 1000.0);
+  }
   if (callbacks.onTerrainReady) {
     cancellation.throwIfCancelled();
     callbacks.onTerrainReady();

@@ -32,8 +32,9 @@ struct CoverageRunOutcome {
 
 // A coverage run as the window and the command line make it: first every tile the
 // analysis circle touches is made sure of (SRTMCell::touchedByCircle, fetched
-// through the source's prefetchTiles, several at a time), then the calculator runs
-// over tiles that are all at hand. Checked inputs are the caller's business
+// through the source's prefetchTiles, several at a time), and the rest of its
+// terrain prepared (prepareDisc: elevation files' blocks), then the calculator runs
+// over terrain that is all at hand. Checked inputs are the caller's business
 // (RunRefusals).
 //
 // Thread safety: a runner is not changed by a run; several runs may share one.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -9,9 +10,15 @@
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 namespace vantorel {
 
 namespace {
+
+// Threads reading a disc's blocks before a run (readBlocksUnder).
+constexpr int blockReaderCount = 8;
 
 // The engine's reading of a height, as for the SRTM tiles: at or below 0 m it is
 // sea level, so a path never dips below 0 m.
@@ -168,10 +175,12 @@ std::size_t ElevationFile::readHeights(std::span<const GeoCoordinate> coordinate
     // A cell across a line the point lies on carries no weight and is not read.
     const std::int64_t column1 = at.fx != 0.0 ? at.column0 + 1 : at.column0;
     const std::int64_t row1 = at.fy != 0.0 ? at.row0 + 1 : at.row0;
-    const double sNW = blocks.at(at.column0, at.row0);
-    const double sNE = blocks.at(column1, at.row0);
-    const double sSW = blocks.at(at.column0, row1);
-    const double sSE = blocks.at(column1, row1);
+    double cells[4];
+    blocks.four(at.column0, at.row0, column1, row1, cells);
+    const double sNW = cells[0];
+    const double sNE = cells[1];
+    const double sSW = cells[2];
+    const double sSE = cells[3];
     if (isNoData(sNW) || isNoData(sNE) || isNoData(sSW) || isNoData(sSE)) {
       continue;
     }
@@ -185,6 +194,73 @@ std::size_t ElevationFile::readHeights(std::span<const GeoCoordinate> coordinate
     ++count;
   }
   return count;
+}
+
+void ElevationFile::readBlocksUnder(const GeoCoordinate& center, double radiusMeters) const {
+  // The disc's rim in the file's cells, a polygon close enough to the disc for
+  // choosing blocks: a block row takes the blocks between the rim's leftmost and
+  // rightmost points within the row.
+  constexpr int rimPoints = 180;
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int i = 0; i < rimPoints; ++i) {
+    const GeoCoordinate point = GeoMath::destination(center, 360.0 * i / rimPoints, radiusMeters);
+    xs.push_back(GeoMath::canonicalLongitude(point.longitude));
+    ys.push_back(point.latitude);
+  }
+  raster_->fromWGS84(xs, ys);
+  const RasterGrid& grid = raster_->grid();
+  std::vector<std::pair<double, double>> rim;  // (column, row)
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double column = inverse_[0] + inverse_[1] * xs[i] + inverse_[2] * ys[i];
+    const double row = inverse_[3] + inverse_[4] * xs[i] + inverse_[5] * ys[i];
+    if (!std::isfinite(column) || !std::isfinite(row)) {
+      return;  // a disc the file's CRS cannot hold whole: its blocks are read as the run comes to them
+    }
+    rim.emplace_back(column, row);
+  }
+  const std::int64_t blockRows = (grid.rowCount + grid.blockRowCount - 1) / grid.blockRowCount;
+  const std::int64_t blockColumns = (grid.columnCount + grid.blockColumnCount - 1) / grid.blockColumnCount;
+  std::vector<std::pair<std::int64_t, std::int64_t>> blocks;  // (block column, block row)
+  for (std::int64_t blockRow = 0; blockRow < blockRows; ++blockRow) {
+    const double top = static_cast<double>(blockRow * grid.blockRowCount);
+    const double bottom = top + static_cast<double>(grid.blockRowCount);
+    double left = std::numeric_limits<double>::infinity();
+    double right = -left;
+    for (std::size_t i = 0; i < rim.size(); ++i) {
+      const auto [x0, y0] = rim[i];
+      const auto [x1, y1] = rim[(i + 1) % rim.size()];
+      if (y0 >= top && y0 <= bottom) {
+        left = std::min(left, x0);
+        right = std::max(right, x0);
+      }
+      for (const double edge : {top, bottom}) {
+        if ((y0 - edge) * (y1 - edge) < 0.0) {
+          const double x = x0 + (x1 - x0) * ((edge - y0) / (y1 - y0));
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    if (!(left <= right) || right < 0.0 || left >= static_cast<double>(grid.columnCount)) {
+      continue;
+    }
+    const std::int64_t first = static_cast<std::int64_t>(std::max(left, 0.0)) / grid.blockColumnCount;
+    const std::int64_t last = std::min(static_cast<std::int64_t>(right) / grid.blockColumnCount, blockColumns - 1);
+    for (std::int64_t blockColumn = first; blockColumn <= last; ++blockColumn) {
+      blocks.emplace_back(blockColumn, blockRow);
+    }
+  }
+  if (blocks.size() > raster_->heldBlockLimit()) {
+    return;
+  }
+  // Several readers at once, for compressed files above all: decompressing is the
+  // work that spreads; memory new to the process is faulted in at about one pace.
+  tbb::task_arena readers(blockReaderCount);
+  readers.execute([&] {
+    tbb::parallel_for(std::size_t{0}, blocks.size(),
+                      [&](std::size_t index) { raster_->block(blocks[index].first, blocks[index].second); });
+  });
 }
 
 bool ElevationFile::spans(const SRTMCell& cell) const {

@@ -44,6 +44,13 @@ class ElevationFile {
   std::size_t readHeights(std::span<const GeoCoordinate> coordinates, std::span<double> heightsMeters,
                           std::span<std::uint8_t> answered) const;
 
+  // Reads the blocks under the disc of `radiusMeters` around `center` (its bounding
+  // box in the file's grid) side by side, so that a run over the disc finds them at
+  // hand rather than each bearing waiting for the blocks the bearings beside it are
+  // reading. Does nothing for a disc whose blocks would not stay in the block cache
+  // together. Throws RasterFileError (unreadable) when a block cannot be read.
+  void readBlocksUnder(const GeoCoordinate& center, double radiusMeters) const;
+
   // Whether every point of the 1° cell lies among the file's cell centres (whether
   // it holds data there is another matter): such a cell's SRTM tile is read only
   // for the file's gaps.

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <deque>
 #include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -76,6 +80,26 @@ std::optional<RasterSampleType> sampleTypeOf(GDALDataType type) {
   }
 }
 
+GDALDataType dataTypeOf(RasterSampleType type) {
+  switch (type) {
+    case RasterSampleType::uint8:
+      return GDT_Byte;
+    case RasterSampleType::int16:
+      return GDT_Int16;
+    case RasterSampleType::uint16:
+      return GDT_UInt16;
+    case RasterSampleType::int32:
+      return GDT_Int32;
+    case RasterSampleType::uint32:
+      return GDT_UInt32;
+    case RasterSampleType::float32:
+      return GDT_Float32;
+    case RasterSampleType::float64:
+      return GDT_Float64;
+  }
+  return GDT_Float64;
+}
+
 std::string lowered(std::string_view text) {
   std::string result(text);
   std::transform(result.begin(), result.end(), result.begin(),
@@ -114,10 +138,17 @@ class GdalRasterFile final : public RasterFile {
                  std::unique_ptr<OGRCoordinateTransformation> transformation)
       : state_(std::make_shared<State>()) {
     state_->path = std::move(path);
-    state_->dataset = std::move(dataset);
-    state_->band = state_->dataset->GetRasterBand(1);
     state_->grid = std::move(grid);
     state_->prototype = std::move(transformation);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(threads, maximumHandles); ++i) {
+      state_->handles.push_back(std::make_unique<Handle>());
+    }
+    state_->handles.front()->dataset = std::move(dataset);
+    const RasterGrid& kept = state_->grid;
+    state_->blockBytes = static_cast<std::uint64_t>(kept.blockColumnCount * kept.blockRowCount) *
+                         static_cast<std::uint64_t>(GDALGetDataTypeSizeBytes(dataTypeOf(kept.sampleType)));
+    state_->heldBytesLimit = static_cast<std::uint64_t>(std::max<GIntBig>(GDALGetCacheMax64(), 0)) / 2;
   }
 
   const fs::path& path() const override { return state_->path; }
@@ -129,11 +160,33 @@ class GdalRasterFile final : public RasterFile {
                               blockColumn * grid.blockColumnCount < grid.columnCount &&
                               blockRow * grid.blockRowCount < grid.rowCount,
                           "a block of the grid");
+    const auto blocksAcross = (grid.columnCount + grid.blockColumnCount - 1) / grid.blockColumnCount;
+    const auto key = static_cast<std::uint64_t>(blockRow * blocksAcross + blockColumn);
+    {
+      // Every bearing of a run starts in the site's block: the blocks in use are
+      // found without waiting behind a block being read.
+      std::shared_lock lock(state_->heldMutex);
+      if (const auto held = state_->held.find(key); held != state_->held.end()) {
+        return held->second;
+      }
+    }
+    // Any free dataset of the file reads it, so blocks are read (and decompressed)
+    // on as many threads at once as there are datasets; two threads after the same
+    // block at once may both read it, and the first one held is handed out.
+    Handle& handle = freeHandle();
     GDALRasterBlock* block = nullptr;
     {
+      std::lock_guard lock(handle.mutex, std::adopt_lock);
       GdalErrors errors;
-      std::lock_guard lock(state_->datasetMutex);
-      block = state_->band->GetLockedBlockRef(static_cast<int>(blockColumn), static_cast<int>(blockRow));
+      if (!handle.dataset) {
+        handle.dataset.reset(GDALDataset::Open(state_->path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+        if (!handle.dataset) {
+          throw RasterFileError(RasterFileError::Reason::unreadable, state_->path,
+                                "it could not be opened again (" + errors.firstOr("no reason given") + ")");
+        }
+      }
+      block = handle.dataset->GetRasterBand(1)->GetLockedBlockRef(static_cast<int>(blockColumn),
+                                                                  static_cast<int>(blockRow));
       if (block == nullptr) {
         throw RasterFileError(RasterFileError::Reason::unreadable, state_->path,
                               "its block " + std::to_string(blockColumn) + ", " + std::to_string(blockRow) +
@@ -145,7 +198,25 @@ class GdalRasterFile final : public RasterFile {
     // thread. The file's state lives as long as any of its blocks.
     std::shared_ptr<const void> samples(block->GetDataRef(),
                                         [state = state_, block](const void*) { block->DropLock(); });
-    return RasterBlock{std::move(samples), grid.sampleType, grid.blockColumnCount};
+    RasterBlock handedOut{std::move(samples), grid.sampleType, grid.blockColumnCount};
+    std::unique_lock lock(state_->heldMutex);
+    const auto [entry, inserted] = state_->held.emplace(key, handedOut);
+    if (inserted) {
+      state_->heldOrder.push_back(key);
+      state_->heldBytes += state_->blockBytes;
+      // Within half of GDAL's cache, the oldest let go first: GDAL may then drop
+      // them once no lookup holds them.
+      while (state_->heldBytes > state_->heldBytesLimit && state_->heldOrder.size() > 1) {
+        state_->held.erase(state_->heldOrder.front());
+        state_->heldOrder.pop_front();
+        state_->heldBytes -= state_->blockBytes;
+      }
+    }
+    return entry->second;
+  }
+
+  std::uint64_t heldBlockLimit() const override {
+    return state_->blockBytes == 0 ? 0 : state_->heldBytesLimit / state_->blockBytes;
   }
 
   void fromWGS84(std::span<double> longitudeToX, std::span<double> latitudeToY) const override {
@@ -183,19 +254,48 @@ class GdalRasterFile final : public RasterFile {
   }
 
  private:
+  // Datasets of the file open at once, for reading blocks on that many threads.
+  static constexpr unsigned maximumHandles = 16;
+
+  // One dataset of the file, opened when first needed; GDAL's dataset and its band
+  // serve one caller at a time.
+  struct Handle {
+    std::mutex mutex;
+    std::unique_ptr<GDALDataset, DatasetCloser> dataset;
+  };
+
   struct State {
     fs::path path;
-    std::unique_ptr<GDALDataset, DatasetCloser> dataset;
-    GDALRasterBand* band = nullptr;
     RasterGrid grid;
-    // GDAL's dataset and its band serve one caller at a time.
-    std::mutex datasetMutex;
+    std::vector<std::unique_ptr<Handle>> handles;
+    // The blocks handed out lately, by block number, kept locked in GDAL's cache.
+    std::shared_mutex heldMutex;
+    std::unordered_map<std::uint64_t, RasterBlock> held;
+    std::deque<std::uint64_t> heldOrder;  // oldest first
+    std::uint64_t heldBytes = 0;
+    std::uint64_t blockBytes = 0;
+    std::uint64_t heldBytesLimit = 0;
     // From WGS 84 to the file's CRS; none when they are the same. Only cloned, under
     // transformationMutex; the clones transform.
     std::unique_ptr<OGRCoordinateTransformation> prototype;
     std::mutex transformationMutex;
     std::vector<std::unique_ptr<OGRCoordinateTransformation>> idleTransformations;
   };
+  // A dataset whose mutex this thread now holds: the first free one from a place of
+  // the thread's own, else (all busy) that place's, waited for.
+  Handle& freeHandle() const {
+    const auto& handles = state_->handles;
+    const std::size_t start = std::hash<std::thread::id>{}(std::this_thread::get_id()) % handles.size();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      Handle& handle = *handles[(start + i) % handles.size()];
+      if (handle.mutex.try_lock()) {
+        return handle;
+      }
+    }
+    handles[start]->mutex.lock();
+    return *handles[start];
+  }
+
   std::shared_ptr<State> state_;
 };
 

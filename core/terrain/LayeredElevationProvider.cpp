@@ -77,6 +77,14 @@ ElevationSource withElevationFiles(ElevationSource tiles, std::vector<std::share
       return prefetch(uncovered, onProgress, cancellation);
     };
   }
+  source.prepareDisc = [prepare = tiles.prepareDisc, files](const GeoCoordinate& center, double radiusMeters) {
+    if (prepare) {
+      prepare(center, radiusMeters);
+    }
+    for (const auto& file : files) {
+      file->readBlocksUnder(center, radiusMeters);
+    }
+  };
   source.dataGapCounts = [counts = tiles.dataGapCounts, layered] {
     DataGapCounts gaps = counts ? counts() : DataGapCounts{};
     gaps.terrainSampleCount += layered->fileSampleCount();

@@ -41,7 +41,7 @@ class LayeredElevationProvider final : public ElevationProviding {
 // `tiles` (the SRTM source) with `files` in front of it: the heights of a
 // LayeredElevationProvider; a run prefetches only the tiles of cells that no file
 // spans (ElevationFile::spans; the others are fetched when a file's gap needs
-// them); the samples the files answered count among the terrain samples of the
+// them) and then reads the files' blocks under its disc (readBlocksUnder); the samples the files answered count among the terrain samples of the
 // data-gap counts. Without files, `tiles` unchanged.
 ElevationSource withElevationFiles(ElevationSource tiles, std::vector<std::shared_ptr<const ElevationFile>> files);
 

@@ -108,8 +108,10 @@ struct RasterBlock {
 // An open single-band raster file.
 //
 // Thread safety: every member may be called from any number of threads at once.
-// Blocks are read through GDAL's block cache, one at a time per file; a block handed
-// out stays in memory, and is read without any lock, until its last copy goes.
+// Blocks are read through GDAL's block cache, several files' worth of threads at a
+// time (each block belongs to one of a few datasets of the file, so it is read
+// once); a block handed out stays in memory, and is read without any lock, until its
+// last copy goes.
 class RasterFile {
  public:
   virtual ~RasterFile() = default;
@@ -121,6 +123,10 @@ class RasterFile {
   // RasterFileError (unreadable) when the file fails to give it.
   // Precondition: both within the grid's blocks.
   virtual RasterBlock block(std::int64_t blockColumn, std::int64_t blockRow) const = 0;
+
+  // How many blocks block() keeps at hand at once (the ones handed out last), within
+  // the block cache: more are read again when asked for after.
+  virtual std::uint64_t heldBlockLimit() const = 0;
 
   // WGS 84 longitudes and latitudes (degrees), to the file's own x and y in place.
   // A point the transformation cannot take becomes NaN. Does nothing for a file
@@ -143,35 +149,90 @@ inline std::optional<std::array<double, 6>> inverseGeoTransform(const std::array
 }
 
 // The cells of one batch of lookups, each block fetched once: a path crosses a few
-// dozen at most, and a point mostly lies in the block of the one before. Not shared
-// between threads.
+// dozen at most, and a point mostly lies in the block of the one before, which is
+// then found without a division. Not shared between threads.
 class RasterBlockReader {
  public:
   explicit RasterBlockReader(const RasterFile& raster) : raster_(raster), grid_(raster.grid()) {}
 
   // The stored value of cell (column, row). Precondition: a cell of the grid.
   double at(std::int64_t column, std::int64_t row) {
-    const std::int64_t blockColumn = column / grid_.blockColumnCount;
-    const std::int64_t blockRow = row / grid_.blockRowCount;
-    if (last_ >= blocks_.size() || blocks_[last_].column != blockColumn || blocks_[last_].row != blockRow) {
-      last_ = 0;
-      while (last_ < blocks_.size() && (blocks_[last_].column != blockColumn || blocks_[last_].row != blockRow)) {
-        ++last_;
-      }
-      if (last_ == blocks_.size()) {
-        blocks_.push_back(Held{blockColumn, blockRow, raster_.block(blockColumn, blockRow)});
-      }
+    const Held& held = holding(column, row);
+    return held.block.at(column - held.firstColumn, row - held.firstRow);
+  }
+
+  // The four cells (column0, row0), (column1, row0), (column0, row1), (column1,
+  // row1), in that order, as at() reads them. Precondition: cells of the grid.
+  void four(std::int64_t column0, std::int64_t row0, std::int64_t column1, std::int64_t row1, double (&out)[4]) {
+    const Held& held = holding(column0, row0);
+    if (!contains(held, column1, row1)) {
+      out[0] = at(column0, row0);
+      out[1] = at(column1, row0);
+      out[2] = at(column0, row1);
+      out[3] = at(column1, row1);
+      return;
     }
-    return blocks_[last_].block.at(column - blockColumn * grid_.blockColumnCount,
-                                   row - blockRow * grid_.blockRowCount);
+    const std::int64_t width = held.block.columnCount;
+    const std::int64_t north = (row0 - held.firstRow) * width;
+    const std::int64_t south = (row1 - held.firstRow) * width;
+    const std::int64_t west = column0 - held.firstColumn;
+    const std::int64_t east = column1 - held.firstColumn;
+    const auto read = [&](const auto* samples) {
+      out[0] = samples[north + west];
+      out[1] = samples[north + east];
+      out[2] = samples[south + west];
+      out[3] = samples[south + east];
+    };
+    const void* samples = held.block.samples.get();
+    switch (held.block.sampleType) {
+      case RasterSampleType::uint8:
+        return read(static_cast<const std::uint8_t*>(samples));
+      case RasterSampleType::int16:
+        return read(static_cast<const std::int16_t*>(samples));
+      case RasterSampleType::uint16:
+        return read(static_cast<const std::uint16_t*>(samples));
+      case RasterSampleType::int32:
+        return read(static_cast<const std::int32_t*>(samples));
+      case RasterSampleType::uint32:
+        return read(static_cast<const std::uint32_t*>(samples));
+      case RasterSampleType::float32:
+        return read(static_cast<const float*>(samples));
+      case RasterSampleType::float64:
+        return read(static_cast<const double*>(samples));
+    }
   }
 
  private:
   struct Held {
-    std::int64_t column;
-    std::int64_t row;
+    std::int64_t firstColumn;
+    std::int64_t firstRow;
     RasterBlock block;
   };
+
+  bool contains(const Held& held, std::int64_t column, std::int64_t row) const {
+    return static_cast<std::uint64_t>(column - held.firstColumn) <
+               static_cast<std::uint64_t>(grid_.blockColumnCount) &&
+           static_cast<std::uint64_t>(row - held.firstRow) < static_cast<std::uint64_t>(grid_.blockRowCount);
+  }
+
+  const Held& holding(std::int64_t column, std::int64_t row) {
+    if (last_ < blocks_.size() && contains(blocks_[last_], column, row)) {
+      return blocks_[last_];
+    }
+    const std::int64_t firstColumn = column / grid_.blockColumnCount * grid_.blockColumnCount;
+    const std::int64_t firstRow = row / grid_.blockRowCount * grid_.blockRowCount;
+    last_ = 0;
+    while (last_ < blocks_.size() &&
+           (blocks_[last_].firstColumn != firstColumn || blocks_[last_].firstRow != firstRow)) {
+      ++last_;
+    }
+    if (last_ == blocks_.size()) {
+      blocks_.push_back(Held{firstColumn, firstRow,
+                             raster_.block(firstColumn / grid_.blockColumnCount, firstRow / grid_.blockRowCount)});
+    }
+    return blocks_[last_];
+  }
+
   const RasterFile& raster_;
   const RasterGrid& grid_;
   std::vector<Held> blocks_;

@@ -319,6 +319,12 @@ TEST(LayeredElevationProviderTest, TheRunFetchesOnlyTheTilesOfCellsNoFileSpans) 
 
   source.provider->elevationMeters(centreOfA(2.0, 2.0));
   EXPECT_EQ(source.dataGapCounts().terrainSampleCount, 11u);
+
+  // The run's disc read first, over the file and far from it, changes no height.
+  ASSERT_TRUE(source.prepareDisc);
+  source.prepareDisc(centreOfA(5.0, 5.0), 3000.0);
+  source.prepareDisc({-40.0, 100.0}, 3000.0);
+  EXPECT_NEAR(source.provider->elevationMeters(centreOfA(2.5, 2.0)), 102.5, 1e-9);
 }
 
 struct RefusedCase {
