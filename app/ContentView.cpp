@@ -5,25 +5,38 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 
 #include "app/AboutDialog.h"
 #include "app/DesktopParts.h"
 #include "app/UserGuideWindow.h"
+#include "app/WindowPlacement.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/ProfileSummaryFormatter.h"
 #include "ui/widgets/profile/PathProfileWindow.h"
 
 namespace vantorel {
 
-ContentView::ContentView(QWidget* parent) : ContentView(Settings{}, parent) {}
+namespace {
+const QString geometryKey = QStringLiteral("window/geometry");
+
+ContentView::Settings programSettings() {
+  ContentView::Settings settings;
+  settings.rememberedState = DesktopParts::rememberedState();
+  return settings;
+}
+}  // namespace
+
+ContentView::ContentView(QWidget* parent) : ContentView(programSettings(), parent) {}
 
 ContentView::ContentView(Settings settings, QWidget* parent)
     : QMainWindow(parent),
       viewModel_(settings.viewModel ? std::move(settings.viewModel) : DesktopParts::viewModel()),
-      openURL_(settings.panel.openURL) {
+      openURL_(settings.panel.openURL),
+      rememberedState_(std::move(settings.rememberedState)) {
   setWindowTitle(QStringLiteral("Vantorel"));
-  setMinimumSize(minimumWidthPixels, minimumHeightPixels);
 
   if (settings.map.elevationCacheDirectory.isEmpty()) {
     // The relief is shaded from the height files the window's own runs cache.
@@ -48,18 +61,37 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   menus_ = new WindowMenus(menuBar(), panel_, map_, this);
   connect(menus_->actions().help, &QAction::triggered, this, &ContentView::showUserGuide);
   connect(menus_->actions().about, &QAction::triggered, this, &ContentView::showAbout);
-  resize(sizeHint());
+  placeOnScreen();
   // Wider than usual only where a larger font needs it; beyond the widest sidebar
   // the form scrolls sideways.
   const int sidebarWidth = std::clamp(panel_->preferredWidth(), sidebarIdealWidth, sidebarMaximumWidth);
-  splitter_->setSizes({sidebarWidth, sizeHint().width() - sidebarWidth});
+  splitter_->setSizes({sidebarWidth, std::max(width() - sidebarWidth, 1)});
 
   connect(&viewModel_->run(), &CoverageRun::coverageResultChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
   connect(&viewModel_->inputs(), &CoverageInputs::unitSystemChanged, this, &ContentView::refreshMapDescription);
+  // The base map says once what it left out; the status line shows it as a sentence.
+  connect(&map_->baseTiles(), &MapTileModel::notice, this, [this](const QString& text) {
+    QString sentence = text;
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    viewModel_->messages().setStatusMessage(sentence + QLatin1Char('.'));
+  });
   refreshMapDescription();
+}
+
+void ContentView::placeOnScreen() {
+  const QRect available = screen()->availableGeometry();
+  setMinimumSize(WindowPlacement::fitted(QSize(minimumWidthPixels, minimumHeightPixels), available));
+  if (rememberedState_ && restoreGeometry(rememberedState_->value(geometryKey).toByteArray())) {
+    // Remembered on a larger screen, or on one that is gone: back inside this one.
+    if (!isMaximized() && !isFullScreen()) {
+      setGeometry(WindowPlacement::keptInside(geometry(), available));
+    }
+    return;
+  }
+  setGeometry(WindowPlacement::firstGeometry(sizeHint(), available));
 }
 
 void ContentView::refreshMapDescription() {
@@ -91,6 +123,9 @@ void ContentView::closeEvent(QCloseEvent* event) {
   // Nobody is left to see the run: its downloads and remaining work stop now, not
   // when the window object goes.
   viewModel_->run().cancelCoverageCalculation();
+  if (rememberedState_) {
+    rememberedState_->setValue(geometryKey, saveGeometry());
+  }
   QMainWindow::closeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/widgets/CoverageMapView.h"
 #include "ui/widgets/ParametersPanel.h"
 
+class QSettings;
 class QSplitter;
 
 namespace vantorel {
@@ -23,6 +24,8 @@ class UserGuideWindow;
 // bar (WindowMenus). The map follows the view model's result and site, and tells a
 // screen reader the result in words; the panel does everything else. Closing the
 // window cancels its run; Quit (Ctrl+Q) closes every window, which quits the program.
+// The window opens where it was last closed (rememberedState), or centred at its
+// first size, and never larger than its screen.
 class ContentView final : public QMainWindow {
   Q_OBJECT
 
@@ -34,12 +37,18 @@ class ContentView final : public QMainWindow {
     // An empty relief folder: the view model's terrain source's own height files.
     CoverageMapView::Settings map;
     ParametersPanel::Environment panel = ParametersPanel::Environment::desktop();
+    // Where the window's size and place are remembered between runs (QSettings);
+    // none: the window opens at its first size and remembers nothing.
+    std::shared_ptr<QSettings> rememberedState;
   };
 
+  // The real program's window, remembering its place in the program's settings.
   explicit ContentView(QWidget* parent = nullptr);
   explicit ContentView(Settings settings, QWidget* parent = nullptr);
   ~ContentView() override;
 
+  // The limits and the first size on a screen that has room for them; a smaller
+  // screen gets them shrunk to fit (WindowPlacement), and the panel scrolls.
   static constexpr int minimumWidthPixels = 980;
   static constexpr int minimumHeightPixels = 640;
   static constexpr int sidebarMinimumWidth = 320;
@@ -67,6 +76,7 @@ class ContentView final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void placeOnScreen();
   void scheduleMapUpdate();
   void refreshMapDescription();
   void showPathProfile(const GeoCoordinate& destination);
@@ -78,6 +88,7 @@ class ContentView final : public QMainWindow {
   bool mapUpdatePending_ = false;
   WindowMenus* menus_ = nullptr;
   std::function<void(const QUrl&)> openURL_;
+  std::shared_ptr<QSettings> rememberedState_;
   PathProfileWindow* pathProfileWindow_ = nullptr;  // child windows, closed with this one
   UserGuideWindow* userGuideWindow_ = nullptr;
   AboutDialog* aboutDialog_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/DesktopParts.h"
 
+#include <QSettings>
+
 #include "core/elevation/SRTMElevationProvider.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/qt/QtPositioningLocationManager.h"
@@ -19,6 +21,8 @@ tasks::CancellationToken quitting() {
 }
 
 std::unique_ptr<LocationManager> locationManager() { return std::make_unique<QtPositioningLocationManager>(); }
+
+std::shared_ptr<QSettings> rememberedState() { return std::make_shared<QSettings>(); }
 
 std::unique_ptr<CoverageViewModel> viewModel() {
   return std::make_unique<CoverageViewModel>(elevationSource(), locationManager());

@@ -6,6 +6,8 @@
 #include "platform/qt/LocationManager.h"
 #include "platform/tasks/Cancellation.h"
 
+class QSettings;
+
 namespace vantorel {
 
 class CoverageViewModel;
@@ -26,6 +28,9 @@ ElevationSource elevationSource();
 tasks::CancellationToken quitting();
 // The system's position source through Qt Positioning (GeoClue on Linux).
 std::unique_ptr<LocationManager> locationManager();
+// The program's settings (QSettings of the application's organisation and name:
+// ~/.config/Vantorel/Vantorel.conf), where a window remembers its place.
+std::shared_ptr<QSettings> rememberedState();
 // A fresh window's view model on the two above.
 std::unique_ptr<CoverageViewModel> viewModel();
 

@@ -35,6 +35,8 @@ VantorelApp::VantorelApp() {
 }
 
 void VantorelApp::describeApplication() {
+  // Also where QSettings keeps the program's settings: ~/.config/Vantorel/Vantorel.conf.
+  QCoreApplication::setOrganizationName(QStringLiteral("Vantorel"));
   QCoreApplication::setApplicationName(QStringLiteral("Vantorel"));
   QCoreApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantorel"));

@@ -1,5 +1,7 @@
 #include "cli/CommandOutput.h"
 
+#include <sys/stat.h>
+
 #include "cli/CoverageCommand.h"
 #include "core/support/UTF8Text.h"
 #include "platform/files/AtomicFile.h"
@@ -21,6 +23,24 @@ void printLine(std::ostream& err, const std::string& message) {
 
 bool writesToFile(const std::optional<std::filesystem::path>& outputPath) {
   return outputPath && *outputPath != "-";
+}
+
+bool outputIsAnInput(const std::optional<std::filesystem::path>& outputPath, std::initializer_list<NamedInput> inputs,
+                     std::ostream& err) {
+  struct stat output {};
+  if (!writesToFile(outputPath) || ::stat(outputPath->c_str(), &output) != 0) {
+    return false;
+  }
+  for (const NamedInput& input : inputs) {
+    struct stat read {};
+    if (input.path && ::stat(input.path->c_str(), &read) == 0 && read.st_dev == output.st_dev &&
+        read.st_ino == output.st_ino) {
+      printLine(err, "option --output: \"" + outputPath->string() + "\" is the same file as " +
+                         std::string(input.option) + " \"" + input.path->string() + "\", which the result would replace");
+      return true;
+    }
+  }
+  return false;
 }
 
 bool outputIsWritable(const std::optional<std::filesystem::path>& outputPath, std::ostream& err) {

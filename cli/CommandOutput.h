@@ -5,6 +5,7 @@
 // --output file, replaced only once complete, or to standard output.
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,20 @@ void printLine(std::ostream& err, const std::string& message);
 
 // Whether --output names a file (none or "-" is standard output).
 bool writesToFile(const std::optional<std::filesystem::path>& outputPath);
+
+// A file a command reads, with the option that named it ("--profile").
+struct NamedInput {
+  std::string_view option;
+  std::optional<std::filesystem::path> path;
+};
+
+// Whether the file output is the same file as one of the inputs, so that the result
+// would replace what it was made from. The files are compared by device and inode,
+// so another spelling of the name, a link or a hard link is caught too; an output
+// that does not exist yet is none of them. Prints the refusal, naming both options,
+// when it is.
+bool outputIsAnInput(const std::optional<std::filesystem::path>& outputPath, std::initializer_list<NamedInput> inputs,
+                     std::ostream& err);
 
 // For a file output, creates and removes a trial temporary file beside it, so that
 // an output that cannot be written is reported before minutes of work rather than

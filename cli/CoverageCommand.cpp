@@ -116,8 +116,9 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .shownDefault = shown(RunDefaults::receiverAntennaGainDbi),
        .store = runInput(RunInput::receiverAntennaGain, number(&O::receiverAntennaGainDbi))},
       {.spellings = {"--pattern"}, .valueName = "FILE", .section = siteAndStation,
-       .help = "a directional antenna: its horizontal pattern as an MSI Planet file (default: omnidirectional, or "
-               "the profile's pattern); the antenna gain is its peak",
+       .help = "a directional antenna: its pattern as an MSI Planet file, the horizontal cut and the vertical one "
+               "when the file has it (default: omnidirectional, or the profile's pattern); the antenna gain is its "
+               "peak",
        .store = text(&O::antennaPatternPath, "a file name")},
       {.spellings = {"--azimuth"}, .valueName = "DEG", .section = siteAndStation,
        .help = "where the pattern's boresight points, degrees clockwise from true north, " + unbroken("0 up to 360") +
@@ -127,6 +128,18 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
                          number(&O::antennaAzimuthDegrees,
                                 NumberCheck{isValidAzimuth, "must be at least 0 and less than 360 degrees"})),
        .needs = patternGiven},
+      {.spellings = {"--downtilt"}, .valueName = "DEG", .section = siteAndStation,
+       .help = "the pattern's mechanical downtilt, degrees, positive down, " + unbroken("-30 to 30") +
+               ": the beam dips as much ahead of the azimuth and rises behind; it acts through the pattern's "
+               "vertical cut (default: the profile's, or " + formatRoundTrip(RunDefaults::antennaDowntiltDegrees) +
+               "); needs --pattern or a profile with a pattern",
+       .store = runInput(RunInput::antennaDowntilt,
+                         number(&O::antennaDowntiltDegrees,
+                                NumberCheck{isValidDowntilt, "must be from -30 to 30 degrees"})),
+       .needs = patternGiven},
+      {.spellings = {"--no-vertical-pattern"}, .section = siteAndStation,
+       .help = "leave the pattern's vertical cut out: the horizontal cut alone, as for a file without one",
+       .store = on(&O::noVerticalPattern), .needs = patternGiven},
 
       {.spellings = {"--radius-km"}, .valueName = "KM", .section = analysis, .help = "analysis radius",
        .shownDefault = shown(RunDefaults::maxAnalysisRangeKm),
@@ -313,6 +326,10 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.outputPath,
+                      {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}}, err)) {
+    return exitUsage;
+  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options);
@@ -324,6 +341,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return exitFailure;
   }
   const SiteParameters& parameters = inputs.parameters;
+  if (const auto note = inputs.antennaNote()) {
+    printLine(err, *note);
+  }
 
   if (options.format == CoverageFormat::png && !writesToFile(options.outputPath) &&
       environment.standardOutputIsTerminal) {
@@ -370,8 +390,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     }
     // An empty offset (no pattern) is the omnidirectional run; a process that is
     // interrupted simply ends, so the run is never cancelled.
-    outcome = runner.run(parameters, inputs.modelSettings, inputs.gainOffsetFunction(), callbacks,
+    outcome = runner.run(parameters, inputs.modelSettings, inputs.antennaOffsets(), callbacks,
                          tasks::CancellationToken());
+    outcome.result.antennaTilt = inputs.antennaTilt();
   } catch (const std::exception& error) {
     progressBar.finish();
     printLine(err, std::string("Coverage calculation failed: ") + error.what());
@@ -398,6 +419,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     request.heightFileDirectory = source.heightFileDirectory;
     request.baseMapURLTemplate = options.baseMapURLTemplate;
     request.layer = options.pictureLayer.value_or(CoverageLayer::bands);
+    request.onNote = [&err](const std::string& note) { printLine(err, "note: " + note); };
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {
@@ -412,11 +434,33 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
 
 }  // namespace
 
-CoverageCalculator::GainOffsetFunction RunInputs::gainOffsetFunction() const {
+AntennaOffsets RunInputs::antennaOffsets() const {
   if (!antenna) {
     return {};
   }
-  return makeGainOffsetFunction(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees);
+  return makeAntennaOffsets(std::make_shared<const AntennaPattern>(antenna->pattern), antenna->azimuthDegrees,
+                            antenna->downtiltDegrees, withVerticalPattern);
+}
+
+std::optional<AntennaTilt> RunInputs::antennaTilt() const {
+  if (!antenna) {
+    return std::nullopt;
+  }
+  return antennaTiltOf(*antenna, withVerticalPattern, parameters.propagationModel);
+}
+
+std::optional<std::string> RunInputs::antennaNote() const {
+  if (!antenna || antenna->downtiltDegrees == 0.0) {
+    return std::nullopt;
+  }
+  const std::string tilt = "the downtilt of " + formatRoundTrip(antenna->downtiltDegrees) + " degrees";
+  if (!antenna->pattern.verticalLossDb) {
+    return "note: the antenna pattern has no VERTICAL block, so " + tilt + " changes nothing.";
+  }
+  if (!withVerticalPattern) {
+    return "note: --no-vertical-pattern leaves the pattern's vertical cut out, so " + tilt + " changes nothing.";
+  }
+  return std::nullopt;
 }
 
 const std::vector<Flag<CoverageOptions>>& coverageFlags() {
@@ -454,7 +498,8 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
     try {
       const double azimuth = options.antennaAzimuthDegrees.value_or(antenna ? antenna->azimuthDegrees
                                                                              : RunDefaults::antennaAzimuthDegrees);
-      antenna = DirectionalAntenna{AntennaPattern::readFile(*options.antennaPatternPath), azimuth};
+      const double downtilt = antenna ? antenna->downtiltDegrees : RunDefaults::antennaDowntiltDegrees;
+      antenna = DirectionalAntenna{AntennaPattern::readFile(*options.antennaPatternPath), azimuth, downtilt};
     } catch (const AntennaPatternError& error) {
       throw std::runtime_error("Couldn't load antenna pattern " + options.antennaPatternPath->string() + ": " +
                                error.what());
@@ -464,6 +509,17 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       throw UsageError("option --azimuth needs --pattern FILE (the profile has no antenna pattern)");
     }
     antenna->azimuthDegrees = *options.antennaAzimuthDegrees;
+  }
+  // A new pattern keeps the profile's tilt, as it keeps its azimuth.
+  if (options.antennaDowntiltDegrees || options.noVerticalPattern) {
+    if (!antenna) {
+      throw UsageError(std::string("option ") +
+                       (options.antennaDowntiltDegrees ? "--downtilt" : "--no-vertical-pattern") +
+                       " needs --pattern FILE (the profile has no antenna pattern)");
+    }
+    if (options.antennaDowntiltDegrees) {
+      antenna->downtiltDegrees = *options.antennaDowntiltDegrees;
+    }
   }
   if (options.latitude) parameters.location.latitude = *options.latitude;
   if (options.longitude) parameters.location.longitude = *options.longitude;
@@ -484,9 +540,10 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   // The desktop program's refusals and the fan's, before any work, naming where the
   // value came from: the option and the value as typed, else the profile.
   const auto patternAzimuth = antenna ? std::optional<double>(antenna->azimuthDegrees) : std::nullopt;
+  const auto patternDowntilt = antenna ? std::optional<double>(antenna->downtiltDegrees) : std::nullopt;
   const std::int64_t bearings = options.bearingCount.value_or(bearingCount(detail));
   const std::int64_t samples = options.samplesPerBearing.value_or(samplesPerBearing(detail));
-  std::optional<RunRefusal> refused = RunRefusals::check(parameters, patternAzimuth, modelSettings);
+  std::optional<RunRefusal> refused = RunRefusals::check(parameters, patternAzimuth, modelSettings, patternDowntilt);
   if (!refused) {
     refused = RunRefusals::checkFan(bearings, samples);
   }
@@ -496,7 +553,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  RunInputs inputs{parameters, modelSettings, std::move(antenna), bearings, samples, {}, {}};
+  RunInputs inputs{parameters, modelSettings, std::move(antenna), !options.noVerticalPattern, bearings, samples, {}, {}};
   for (const std::filesystem::path& path : elevationFilePaths) {
     try {
       inputs.elevationFiles.push_back(ElevationFile::open(path));

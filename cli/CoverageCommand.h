@@ -68,6 +68,9 @@ struct PictureRequest {
   std::optional<std::string> baseMapURLTemplate;
   // The wedges, or the signal map (painted from result->signalGrid).
   CoverageLayer layer = CoverageLayer::bands;
+  // Told what the user should know of the picture (a base-map tile left out), each
+  // thing once, as a phrase to follow "note: "; none: not told.
+  std::function<void(const std::string&)> onNote;
 };
 
 // Paints the result as the desktop program's map shows it and returns the bytes of
@@ -116,6 +119,10 @@ struct CoverageOptions {
   // to the profile's and then to 0.
   std::optional<std::filesystem::path> antennaPatternPath;
   std::optional<double> antennaAzimuthDegrees;
+  // Its mechanical downtilt, falling back to the profile's and then to 0, and
+  // whether to leave its vertical cut out of the run.
+  std::optional<double> antennaDowntiltDegrees;
+  bool noVerticalPattern = false;
   // The fan; each left out comes from the profile's detail, else the defaults.
   std::optional<std::int64_t> bearingCount;
   std::optional<std::int64_t> samplesPerBearing;
@@ -155,17 +162,21 @@ const std::vector<Flag<CoverageOptions>>& coverageFlags();
 // (or not a whole number for --bearings, --samples, --width and --height), a value
 // outside its row's range, both the metre and the foot (or km and mile) form of one
 // input, a bad --model or --format, a missing --lat or --lon when no --profile is
-// given, an --azimuth with neither --pattern nor --profile, a picture's flag without
+// given, an --azimuth, --downtilt or --no-vertical-pattern with neither --pattern nor
+// --profile, a picture's flag without
 // --format png, --cell-size-m without --format geotiff or kmz, --format png without
 // --output, and --format geotiff or kmz without an --output file.
 CoverageOptions parseCoverageArguments(std::span<const std::string> arguments);
 
 // The inputs of a run: the site's parameters, what the model needs beyond them and,
-// for a directional antenna, its pattern and azimuth.
+// for a directional antenna, its pattern, azimuth and tilt.
 struct RunInputs {
   SiteParameters parameters;
   ModelSettings modelSettings;
   std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
+  // The antenna's vertical cut, when its pattern has one, enters the run
+  // (--no-vertical-pattern leaves it out).
+  bool withVerticalPattern = true;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
   // The --dem files, opened, in their order: the run's terrain before the tiles.
@@ -173,21 +184,28 @@ struct RunInputs {
   // The --land-cover map's clutter at the receiving station; none without.
   std::shared_ptr<const StationSurroundings> stationSurroundings;
 
-  // The calculator's gain offset for `antenna`; empty when there is none.
-  CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
+  // The calculator's offsets for `antenna` (makeAntennaOffsets); empty when there is
+  // none.
+  AntennaOffsets antennaOffsets() const;
+  // What the result says of the antenna's vertical plane (antennaTiltOf); none
+  // without an antenna.
+  std::optional<AntennaTilt> antennaTilt() const;
+  // "note: ..." when the antenna is tilted but no vertical cut enters the run, so
+  // the tilt changes nothing; none otherwise.
+  std::optional<std::string> antennaNote() const;
 };
 
 // The inputs of a run: the desktop program's starting values, then the --profile
 // file's (its antenna pattern included), then the flags given (--pattern replaces
-// the profile's pattern, --azimuth turns whichever is used; --bearings and --samples
-// replace the fan of the profile's detail); the Longley-Rice settings likewise from
+// the profile's pattern, --azimuth turns and --downtilt tilts whichever is used;
+// --bearings and --samples replace the fan of the profile's detail); the Longley-Rice settings likewise from
 // the model's defaults, the profile's and the flags. Throws UsageError for a
 // Longley-Rice flag when the model is another ("option --climate needs --model
 // longleyRice"), with
 // the desktop program's message for a site or numbers its run refuses (RunRefusals),
 // except that a value that is not finite and came from a flag is refused naming the
-// flag ("option --rx-gain-dbi must be a finite number"), and for an --azimuth with
-// no pattern to turn; std::runtime_error "Couldn't load profile: ..." for a profile
+// flag ("option --rx-gain-dbi must be a finite number"), and for an --azimuth,
+// --downtilt or --no-vertical-pattern with no pattern to turn; std::runtime_error "Couldn't load profile: ..." for a profile
 // that does not read and "Couldn't load antenna pattern FILE: line N: ..." for a
 // pattern that does not; UsageError "option --dem: FILE: reason" for an elevation
 // file that cannot serve (RasterFileError), the same for --land-cover, "option

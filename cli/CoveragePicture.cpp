@@ -56,6 +56,8 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   tileSettings.memoryCacheTiles = std::max(tileSettings.memoryCacheTiles, tileColumns * tileRows);
   tileSettings.maximumQueuedDownloads = std::max(tileSettings.maximumQueuedDownloads, tileColumns * tileRows);
   MapTileModel baseTiles(tileSettings);
+  QStringList notes;
+  QObject::connect(&baseTiles, &MapTileModel::notice, [&notes](const QString& text) { notes.append(text); });
   TerrainHillshadeModel::Settings terrainSettings{settings.heightFileDirectory};
   terrainSettings.memoryCacheCells =
       std::max(terrainSettings.memoryCacheCells, CoverageMapRenderer::maximumTerrainCells);
@@ -86,7 +88,7 @@ CoveragePicture paintCoveragePicture(const CoverageResult& result, const Coverag
   // Without a tile the base map is not in the picture, and neither is its credit.
   CoverageMapRenderer::Frame frame;
   QImage image = CoverageMapRenderer::render(settings.size, model, layers, &frame);
-  return CoveragePicture{std::move(image), frame.baseTileDrawn};
+  return CoveragePicture{std::move(image), frame.baseTileDrawn, std::move(notes)};
 }
 
 std::string encodePNG(const QImage& image) {
@@ -125,7 +127,13 @@ PicturePainter makeCoveragePicturePainter(MapTileModel::Settings baseTiles) {
     }
     settings.baseMapWait = std::chrono::milliseconds(static_cast<long long>(request.baseMapWaitSeconds * 1000.0));
     settings.layer = request.layer;
-    return encodePNG(paintCoveragePicture(*request.result, settings).image);
+    const CoveragePicture picture = paintCoveragePicture(*request.result, settings);
+    if (request.onNote) {
+      for (const QString& note : picture.notes) {
+        request.onNote(note.toStdString());
+      }
+    }
+    return encodePNG(picture.image);
   };
 }
 

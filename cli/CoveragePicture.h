@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "cli/CoverageCommand.h"
 #include "core/engine/CoverageResult.h"
@@ -35,6 +36,8 @@ struct CoveragePicture {
   QImage image;
   // Whether any base-map tile is in the picture (and so its attribution).
   bool usedBaseTiles = false;
+  // What the base map said of itself while it loaded (MapTileModel::notice).
+  QStringList notes;
 };
 
 // Paints `result` as the map frames a finished result: relief, base tiles that

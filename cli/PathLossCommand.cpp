@@ -53,10 +53,11 @@ std::vector<Flag<O>> makeFlags() {
   return flags;
 }
 
-// The file's text, or std::runtime_error "<file>: <the system's reason>".
+// The file's text, or std::runtime_error "<file>: <the system's reason>". No more is
+// read than one byte past the longest profile's text.
 std::string readText(const std::filesystem::path& file) {
   try {
-    const memory::PageBuffer bytes = files::readWholeFile(file);
+    const memory::PageBuffer bytes = files::readFileUpTo(file, maximumTerrainProfileTextBytes);
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   } catch (const std::filesystem::filesystem_error& error) {
     throw std::runtime_error(file.string() + ": " + error.code().message());
@@ -96,6 +97,9 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
     out << usageText(environment);
     return out.flush() ? exitSuccess : exitFailure;
   }
+  if (outputIsAnInput(options.outputPath, {{"--terrain", options.terrainPath}}, err)) {
+    return exitUsage;
+  }
   if (const auto refused = LongleyRice::firstRefusal(settings, *options.frequencyMHz,
                                                      *options.transmitterHeightMeters,
                                                      *options.receiverHeightMeters)) {
@@ -109,7 +113,14 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
   EvenlySpacedElevations terrain;
   const std::string fileText = "Couldn't read terrain profile " + options.terrainPath->string() + ": ";
   try {
-    terrain = readTerrainProfileText(readText(*options.terrainPath));
+    const std::string text = readText(*options.terrainPath);
+    if (text.size() > maximumTerrainProfileTextBytes) {
+      printLine(err, fileText + "the file is larger than " +
+                         std::to_string(maximumTerrainProfileTextBytes / 1024 / 1024) +
+                         " MiB, more than the longest profile the Longley-Rice model takes needs");
+      return exitUsage;
+    }
+    terrain = readTerrainProfileText(text);
   } catch (const TerrainProfileTextError& error) {
     printLine(err, fileText + error.what());
     return exitUsage;

@@ -85,6 +85,10 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.run.outputPath,
+                      {{"--profile", options.run.profilePath}, {"--pattern", options.run.antennaPatternPath}}, err)) {
+    return exitUsage;
+  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options.run);
@@ -96,6 +100,9 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     return exitFailure;
   }
 
+  if (const auto note = inputs.antennaNote()) {
+    printLine(err, *note);
+  }
   if (!outputIsWritable(options.run.outputPath, err)) {  // fails now rather than after the downloads
     return exitFailure;
   }
@@ -111,10 +118,10 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     if (environment.standardErrorIsTerminal && !options.run.quiet) {
       onDownload = [&progressBar](const TileDownloadProgress& download) { progressBar.show(download); };
     }
-    // The same gain offset as a coverage run, taken on the path's own bearing; a
+    // The same offsets as a coverage run, taken on the path's own bearing; a
     // process that is interrupted simply ends, so the profile is never cancelled.
     profile = runner.run(inputs.parameters, inputs.modelSettings,
-                         GeoCoordinate(*options.toLatitude, *options.toLongitude), inputs.gainOffsetFunction(),
+                         GeoCoordinate(*options.toLatitude, *options.toLongitude), inputs.antennaOffsets(),
                          onDownload, tasks::CancellationToken());
   } catch (const PathProfileError& error) {
     progressBar.finish();

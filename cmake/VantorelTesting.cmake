@@ -19,7 +19,8 @@ endfunction()
 # vantorel_add_qttest(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
 # One Qt Test executable, registered as one CTest test that draws on Qt's offscreen
 # platform (no display needed) and runs in its build folder, where tests that render
-# leave their PNG files for a person to look at.
+# leave their PNG files for a person to look at. Its settings (QSettings) go to a
+# folder of the build, never to the user's own.
 function(vantorel_add_qttest)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -29,7 +30,7 @@ function(vantorel_add_qttest)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES
     LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-config"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     TIMEOUT 300)
 endfunction()

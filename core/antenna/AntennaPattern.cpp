@@ -1,5 +1,6 @@
 #include "core/antenna/AntennaPattern.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/SignalGrid.h"
+#include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 #include "core/support/UTF8Text.h"
 #include "core/units/NumberText.h"
@@ -130,7 +133,6 @@ class Lines {
   // The next line, or none at the end of the file.
   std::optional<std::string_view> next() {
     if (position_ >= text_.size()) return std::nullopt;
-    previousPosition_ = position_;
     const std::size_t end = text_.find_first_of("\r\n", position_);
     std::string_view line = text_.substr(position_, end == std::string_view::npos ? end : end - position_);
     if (end == std::string_view::npos) {
@@ -146,27 +148,21 @@ class Lines {
     return line;
   }
 
-  // Gives the line last read back, so the next call returns it again.
-  void unread() {
-    position_ = previousPosition_;
-    --number_;
-  }
-
   std::size_t number() const { return number_; }
 
  private:
   std::string_view text_;
   std::size_t position_ = 0;
-  std::size_t previousPosition_ = 0;
   std::size_t number_ = 0;
 };
 
-// Reads the 360 "angle loss" lines after a HORIZONTAL line.
-void readHorizontalBlock(Lines& lines, std::array<double, 360>& losses) {
+// Reads the 360 "angle loss" lines after the line of `block` (HORIZONTAL or
+// VERTICAL); both blocks are held to the same rules.
+void readBlock(Lines& lines, std::string_view block, std::array<double, 360>& losses) {
   std::size_t expected = 0;
-  const auto tooFew = [&expected](std::size_t lineNumber, const std::string& where) {
-    return AntennaPatternError(lineNumber, where + "the HORIZONTAL block has only " + std::to_string(expected) +
-                                               " of its 360 entries");
+  const auto tooFew = [&expected, block](std::size_t lineNumber, const std::string& where) {
+    return AntennaPatternError(lineNumber, where + "the " + std::string(block) + " block has only " +
+                                               std::to_string(expected) + " of its 360 entries");
   };
   while (expected < patternPoints) {
     const std::optional<std::string_view> line = lines.next();
@@ -194,9 +190,45 @@ void readHorizontalBlock(Lines& lines, std::array<double, 360>& losses) {
       throw AntennaPatternError(at, "the loss " + shown(*loss) +
                                         " is negative (losses are dB below the peak, 0 or more)");
     }
+    if (*loss > AntennaPattern::maximumLossDb) {
+      throw AntennaPatternError(at, "the loss " + quoted(words[1]) + " is more than " +
+                                        shown(AntennaPattern::maximumLossDb) +
+                                        " dB (losses are dB below the peak, 0 to " +
+                                        shown(AntennaPattern::maximumLossDb) + ")");
+    }
     losses[expected] = *loss + 0.0;  // -0 reads as 0
     ++expected;
   }
+}
+
+// The block line itself: "HORIZONTAL 360" or "VERTICAL 360", nothing else.
+void checkBlockLine(const std::vector<std::string_view>& words, std::size_t at, std::string_view block) {
+  const std::optional<std::size_t> count = pointCount(words);
+  if (!count) {
+    throw AntennaPatternError(at, std::string(block) + " must be followed by its number of points, 360");
+  }
+  if (*count != patternPoints) {
+    throw AntennaPatternError(at, "the " + std::string(block) + " block has " + std::to_string(*count) +
+                                      " points; only 360 (one per degree) can be read");
+  }
+}
+
+// `losses` at `angleDegrees`: any angle, brought into [0, 360), linearly between the
+// two neighbouring whole degrees (359 and 0 are neighbours); NaN for NaN or an
+// infinite angle.
+double interpolatedLossDb(const std::array<double, 360>& losses, double angleDegrees) {
+  if (!std::isfinite(angleDegrees)) {
+    return std::nan("");
+  }
+  double angle = std::fmod(angleDegrees, 360.0);
+  if (angle < 0.0) angle += 360.0;
+  if (angle >= 360.0) angle = 0.0;  // -1e-20 + 360 rounds to 360
+  const double lower = std::floor(angle);
+  const double fraction = angle - lower;
+  const auto index = static_cast<std::size_t>(lower);
+  const double below = losses[index];
+  const double above = losses[(index + 1) % patternPoints];
+  return below + (above - below) * fraction;
 }
 
 }  // namespace
@@ -227,30 +259,15 @@ AntennaPattern AntennaPattern::parse(std::span<const char> bytes) {
       }
     } else if (equalsIgnoringCase(keyword, "HORIZONTAL")) {
       if (haveHorizontal) throw AntennaPatternError(at, "a second HORIZONTAL block");
-      const std::optional<std::size_t> count = pointCount(words);
-      if (!count) throw AntennaPatternError(at, "HORIZONTAL must be followed by its number of points, 360");
-      if (*count != patternPoints) {
-        throw AntennaPatternError(at, "the HORIZONTAL block has " + std::to_string(*count) +
-                                          " points; only 360 (one per degree) can be read");
-      }
-      readHorizontalBlock(lines, pattern.horizontalLossDb);
+      checkBlockLine(words, at, "HORIZONTAL");
+      readBlock(lines, "HORIZONTAL", pattern.horizontalLossDb);
       haveHorizontal = true;
     } else if (equalsIgnoringCase(keyword, "VERTICAL")) {
-      // The elevation pattern is not modelled; its lines are skipped unread.
-      const std::optional<std::size_t> count = pointCount(words);
-      if (!count) throw AntennaPatternError(at, "VERTICAL must be followed by its number of points");
-      // A keyword ends a short block, so a HORIZONTAL block after it is still read.
-      for (std::size_t skipped = 0; skipped < *count;) {
-        const std::optional<std::string_view> entry = lines.next();
-        if (!entry) break;
-        const std::vector<std::string_view> entryWords = tokens(*entry);
-        if (entryWords.empty()) continue;
-        if (startsWithLetter(entryWords[0]) && !NumberText::read(entryWords[0])) {
-          lines.unread();
-          break;
-        }
-        ++skipped;
-      }
+      if (pattern.verticalLossDb) throw AntennaPatternError(at, "a second VERTICAL block");
+      checkBlockLine(words, at, "VERTICAL");
+      std::array<double, 360> losses{};
+      readBlock(lines, "VERTICAL", losses);
+      pattern.verticalLossDb = losses;
     }
     // Any other keyword (MAKE, FREQUENCY, H_WIDTH, COMMENT, a maker's own) carries
     // nothing the coverage needs.
@@ -288,18 +305,25 @@ AntennaPattern AntennaPattern::readFile(const std::filesystem::path& path) {
 }
 
 double AntennaPattern::lossDb(double angleDegrees) const {
-  if (!std::isfinite(angleDegrees)) {
-    return std::nan("");
+  return interpolatedLossDb(horizontalLossDb, angleDegrees);
+}
+
+double AntennaPattern::verticalCutLossDb(double angleDegrees) const {
+  VANTOREL_PRECONDITION(verticalLossDb.has_value(), "the pattern has no vertical cut");
+  return interpolatedLossDb(*verticalLossDb, angleDegrees);
+}
+
+double AntennaPattern::verticalLossTowardDb(double bearingDegrees, double depressionDegrees, double azimuthDegrees,
+                                            double downtiltDegrees) const {
+  if (downtiltDegrees == 0.0) {
+    return verticalCutLossDb(depressionDegrees);
   }
-  double angle = std::fmod(angleDegrees, 360.0);
-  if (angle < 0.0) angle += 360.0;
-  if (angle >= 360.0) angle = 0.0;  // -1e-20 + 360 rounds to 360
-  const double lower = std::floor(angle);
-  const double fraction = angle - lower;
-  const auto index = static_cast<std::size_t>(lower);
-  const double below = horizontalLossDb[index];
-  const double above = horizontalLossDb[(index + 1) % patternPoints];
-  return below + (above - below) * fraction;
+  const double depression = GeoMath::degreesToRadians(depressionDegrees);
+  const double tilt = GeoMath::degreesToRadians(downtiltDegrees);
+  const double offBoresight = GeoMath::degreesToRadians(bearingDegrees - azimuthDegrees);
+  const double sine = std::sin(depression) * std::cos(tilt) - std::cos(depression) * std::cos(offBoresight) * std::sin(tilt);
+  // Rounding may carry the sine of straight down a hair past 1.
+  return verticalCutLossDb(GeoMath::radiansToDegrees(std::asin(std::clamp(sine, -1.0, 1.0))));
 }
 
 CoverageCalculator::GainOffsetFunction makeGainOffsetFunction(std::shared_ptr<const AntennaPattern> pattern,
@@ -310,6 +334,32 @@ CoverageCalculator::GainOffsetFunction makeGainOffsetFunction(std::shared_ptr<co
   };
 }
 
+AntennaOffsets makeAntennaOffsets(std::shared_ptr<const AntennaPattern> pattern, double azimuthDegrees,
+                                  double downtiltDegrees, bool withVerticalPattern) {
+  VANTOREL_PRECONDITION(pattern != nullptr, "antenna offsets need a pattern");
+  AntennaOffsets offsets(makeGainOffsetFunction(pattern, azimuthDegrees));
+  if (withVerticalPattern && pattern->verticalLossDb) {
+    offsets.verticalLossDb = [pattern = std::move(pattern), azimuthDegrees, downtiltDegrees](double bearingDegrees,
+                                                                                           double depressionDegrees) {
+      return pattern->verticalLossTowardDb(bearingDegrees, depressionDegrees, azimuthDegrees, downtiltDegrees);
+    };
+  }
+  return offsets;
+}
+
+std::optional<AntennaTilt> antennaTiltOf(const DirectionalAntenna& antenna, bool withVerticalPattern,
+                                         PropagationModelType model) {
+  const bool hasCut = antenna.pattern.verticalLossDb.has_value();
+  if (!hasCut && antenna.downtiltDegrees == 0.0) {
+    return std::nullopt;
+  }
+  return AntennaTilt{antenna.downtiltDegrees, hasCut && withVerticalPattern && signalUnit(model) == SignalUnit::dBm};
+}
+
 bool isValidAzimuth(double azimuthDegrees) { return azimuthDegrees >= 0.0 && azimuthDegrees < 360.0; }
+
+bool isValidDowntilt(double downtiltDegrees) {
+  return downtiltDegrees >= -maximumDowntiltDegrees && downtiltDegrees <= maximumDowntiltDegrees;
+}
 
 }  // namespace vantorel

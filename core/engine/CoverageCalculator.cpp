@@ -10,10 +10,10 @@
 
 namespace vantorel {
 
-void applyStationCorrections(const StationSurroundings& surroundings, const PropagationModel& model,
-                             const TerrainProfile& profile, std::span<const GeoCoordinate> coordinates,
-                             const SiteParameters& parameters, std::span<double> scores,
-                             const tasks::CancellationToken& cancellation) {
+std::vector<std::optional<StationCorrection>> applyStationCorrections(
+    const StationSurroundings& surroundings, const PropagationModel& model, const TerrainProfile& profile,
+    std::span<const GeoCoordinate> coordinates, const SiteParameters& parameters, std::span<double> scores,
+    const tasks::CancellationToken& cancellation) {
   VANTOREL_PRECONDITION(coordinates.size() == profile.points.size() && scores.size() + 1 == coordinates.size(),
                         "a coordinate per point and a score per point after the site");
   std::vector<std::optional<StationCorrection>> corrections(coordinates.size());
@@ -38,33 +38,52 @@ void applyStationCorrections(const StationSurroundings& surroundings, const Prop
       }
     }
   }
+  return corrections;
 }
+
+namespace {
+
+// scores[k − 1], the level at point k, less the vertical pattern's loss toward it:
+// toward the raised antenna of a point in clutter (`corrections`, empty or one per
+// point).
+void takeOffVerticalLoss(const TerrainProfileView& profile, double bearingDegrees,
+                         const AntennaOffsets::VerticalLossFunction& verticalLossDb,
+                         std::span<const std::optional<StationCorrection>> corrections, std::span<double> scores) {
+  for (std::size_t k = 1; k < profile.points.size(); ++k) {
+    TerrainProfileView toPoint = profile;
+    if (!corrections.empty() && corrections[k]) {
+      toPoint.receiverAntennaHeightAGL = corrections[k]->antennaHeightAGL;
+    }
+    scores[k - 1] -= verticalLossDb(bearingDegrees, toPoint.receiverDepressionDegrees(k));
+  }
+}
+
+}  // namespace
 
 CoverageCalculator::CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider)
     : sampler(std::move(elevationProvider)) {}
 
 CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters,
                                                    const ModelSettings& modelSettings,
-                                                   const GainOffsetFunction& gainOffsetDbForBearing,
+                                                   const AntennaOffsets& antenna,
                                                    const ProgressCallback& progress,
                                                    const tasks::CancellationToken& cancellation) const {
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
-  CoverageResult result = computeCoverage(parameters, *model, bands(parameters.propagationModel),
-                                          gainOffsetDbForBearing, progress, cancellation);
+  CoverageResult result =
+      computeCoverage(parameters, *model, bands(parameters.propagationModel), antenna, progress, cancellation);
   result.modelSettings = modelSettings;
   return result;
 }
 
-CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters,
-                                                   const GainOffsetFunction& gainOffsetDbForBearing,
+CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters, const AntennaOffsets& antenna,
                                                    const ProgressCallback& progress,
                                                    const tasks::CancellationToken& cancellation) const {
-  return computeCoverage(parameters, ModelSettings{}, gainOffsetDbForBearing, progress, cancellation);
+  return computeCoverage(parameters, ModelSettings{}, antenna, progress, cancellation);
 }
 
 CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& parameters, const PropagationModel& model,
                                                    std::vector<CoverageBand> bands,
-                                                   const GainOffsetFunction& gainOffsetDbForBearing,
+                                                   const AntennaOffsets& antenna,
                                                    const ProgressCallback& progress,
                                                    const tasks::CancellationToken& cancellation) const {
   VANTOREL_PRECONDITION(bearingCount >= 0, "the bearing count must not be negative");
@@ -80,6 +99,10 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
   const auto grid = keepsGrid ? std::make_shared<SignalGrid>(parameters.location, rangeMeters, bearingTotal,
                                                             samplesPerBearing, signalUnit(parameters.propagationModel))
                               : nullptr;
+  // A clearance is no level, so the vertical pattern has nothing to lower there (nor
+  // has the gain offset, which the line-of-sight model ignores).
+  const bool takesVerticalLoss =
+      antenna.verticalLossDb && signalUnit(parameters.propagationModel) == SignalUnit::dBm;
 
   const StationSurroundings* surroundings =
       signalUnit(parameters.propagationModel) == SignalUnit::dBm ? stationSurroundings.get() : nullptr;
@@ -97,7 +120,7 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
 
     SiteParameters bearingParameters = parameters;
     bearingParameters.antennaGainDbi =
-        (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearing) : 0.0) + parameters.antennaGainDbi;
+        (antenna.gainOffsetDbForBearing ? antenna.gainOffsetDbForBearing(bearing) : 0.0) + parameters.antennaGainDbi;
 
     // Reach per band, in sortedBands order; turned into the keyed map at the end so
     // the scoring loop does no lookups or allocations.
@@ -106,8 +129,13 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
     // Long bearings (many samples) take a while: the model stops between prefixes
     // once the run is cancelled.
     model.scoreEveryPrefix(profile.view(), bearingParameters, scores, cancellation);
+    std::vector<std::optional<StationCorrection>> corrections;
     if (surroundings != nullptr) {
-      applyStationCorrections(*surroundings, model, profile, coordinates, bearingParameters, scores, cancellation);
+      corrections =
+          applyStationCorrections(*surroundings, model, profile, coordinates, bearingParameters, scores, cancellation);
+    }
+    if (takesVerticalLoss) {
+      takeOffVerticalLoss(profile.view(), bearing, antenna.verticalLossDb, corrections, scores);
     }
     // The signal map keeps the very scores the bands are tested on; each bearing task
     // writes its own row only.

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "core/engine/AntennaOffsets.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/PropagationModel.h"
@@ -27,7 +28,7 @@ struct CoverageCalculator {
   using ProgressCallback = std::function<void(double fractionCompleted)>;
   // Gain correction in dB added to antennaGainDbi on a bearing (the horizontal
   // pattern of a directional antenna). Called from several threads at once.
-  using GainOffsetFunction = std::function<double(double bearingDegrees)>;
+  using GainOffsetFunction = AntennaOffsets::GainOffsetFunction;
 
   // One bearing every 5 degrees, 120 points on each, the site included.
   static constexpr std::int64_t defaultBearingCount = 72;
@@ -49,26 +50,33 @@ struct CoverageCalculator {
 
   // A run as the window and the command line make it: the model and bands of
   // parameters.propagationModel, the model made with `modelSettings` (only
-  // longleyRice reads any), the directional antenna's offset when one is given
-  // (empty: omnidirectional). Blocks until done; throws the first elevation lookup
+  // longleyRice reads any), the directional antenna's offsets when given (empty:
+  // omnidirectional). Blocks until done; throws the first elevation lookup
   // failure unchanged. Once `cancellation` is cancelled no further bearing starts,
   // the bearings under way stop at their next sample point, and the call throws
   // tasks::OperationCancelled when they have ended (a lookup already waiting for
   // the provider finishes its wait first).
   CoverageResult computeCoverage(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                                 const GainOffsetFunction& gainOffsetDbForBearing = {},
+                                 const AntennaOffsets& antenna = {},
                                  const ProgressCallback& progress = {},
                                  const tasks::CancellationToken& cancellation = {}) const;
   // The same with every model's default settings.
-  CoverageResult computeCoverage(const SiteParameters& parameters, const GainOffsetFunction& gainOffsetDbForBearing = {},
+  CoverageResult computeCoverage(const SiteParameters& parameters, const AntennaOffsets& antenna = {},
                                  const ProgressCallback& progress = {},
                                  const tasks::CancellationToken& cancellation = {}) const;
 
   // Any model and bands (in any order; the result holds them sorted by ascending
-  // strength, stably). An empty `gainOffsetDbForBearing` means no offset.
+  // strength, stably). The antenna's gain offset is called once per bearing, after
+  // its profile is sampled, and added to antennaGainDbi; its vertical loss, under a
+  // model that scores a level (signalUnit dBm), once per sample point k ≥ 1 with the
+  // point's depression below the transmitting antenna (GeoMath::
+  // depressionAngleDegrees of the antenna's and the receiver's heights above sea
+  // level and the point's distance), and taken off the score the bands and the
+  // signal map see. An empty function means no offset, and the scores are then the
+  // model's to the last bit.
   // Preconditions: bearingCount >= 0, samplesPerBearing >= 2.
   CoverageResult computeCoverage(const SiteParameters& parameters, const PropagationModel& model,
-                                 std::vector<CoverageBand> bands, const GainOffsetFunction& gainOffsetDbForBearing,
+                                 std::vector<CoverageBand> bands, const AntennaOffsets& antenna,
                                  const ProgressCallback& progress,
                                  const tasks::CancellationToken& cancellation = {}) const;
 };
@@ -78,11 +86,12 @@ struct CoverageCalculator {
 // receiving station at each point: a point with a correction gets the score of the
 // path to it with the receiving antenna at the corrected height, less the
 // correction's loss; the others keep theirs. The calculators' one rule for it.
+// Returns every point's correction (none for the site and for points without).
 // Precondition: a coordinate for every point of the profile, a score for every
 // point after the site.
-void applyStationCorrections(const StationSurroundings& surroundings, const PropagationModel& model,
-                             const TerrainProfile& profile, std::span<const GeoCoordinate> coordinates,
-                             const SiteParameters& parameters, std::span<double> scores,
-                             const tasks::CancellationToken& cancellation = {});
+std::vector<std::optional<StationCorrection>> applyStationCorrections(
+    const StationSurroundings& surroundings, const PropagationModel& model, const TerrainProfile& profile,
+    std::span<const GeoCoordinate> coordinates, const SiteParameters& parameters, std::span<double> scores,
+    const tasks::CancellationToken& cancellation = {});
 
 }  // namespace vantorel

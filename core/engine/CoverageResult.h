@@ -22,6 +22,16 @@ struct BearingSample {
   std::map<std::string, double> bandBoundaries;
 };
 
+// What a run made of the vertical plane of its directional antenna.
+struct AntennaTilt {
+  double downtiltDegrees = 0.0;  // mechanical, positive down
+  // The pattern's vertical cut entered the levels: the pattern has one, the run was
+  // not told to leave it out, and the model scores a level (a clearance takes none).
+  bool verticalPatternUsed = false;
+
+  friend bool operator==(const AntennaTilt&, const AntennaTilt&) = default;
+};
+
 // The output of one coverage calculation.
 struct CoverageResult {
   SiteParameters siteParameters;  // exactly as passed in
@@ -37,6 +47,10 @@ struct CoverageResult {
   // Where the receiving station's surroundings changed the scores from (the
   // calculator's stationSurroundings, under a model in dBm); none without.
   std::optional<StationSurroundingsNote> clutter = {};
+  // Set by the front ends for a directional antenna with a vertical cut or a tilt
+  // (antennaTiltOf); none for every other run, which thus reads as before either
+  // existed. The calculator sees only the offsets and leaves it alone.
+  std::optional<AntennaTilt> antennaTilt = {};
 };
 
 }  // namespace vantorel

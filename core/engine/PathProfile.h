@@ -31,14 +31,25 @@ struct PathProfilePoint {
   double firstFresnelRadiusMeters = 0.0;
 };
 
-// The path from a site to one point, sampled at a coverage run's spacing, and the
-// score the run's model gives that point.
+// Where the destination lies in the transmitting antenna's vertical pattern.
+struct VerticalPatternLoss {
+  // Below the antenna's horizontal, degrees (negative above it):
+  // TerrainProfileView::receiverDepressionDegrees of the destination.
+  double depressionDegrees = 0.0;
+  // The pattern's loss toward the destination, dB, its tilt included.
+  double lossDb = 0.0;
+};
+
+// The path from a site to one point, sampled in even intervals of at most a coverage
+// run's spacing, and the score the run's model gives that point.
 struct PathProfile {
   SiteParameters siteParameters;  // as passed in
   ModelSettings modelSettings;    // as passed in
   GeoCoordinate destination;      // as passed in
   double bearingDegrees = 0.0;    // from the site towards the destination, [0, 360)
   double distanceMeters = 0.0;    // to the destination: the distance of the last point
+  // Between neighbouring points: the run's spacing when the destination is one of a
+  // run's samples, else distanceMeters over ceil(distanceMeters / run's spacing).
   double sampleSpacingMeters = 0.0;
   // The destination lies past the last sample of a run: no wedge reaches it, whatever
   // its score.
@@ -49,8 +60,12 @@ struct PathProfile {
 
   // The model's score of the destination: clearance in percent under
   // simpleLineOfSight, received level in dBm under terrainDiffraction and
-  // longleyRice.
+  // longleyRice (the vertical pattern's loss taken off, as a run takes it).
   double score = 0.0;
+  // With a vertical pattern: the destination's angle and loss in it, whatever the
+  // model (the line-of-sight score, a clearance, does not take the loss). None
+  // without one.
+  std::optional<VerticalPatternLoss> verticalPattern;
   // The model's bands, ascending strength, and the strongest one the score meets.
   std::vector<CoverageBand> bands;
   std::optional<CoverageBand> band;

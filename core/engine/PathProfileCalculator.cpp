@@ -54,15 +54,15 @@ std::string kilometresText(double meters) {
 PathProfileCalculator::PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider)
     : sampler(std::move(elevationProvider)) {}
 
-PathProfile PathProfileCalculator::computeProfile(
-    const SiteParameters& parameters, const GeoCoordinate& destination,
-    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
-  return computeProfile(parameters, ModelSettings{}, destination, gainOffsetDbForBearing);
+PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters, const GeoCoordinate& destination,
+                                                  const AntennaOffsets& antenna) const {
+  return computeProfile(parameters, ModelSettings{}, destination, antenna);
 }
 
-PathProfile PathProfileCalculator::computeProfile(
-    const SiteParameters& parameters, const ModelSettings& modelSettings, const GeoCoordinate& destination,
-    const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing) const {
+PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters,
+                                                  const ModelSettings& modelSettings,
+                                                  const GeoCoordinate& destination,
+                                                  const AntennaOffsets& antenna) const {
   if (!isValidCoordinate(destination)) {
     throw PathProfileError(PathProfileError::Kind::invalidDestination,
                            "The destination is not a valid coordinate (latitude -90 to 90, longitude -180 to 180).");
@@ -94,19 +94,27 @@ PathProfile PathProfileCalculator::computeProfile(
                                " km at this sample spacing.");
   }
 
+  // Even intervals that end exactly at the destination: the run's spacing, or just
+  // under it, as many times as the path needs. A short last interval would not do:
+  // Longley-Rice takes the spacing of its profile as its length over its intervals,
+  // so one short interval would move every other sample (and every ridge) nearer.
+  // A destination within a millimetre of a run's sample is that sample, at the run's
+  // own distances, so its path and score are the very ones the run had there.
   double pathLength = distanceMeters;
+  double pathSpacing = spacing;
+  std::size_t intervalCount = 0;
   const double nearestSample = std::round(distanceMeters / spacing);
   if (std::fabs(distanceMeters - nearestSample * spacing) <= snapToleranceMeters) {
     pathLength = nearestSample * spacing;
+    intervalCount = static_cast<std::size_t>(nearestSample);
+  } else {
+    intervalCount = static_cast<std::size_t>(std::ceil(distanceMeters / spacing));
+    pathSpacing = distanceMeters / static_cast<double>(intervalCount);
   }
   std::vector<double> distances;
-  distances.reserve(static_cast<std::size_t>(pathLength / spacing) + 2);
-  for (std::size_t i = 0;; ++i) {
-    const double d = static_cast<double>(i) * spacing;  // as the sampler places a run's points
-    if (!(d < pathLength)) {
-      break;
-    }
-    distances.push_back(d);
+  distances.reserve(intervalCount + 1);
+  for (std::size_t i = 0; i < intervalCount; ++i) {
+    distances.push_back(static_cast<double>(i) * pathSpacing);  // as the sampler places a run's points
   }
   distances.push_back(pathLength);
 
@@ -133,7 +141,8 @@ PathProfile PathProfileCalculator::computeProfile(
   // first, then the gain, in that order of addition.
   SiteParameters pathParameters = parameters;
   pathParameters.antennaGainDbi =
-      (gainOffsetDbForBearing ? gainOffsetDbForBearing(bearingDegrees) : 0.0) + parameters.antennaGainDbi;
+      (antenna.gainOffsetDbForBearing ? antenna.gainOffsetDbForBearing(bearingDegrees) : 0.0) +
+      parameters.antennaGainDbi;
 
   PathProfile profile;
   profile.siteParameters = parameters;
@@ -141,7 +150,7 @@ PathProfile PathProfileCalculator::computeProfile(
   profile.destination = destination;
   profile.bearingDegrees = bearingDegrees;
   profile.distanceMeters = view.totalDistanceMeters();
-  profile.sampleSpacingMeters = spacing;
+  profile.sampleSpacingMeters = pathSpacing;
   profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
   // The score and the geometry behind it from one model, the one a run uses.
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
@@ -150,6 +159,15 @@ PathProfile PathProfileCalculator::computeProfile(
   if (surroundings != nullptr) {
     profile.clutter = surroundings->note();
     profile.stationCorrection = correction;
+  }
+  if (antenna.verticalLossDb) {
+    // As a run: the angle of the receiving point (at its raised antenna, in
+    // clutter), the loss toward it off a level.
+    const double depression = view.receiverDepressionDegrees(view.points.size() - 1);
+    profile.verticalPattern = VerticalPatternLoss{depression, antenna.verticalLossDb(bearingDegrees, depression)};
+    if (signalUnit(parameters.propagationModel) == SignalUnit::dBm) {
+      profile.score -= profile.verticalPattern->lossDb;
+    }
   }
   // One case per kind of diagnostics and no catch-all, so a model that brings a new
   // kind cannot be added without deciding here what the profile shows of it.

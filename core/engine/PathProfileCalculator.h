@@ -29,13 +29,15 @@ class PathProfileError : public std::runtime_error {
   Kind kind_;
 };
 
-// The profile of the path from a site to one point: the ground sampled at the same
-// spacing as a coverage run (maxAnalysisRangeKm over samplesPerBearing − 1), scored
+// The profile of the path from a site to one point: the ground sampled at (or just
+// under) the spacing of a coverage run (maxAnalysisRangeKm over samplesPerBearing − 1), scored
 // by the same sampler and model code, so what it shows agrees with the wedges.
 //
-// The path runs along the initial great-circle bearing towards the destination and
-// has a sample at every whole multiple of the spacing short of the destination, then
-// the destination itself. A destination within a millimetre of a multiple of the
+// The path runs along the initial great-circle bearing towards the destination in
+// ceil(distance / run spacing) even intervals that end exactly at the destination
+// (its sampleSpacingMeters is their length, at most the run's): every model, and
+// Longley-Rice above all, which reads a profile as evenly spaced, then sees the
+// ground where it is. A destination within a millimetre of a multiple of the run's
 // spacing, and a bearing within a nanodegree of one of the run's bearingCount
 // bearings, are taken as exactly that sample and that bearing: the profile to a point
 // a run sampled is then the very path (and score) the run had there.
@@ -62,20 +64,20 @@ struct PathProfileCalculator {
   explicit PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 
   // The path to `destination`, scored with the model and bands of
-  // parameters.propagationModel (bands held by ascending strength). The gain offset
-  // is taken as a run takes it: the function (when given; empty: omnidirectional)
-  // is called once with the path's own bearing and added to antennaGainDbi, so a
-  // path on a run's bearing gets that bearing's offset to the last bit. Blocks until
+  // parameters.propagationModel (bands held by ascending strength). The antenna's
+  // offsets are taken as a run takes them (empty: omnidirectional): the gain offset
+  // called once with the path's own bearing and added to antennaGainDbi, the
+  // vertical loss toward the destination taken off a level, so a path to a point a
+  // run sampled gets that point's score to the last bit. Blocks until
   // the heights are in; throws PathProfileError for a destination it cannot serve
   // and the elevation lookups' errors unchanged.
   // The model is made with `modelSettings`, as a run makes it.
   // Precondition: samplesPerBearing >= 2, bearingCount >= 0.
   PathProfile computeProfile(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                             const GeoCoordinate& destination,
-                             const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing = {}) const;
+                             const GeoCoordinate& destination, const AntennaOffsets& antenna = {}) const;
   // The same with every model's default settings.
   PathProfile computeProfile(const SiteParameters& parameters, const GeoCoordinate& destination,
-                             const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing = {}) const;
+                             const AntennaOffsets& antenna = {}) const;
 };
 
 }  // namespace vantorel

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 
 namespace vantorel {
@@ -23,6 +24,13 @@ TerrainProfileView TerrainProfileView::truncated(std::int64_t toIndex) const {
                         "truncated(toIndex:) needs an index inside the profile");
   return {points.first(static_cast<std::size_t>(toIndex) + 1), transmitterAntennaHeightAGL,
           receiverAntennaHeightAGL, frequencyMHz};
+}
+
+double TerrainProfileView::receiverDepressionDegrees(std::size_t index) const {
+  VANTOREL_PRECONDITION(index < points.size(), "the receiving point must lie on the profile");
+  const TerrainProfilePoint& point = points[index];
+  return GeoMath::depressionAngleDegrees(transmitterHeightASL(), point.groundElevationMeters + receiverAntennaHeightAGL,
+                                         point.distanceMeters);
 }
 
 TerrainProfile::TerrainProfile(std::vector<TerrainProfilePoint> points_, double transmitterAntennaHeightAGL_,

@@ -30,6 +30,11 @@ struct TerrainProfileView {
   double totalDistanceMeters() const;
   // Points 0 through `toIndex` inclusive. Precondition: 0 <= toIndex < points.size().
   TerrainProfileView truncated(std::int64_t toIndex) const;
+  // Degrees by which a receiving antenna at point `index` (its ground + the receiver
+  // height) lies below the transmitting antenna's horizontal, negative above it:
+  // GeoMath::depressionAngleDegrees over the point's distance, the angle an antenna's
+  // vertical pattern is read at. Precondition: index < points.size().
+  double receiverDepressionDegrees(std::size_t index) const;
 };
 
 // A sampled path that owns its points, as the terrain sampler builds it.

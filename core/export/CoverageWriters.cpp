@@ -226,6 +226,10 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.clutter) {
     document["clutter"] = *result.clutter;
   }
+  if (result.antennaTilt) {
+    document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
+                               {"verticalPatternUsed", result.antennaTilt->verticalPatternUsed}};
+  }
   out << document.dump(2) << '\n';
 }
 

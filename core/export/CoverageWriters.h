@@ -49,7 +49,8 @@ inline constexpr std::string_view siteLabel = "Repeater";
 // "minimumScore", "colorRGBA": {"r","g","b","a"}}], "bearingSamples":
 // [{"bearingDegrees", "bandBoundaries": {band id: metres}}]} and, under the
 // longleyRice model only, "longleyRice": the model's settings as a profile stores
-// them; pretty-printed, keys sorted. Every number is written so that it reads back
+// them, and for a result with an antennaTilt, "antennaTilt": {"downtiltDegrees",
+// "verticalPatternUsed"}; pretty-printed, keys sorted. Every number is written so that it reads back
 // to the same double.
 // Non-finite numbers, which JSON cannot hold, would come out as null, so callers
 // refuse them before a run.

@@ -83,6 +83,10 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile) {
     document["longleyRicePrediction"] =
         profile.longleyRice ? longleyRicePredictionJSON(*profile.longleyRice) : nlohmann::json(nullptr);
   }
+  if (profile.verticalPattern) {
+    document["verticalPattern"] = {{"depressionDegrees", profile.verticalPattern->depressionDegrees},
+                                   {"lossDb", profile.verticalPattern->lossDb}};
+  }
   out << document.dump(2) << '\n';
 }
 

@@ -8,6 +8,11 @@ double degreesToRadians(double degrees) { return (degrees * pi) / 180.0; }
 
 double radiansToDegrees(double radians) { return (radians * 180.0) / pi; }
 
+double depressionAngleDegrees(double fromHeightMeters, double toHeightMeters, double distanceMeters) {
+  return radiansToDegrees(std::atan2(fromHeightMeters - toHeightMeters, distanceMeters) +
+                          distanceMeters / earthBulgeDivisorMeters);
+}
+
 double distanceMeters(const GeoCoordinate& from, const GeoCoordinate& to) {
   const double phi1 = (from.latitude * pi) / 180.0;
   const double phi2 = (to.latitude * pi) / 180.0;

@@ -68,4 +68,13 @@ inline double canonicalLongitude(double longitudeDegrees) {
 // evaluate it at every point of every path.
 inline double earthBulgeMeters(double d1, double d2) { return (d1 * d2) / earthBulgeDivisorMeters; }
 
+// Degrees by which a point `distanceMeters` along the ground and `toHeightMeters`
+// above sea level lies below the horizontal of an antenna at `fromHeightMeters`
+// (negative above it), over the 4/3-refracted earth the models use:
+// atan((from − to) / d) + d / (2 k a), k a = effectiveEarthRadiusMeters. The second
+// term is the horizontal's tilt against the ground's curve below it: a point level
+// with the antenna 10 km away lies 0.034° below the horizontal. atan2 for the first
+// term, so a distance of 0 gives ±90° (0 for equal heights).
+double depressionAngleDegrees(double fromHeightMeters, double toHeightMeters, double distanceMeters);
+
 }  // namespace vantorel::GeoMath

@@ -136,22 +136,54 @@ RepeaterProfile::BandMetric bandMetricFromJSON(const json& element) {
   return metric;
 }
 
-// "antennaPattern": {"azimuthDegrees": 90.0, "gainDbi": 12.15 (only when known),
-// "horizontalLossDb": [360 numbers, one per degree from boresight], "name": "..."}.
+// "antennaPattern": {"azimuthDegrees": 90.0, "downtiltDegrees": 6.0 (only when not
+// 0), "gainDbi": 12.15 (only when known), "horizontalLossDb": [360 numbers, one per
+// degree from boresight], "name": "...", "verticalLossDb": [360 numbers, one per
+// degree down from the horizon ahead] (only when the pattern has a vertical cut)}.
+// A pattern without a vertical cut and tilt is written as before either existed.
 json directionalAntennaJSON(const DirectionalAntenna& antenna) {
   // Written only as the reader accepts it, so a saved profile always loads again.
   if (!isValidAzimuth(antenna.azimuthDegrees)) {
     throw ProfileFormatError("The antenna azimuth (" + std::to_string(antenna.azimuthDegrees) +
                              ") is not from 0 up to 360 degrees, so the profile cannot be written.");
   }
+  if (!isValidDowntilt(antenna.downtiltDegrees)) {
+    throw ProfileFormatError("The antenna downtilt (" + std::to_string(antenna.downtiltDegrees) +
+                             ") is not from -30 to 30 degrees, so the profile cannot be written.");
+  }
   json object = json::object();
   object["name"] = antenna.pattern.name;
   object["azimuthDegrees"] = antenna.azimuthDegrees;
+  if (antenna.downtiltDegrees != 0.0) {
+    object["downtiltDegrees"] = antenna.downtiltDegrees;
+  }
   if (antenna.pattern.gainDbi) {
     object["gainDbi"] = *antenna.pattern.gainDbi;
   }
   object["horizontalLossDb"] = antenna.pattern.horizontalLossDb;
+  if (antenna.pattern.verticalLossDb) {
+    object["verticalLossDb"] = *antenna.pattern.verticalLossDb;
+  }
   return object;
+}
+
+// 360 losses in dB below the peak under `key`, each finite and 0 or more.
+std::array<double, 360> patternCutFromJSON(const json& object, const char* key) {
+  const json& losses = JsonFields::list(JsonFields::required(object, key), key);
+  std::array<double, 360> cut{};
+  if (losses.size() != cut.size()) {
+    throw JsonFields::Error(key, "must hold 360 numbers, one per degree, not " + std::to_string(losses.size()));
+  }
+  for (std::size_t degree = 0; degree < losses.size(); ++degree) {
+    const double loss = losses[degree].is_number() ? losses[degree].get<double>() : -1.0;
+    if (!(loss >= 0.0 && loss <= AntennaPattern::maximumLossDb)) {
+      throw JsonFields::Error(key, "must hold losses in dB below the peak, from 0 to " +
+                                       std::to_string(static_cast<int>(AntennaPattern::maximumLossDb)) +
+                                       " (entry " + std::to_string(degree) + " is not)");
+    }
+    cut[degree] = loss;
+  }
+  return cut;
 }
 
 DirectionalAntenna directionalAntennaFromJSON(const json& object) {
@@ -162,21 +194,18 @@ DirectionalAntenna directionalAntennaFromJSON(const json& object) {
   if (!isValidAzimuth(antenna.azimuthDegrees)) {
     throw Error("azimuthDegrees", "must be at least 0 and less than 360 degrees");
   }
+  if (const json* tilt = optional(object, "downtiltDegrees")) {
+    antenna.downtiltDegrees = number(*tilt, "downtiltDegrees");
+    if (!isValidDowntilt(antenna.downtiltDegrees)) {
+      throw Error("downtiltDegrees", "must be from -30 to 30 degrees");
+    }
+  }
   if (const json* gain = optional(object, "gainDbi")) {
     antenna.pattern.gainDbi = number(*gain, "gainDbi");
   }
-  const json& losses = list(required(object, "horizontalLossDb"), "horizontalLossDb");
-  if (losses.size() != antenna.pattern.horizontalLossDb.size()) {
-    throw Error("horizontalLossDb",
-                "must hold 360 numbers, one per degree, not " + std::to_string(losses.size()));
-  }
-  for (std::size_t degree = 0; degree < losses.size(); ++degree) {
-    const double loss = losses[degree].is_number() ? losses[degree].get<double>() : -1.0;
-    if (!(loss >= 0.0) || !std::isfinite(loss)) {
-      throw Error("horizontalLossDb", "must hold losses in dB below the peak, 0 or more (entry " +
-                                          std::to_string(degree) + " is not)");
-    }
-    antenna.pattern.horizontalLossDb[degree] = loss;
+  antenna.pattern.horizontalLossDb = patternCutFromJSON(object, "horizontalLossDb");
+  if (optional(object, "verticalLossDb")) {
+    antenna.pattern.verticalLossDb = patternCutFromJSON(object, "verticalLossDb");
   }
   return antenna;
 }

@@ -16,12 +16,11 @@ namespace vantorel::SignalResampler {
 
 namespace {
 
-// Half the raster's extent in cells, whole cells beyond the site's own: the fewest
-// n with (n + 0.5) cells reaching `halfExtent`. A double, so a huge count is
-// compared with the limit before it is converted.
-double halfCellCount(double halfExtent, double cellExtent) {
-  return std::max(0.0, std::ceil(halfExtent / cellExtent - 0.5));
-}
+// Whole cells beyond the anchor's own that reach `extent` degrees from the anchor's
+// centre: the fewest n with (n + 0.5) cells reaching it, negative when the extent
+// ends short of the anchor's own cell. A double, so a huge count is compared with
+// the limit before it is converted.
+double cellsReaching(double extent, double cellExtent) { return std::ceil(extent / cellExtent - 0.5); }
 
 // The largest half count that keeps a side, 2n + 1 cells, within the limit.
 constexpr double maximumHalfCellCount = static_cast<double>((maximumCellsPerSide - 1) / 2);
@@ -34,6 +33,47 @@ double angularRadius(double radiusMeters) { return radiusMeters / GeoMath::earth
 
 double longitudeHalfWidthRadians(const GeoCoordinate& site, double radiusMeters) {
   return std::asin(std::sin(angularRadius(radiusMeters)) / std::cos(GeoMath::degreesToRadians(site.latitude)));
+}
+
+// How far circles around `sites` reach from the anchor's cell along one axis, in
+// whole cells: `before` north (or west) of it, `after` south (or east). Each offset
+// is taken from the anchor first and the circle's half-extent added after, so the
+// anchor's own circle comes out exactly as a map of it alone has it.
+struct CellReach {
+  double before = -std::numeric_limits<double>::infinity();
+  double after = -std::numeric_limits<double>::infinity();
+  double cells() const { return before + after + 1.0; }
+};
+
+CellReach rowReach(std::span<const GeoCoordinate> sites, const GeoCoordinate& anchor, double radiusMeters,
+                   double cellHeightDegrees) {
+  const double reach = GeoMath::radiansToDegrees(angularRadius(radiusMeters));
+  CellReach cells;
+  for (const GeoCoordinate& site : sites) {
+    cells.before = std::max(cells.before, cellsReaching((site.latitude - anchor.latitude) + reach, cellHeightDegrees));
+    cells.after = std::max(cells.after, cellsReaching((anchor.latitude - site.latitude) + reach, cellHeightDegrees));
+  }
+  return cells;
+}
+
+// Precondition: every circle clear of the pole (see longitudeHalfWidthRadians).
+CellReach columnReach(std::span<const GeoCoordinate> sites, const GeoCoordinate& anchor, double radiusMeters,
+                      double cellWidthDegrees) {
+  CellReach cells;
+  for (const GeoCoordinate& site : sites) {
+    const double halfWidth = GeoMath::radiansToDegrees(longitudeHalfWidthRadians(site, radiusMeters));
+    cells.before =
+        std::max(cells.before, cellsReaching((anchor.longitude - site.longitude) + halfWidth, cellWidthDegrees));
+    cells.after =
+        std::max(cells.after, cellsReaching((site.longitude - anchor.longitude) + halfWidth, cellWidthDegrees));
+  }
+  return cells;
+}
+
+bool clearOfThePoles(std::span<const GeoCoordinate> sites, double radiusMeters) {
+  const double reach = GeoMath::radiansToDegrees(angularRadius(radiusMeters));
+  return std::all_of(sites.begin(), sites.end(),
+                     [reach](const GeoCoordinate& site) { return std::abs(site.latitude) + reach < 90.0; });
 }
 
 // The cell side in metres above which every side of the raster fits the limit:
@@ -49,6 +89,48 @@ double smallestFittingCellSizeMeters(const GeoCoordinate& site, double radiusMet
         std::max(halfExtentMeters, longitudeHalfWidthRadians(site, radiusMeters) * cosLatitude * GeoMath::earthRadiusMeters);
   }
   return std::floor(halfExtentMeters / (maximumHalfCellCount + 0.5)) + 1.0;
+}
+
+// The same for circles around several sites, the raster anchored on the first: the
+// smallest whole metres at which both sides fit. A side of a raster spanning S on
+// the ground holds at most S / cell + 2 cells (the rounding out to whole cells on
+// either side of the anchor's), so floor(S / (limit − 2)) + 1 always fits; the few
+// metres below it are tried in turn.
+double smallestFittingCellSizeMeters(std::span<const GeoCoordinate> sites, double radiusMeters) {
+  if (sites.size() == 1) {
+    return smallestFittingCellSizeMeters(sites.front(), radiusMeters);
+  }
+  const GeoCoordinate& anchor = sites.front();
+  const double reach = GeoMath::radiansToDegrees(angularRadius(radiusMeters));
+  const bool polesClear = clearOfThePoles(sites, radiusMeters);
+  double south = 90.0, north = -90.0, west = 180.0, east = -180.0;
+  for (const GeoCoordinate& site : sites) {
+    south = std::min(south, site.latitude - reach);
+    north = std::max(north, site.latitude + reach);
+    const double halfWidth =
+        polesClear ? GeoMath::radiansToDegrees(longitudeHalfWidthRadians(site, radiusMeters)) : reach;
+    west = std::min(west, site.longitude - halfWidth);
+    east = std::max(east, site.longitude + halfWidth);
+  }
+  const double metresPerDegree = GeoMath::degreesToRadians(1.0) * GeoMath::earthRadiusMeters;
+  const double spanMeters = std::max((north - south) * metresPerDegree,
+                                     (east - west) * metresPerDegree *
+                                         std::cos(GeoMath::degreesToRadians(anchor.latitude)));
+  const auto fits = [&](double cellSizeMeters) {
+    const double height = GeoMath::radiansToDegrees(cellSizeMeters / GeoMath::earthRadiusMeters);
+    if (rowReach(sites, anchor, radiusMeters, height).cells() > static_cast<double>(maximumCellsPerSide)) {
+      return false;
+    }
+    const double width = height / std::cos(GeoMath::degreesToRadians(anchor.latitude));
+    return !polesClear ||
+           columnReach(sites, anchor, radiusMeters, width).cells() <= static_cast<double>(maximumCellsPerSide);
+  };
+  double size = std::max(std::floor(spanMeters / static_cast<double>(maximumCellsPerSide - 2)) + 1.0,
+                         minimumCellSizeMeters);
+  for (int tried = 0; tried < 8 && size - 1.0 >= minimumCellSizeMeters && fits(size - 1.0); ++tried) {
+    size -= 1.0;
+  }
+  return size;
 }
 
 // Whole metres without a fraction, others to a tenth.
@@ -109,8 +191,23 @@ double defaultCellSizeMeters(const GeoCoordinate& site, double radiusMeters, std
   return defaultCellSizeMeters(SignalGrid(site, radiusMeters, 0, samplesPerBearing, SignalUnit::dBm));
 }
 
+double defaultCellSizeMeters(std::span<const GeoCoordinate> sites, double radiusMeters,
+                             std::int64_t samplesPerBearing) {
+  VANTOREL_PRECONDITION(!sites.empty(), "a signal map needs a site");
+  return std::max(defaultCellSizeMeters(sites.front(), radiusMeters, samplesPerBearing),
+                  smallestFittingCellSizeMeters(sites, radiusMeters));
+}
+
 SignalRasterLayout plan(const GeoCoordinate& site, double radiusMeters, double cellSizeMeters) {
-  VANTOREL_PRECONDITION(isValidCoordinate(site), "a signal map needs a valid site");
+  return plan(std::span<const GeoCoordinate>(&site, 1), radiusMeters, cellSizeMeters);
+}
+
+SignalRasterLayout plan(std::span<const GeoCoordinate> sites, double radiusMeters, double cellSizeMeters) {
+  VANTOREL_PRECONDITION(!sites.empty(), "a signal map needs a site");
+  VANTOREL_PRECONDITION(std::all_of(sites.begin(), sites.end(), [](const GeoCoordinate& site) {
+                          return isValidCoordinate(site);
+                        }),
+                        "a signal map needs valid sites");
   VANTOREL_PRECONDITION(std::isfinite(radiusMeters) && radiusMeters > 0.0, "a signal map needs a positive radius");
   using Kind = SignalRasterError::Kind;
 
@@ -123,46 +220,100 @@ SignalRasterLayout plan(const GeoCoordinate& site, double radiusMeters, double c
            "The cell size must not exceed the analysis radius (" + metres(radiusMeters) + ").", cellSizeMeters);
   }
 
+  const GeoCoordinate& anchor = sites.front();
   SignalRasterLayout layout;
-  layout.site = site;
+  layout.site = anchor;
   layout.cellSizeMeters = cellSizeMeters;
   layout.cellHeightDegrees = GeoMath::radiansToDegrees(cellSizeMeters / GeoMath::earthRadiusMeters);
-  const double halfRows = halfCellCount(GeoMath::radiansToDegrees(angularRadius(radiusMeters)), layout.cellHeightDegrees);
-  const double reachDegrees = (halfRows + 0.5) * layout.cellHeightDegrees;
-  if (site.latitude + reachDegrees > polarLimitLatitudeDegrees ||
-      site.latitude - reachDegrees < -polarLimitLatitudeDegrees) {
+  const CellReach rows = rowReach(sites, anchor, radiusMeters, layout.cellHeightDegrees);
+  if (anchor.latitude + (rows.before + 0.5) * layout.cellHeightDegrees > polarLimitLatitudeDegrees ||
+      anchor.latitude - (rows.after + 0.5) * layout.cellHeightDegrees < -polarLimitLatitudeDegrees) {
     refuse(Kind::nearPole,
            "The signal map would reach beyond " + NumberText::fixed(polarLimitLatitudeDegrees, 0) +
                "\u00b0 of latitude; so near the pole it cannot be drawn on a latitude-longitude grid.",
            cellSizeMeters);
   }
 
-  layout.cellWidthDegrees = layout.cellHeightDegrees / std::cos(GeoMath::degreesToRadians(site.latitude));
-  const double halfColumns = halfCellCount(GeoMath::radiansToDegrees(longitudeHalfWidthRadians(site, radiusMeters)),
-                                           layout.cellWidthDegrees);
-  const double spanDegrees = (halfColumns + 0.5) * layout.cellWidthDegrees;
-  if (site.longitude - spanDegrees < -180.0 || site.longitude + spanDegrees > 180.0) {
+  layout.cellWidthDegrees = layout.cellHeightDegrees / std::cos(GeoMath::degreesToRadians(anchor.latitude));
+  const CellReach columns = columnReach(sites, anchor, radiusMeters, layout.cellWidthDegrees);
+  if (anchor.longitude - (columns.before + 0.5) * layout.cellWidthDegrees < -180.0 ||
+      anchor.longitude + (columns.after + 0.5) * layout.cellWidthDegrees > 180.0) {
     refuse(Kind::crossesAntimeridian,
            "The signal map would cross the antimeridian (180\u00b0 longitude), which a single "
            "latitude-longitude raster cannot span.",
            cellSizeMeters);
   }
 
-  if (halfRows > maximumHalfCellCount || halfColumns > maximumHalfCellCount) {
-    const double side = 2.0 * std::max(halfRows, halfColumns) + 1.0;
+  const double side = std::max(rows.cells(), columns.cells());
+  if (side > static_cast<double>(maximumCellsPerSide)) {
     refuse(Kind::tooManyCells,
            "Cells of " + metres(cellSizeMeters) + " would make a signal map " + NumberText::fixed(side, 0) +
                " cells across; at most " + std::to_string(maximumCellsPerSide) +
                " are possible. Choose a cell size of at least " +
-               metres(smallestFittingCellSizeMeters(site, radiusMeters)) + ".",
+               metres(smallestFittingCellSizeMeters(sites, radiusMeters)) + ".",
            cellSizeMeters);
   }
 
-  layout.siteRow = static_cast<std::int64_t>(halfRows);
-  layout.siteColumn = static_cast<std::int64_t>(halfColumns);
-  layout.rowCount = 2 * layout.siteRow + 1;
-  layout.columnCount = 2 * layout.siteColumn + 1;
+  layout.siteRow = static_cast<std::int64_t>(rows.before);
+  layout.siteColumn = static_cast<std::int64_t>(columns.before);
+  layout.rowCount = static_cast<std::int64_t>(rows.cells());
+  layout.columnCount = static_cast<std::int64_t>(columns.cells());
   return layout;
+}
+
+SignalRasterWindow window(const SignalRasterLayout& layout, const GeoCoordinate& site, double radiusMeters) {
+  VANTOREL_PRECONDITION(isValidCoordinate(site), "a window needs a valid site");
+  VANTOREL_PRECONDITION(std::isfinite(radiusMeters) && radiusMeters > 0.0, "a window needs a positive radius");
+  const std::span<const GeoCoordinate> one(&site, 1);
+  const CellReach rows = rowReach(one, layout.site, radiusMeters, layout.cellHeightDegrees);
+  const CellReach columns = columnReach(one, layout.site, radiusMeters, layout.cellWidthDegrees);
+  // Rounded out to whole cells of the layout and kept within it: a site the layout
+  // was planned for lies inside it whole.
+  const auto clamp = [](double index, std::int64_t count) {
+    return static_cast<std::int64_t>(std::clamp(index, 0.0, static_cast<double>(count)));
+  };
+  const double anchorRow = static_cast<double>(layout.siteRow);
+  const double anchorColumn = static_cast<double>(layout.siteColumn);
+  SignalRasterWindow window;
+  window.firstRow = clamp(anchorRow - rows.before, layout.rowCount);
+  window.firstColumn = clamp(anchorColumn - columns.before, layout.columnCount);
+  window.rowCount = clamp(anchorRow + rows.after + 1.0, layout.rowCount) - window.firstRow;
+  window.columnCount = clamp(anchorColumn + columns.after + 1.0, layout.columnCount) - window.firstColumn;
+  window.rowCount = std::max<std::int64_t>(window.rowCount, 0);
+  window.columnCount = std::max<std::int64_t>(window.columnCount, 0);
+  return window;
+}
+
+void resampleWindow(const SignalGrid& grid, const SignalRasterLayout& layout, const SignalRasterWindow& window,
+                    std::span<float> values) {
+  VANTOREL_PRECONDITION(values.size() == static_cast<std::size_t>(window.columnCount * window.rowCount),
+                        "the values must hold the window's cells");
+  std::fill(values.begin(), values.end(), SignalRaster::noDataValue);
+  if (grid.bearingCount() == 0) {
+    return;
+  }
+  const Interpolator interpolator{grid,
+                                  grid.radiusMeters(),
+                                  grid.sampleSpacingMeters(),
+                                  grid.bearingStepDegrees(),
+                                  grid.bearingCount(),
+                                  grid.samplesPerBearing() - 1};
+  // Rows are independent, and each cell is computed the same way on any thread.
+  tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, window.rowCount), [&](const auto& rows) {
+    for (std::int64_t row = rows.begin(); row != rows.end(); ++row) {
+      float* out = values.data() + row * window.columnCount;
+      for (std::int64_t column = 0; column < window.columnCount; ++column) {
+        const double value =
+            interpolator.valueAt(layout.cellCenter(window.firstColumn + column, window.firstRow + row));
+        if (std::isnan(value)) continue;
+        float stored = static_cast<float>(value);
+        if (stored == SignalRaster::noDataValue) {
+          stored = std::nextafter(stored, -std::numeric_limits<float>::infinity());
+        }
+        out[column] = stored;
+      }
+    }
+  });
 }
 
 SignalRaster resample(const SignalGrid& grid, std::optional<double> cellSizeMeters) {
@@ -173,32 +324,8 @@ SignalRaster resample(const SignalGrid& grid, std::optional<double> cellSizeMete
   raster.bearingCount = grid.bearingCount();
   raster.samplesPerBearing = grid.samplesPerBearing();
   const SignalRasterLayout& layout = raster.layout;
-  raster.values.assign(static_cast<std::size_t>(layout.columnCount * layout.rowCount), SignalRaster::noDataValue);
-  if (grid.bearingCount() == 0) {
-    return raster;
-  }
-
-  const Interpolator interpolator{grid,
-                                  grid.radiusMeters(),
-                                  grid.sampleSpacingMeters(),
-                                  grid.bearingStepDegrees(),
-                                  grid.bearingCount(),
-                                  grid.samplesPerBearing() - 1};
-  // Rows are independent, and each cell is computed the same way on any thread.
-  tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, layout.rowCount), [&](const auto& rows) {
-    for (std::int64_t row = rows.begin(); row != rows.end(); ++row) {
-      float* out = raster.values.data() + row * layout.columnCount;
-      for (std::int64_t column = 0; column < layout.columnCount; ++column) {
-        const double value = interpolator.valueAt(layout.cellCenter(column, row));
-        if (std::isnan(value)) continue;
-        float stored = static_cast<float>(value);
-        if (stored == SignalRaster::noDataValue) {
-          stored = std::nextafter(stored, -std::numeric_limits<float>::infinity());
-        }
-        out[column] = stored;
-      }
-    }
-  });
+  raster.values.resize(static_cast<std::size_t>(layout.columnCount * layout.rowCount));
+  resampleWindow(grid, layout, SignalRasterWindow{0, 0, layout.columnCount, layout.rowCount}, raster.values);
   return raster;
 }
 

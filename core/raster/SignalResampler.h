@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "core/engine/SignalGrid.h"
 #include "core/geodesy/GeoCoordinate.h"
@@ -35,6 +36,12 @@ double defaultCellSizeMeters(const SignalGrid& grid);
 // The same for a run not yet made: around `site`, of `radiusMeters`, with
 // `samplesPerBearing` samples on each bearing. Lets a caller plan() before the run.
 double defaultCellSizeMeters(const GeoCoordinate& site, double radiusMeters, std::int64_t samplesPerBearing);
+// The same for a map of circles around several `sites` anchored on the first: the
+// first site's, or the smallest whole metres at which the map of them all fits
+// maximumCellsPerSide when that is coarser. For one site the same as above.
+// Precondition: `sites` not empty.
+double defaultCellSizeMeters(std::span<const GeoCoordinate> sites, double radiusMeters,
+                             std::int64_t samplesPerBearing);
 
 // Where the cells of a map around `site` of radius `radiusMeters` with square cells
 // of `cellSizeMeters` lie. The cell size is converted to degrees of latitude on the
@@ -56,6 +63,22 @@ double defaultCellSizeMeters(const GeoCoordinate& site, double radiusMeters, std
 // Preconditions: `site` is a valid coordinate, radiusMeters finite and > 0.
 SignalRasterLayout plan(const GeoCoordinate& site, double radiusMeters, double cellSizeMeters);
 
+// The map of a network: circles of `radiusMeters` around every one of `sites`,
+// anchored on the first exactly as a map of it alone is (its cell size in degrees,
+// its cell centred on it, every other cell counted from it), reaching out in whole
+// cells just far enough on each side that its edges enclose every circle. With one
+// site, the layout above. Refused as above, the edges being the whole map's; the
+// suggested cell size of tooManyCells is the smallest that fits them all.
+// Preconditions: `sites` not empty, every one a valid coordinate; radiusMeters
+// finite and > 0.
+SignalRasterLayout plan(std::span<const GeoCoordinate> sites, double radiusMeters, double cellSizeMeters);
+
+// The cells of `layout` whose edges enclose the circle of `radiusMeters` around
+// `site` (every cell whose centre can lie within it), rounded out to whole cells as
+// plan() rounds and kept within the layout. For the layout of the site alone, the
+// whole layout. Preconditions: as for plan().
+SignalRasterWindow window(const SignalRasterLayout& layout, const GeoCoordinate& site, double radiusMeters);
+
 // The map of `grid` with cells of `cellSizeMeters` (defaultCellSizeMeters when none):
 // each cell whose centre lies within the radius of the site (distanceMeters) gets
 // the score interpolated bilinearly in (bearing, distance) between the four
@@ -65,5 +88,13 @@ SignalRasterLayout plan(const GeoCoordinate& site, double radiusMeters, double c
 // one sample spacing of the site, whose sample 0 is NaN) or when the grid has no
 // bearings. Throws SignalRasterError as plan() does. Precondition: as for plan().
 SignalRaster resample(const SignalGrid& grid, std::optional<double> cellSizeMeters = std::nullopt);
+
+// The same values on the cells of `window` of any `layout` (another site's lattice,
+// a network's): each cell as resample() takes it, from the centre the layout gives
+// it, into `values`, row-major, NoData where resample() leaves it. resample() is
+// this on its own plan's whole layout, so a network's map of one site is cell for
+// cell that site's map. Precondition: values.size() is the window's cell count.
+void resampleWindow(const SignalGrid& grid, const SignalRasterLayout& layout, const SignalRasterWindow& window,
+                    std::span<float> values);
 
 }  // namespace vantorel::SignalResampler

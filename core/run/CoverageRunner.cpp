@@ -6,7 +6,7 @@
 namespace vantorel {
 
 CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                                       const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                                       const AntennaOffsets& antenna,
                                        const Callbacks& callbacks,
                                        const tasks::CancellationToken& cancellation) const {
   CoverageRunOutcome outcome;
@@ -33,7 +33,7 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
   calculator.keepsSignalGrid = keepsSignalGrid;
   calculator.stationSurroundings = stationSurroundings;
   outcome.result =
-      calculator.computeCoverage(parameters, modelSettings, gainOffsetDbForBearing, callbacks.onProgress, cancellation);
+      calculator.computeCoverage(parameters, modelSettings, antenna, callbacks.onProgress, cancellation);
   if (source.dataGapCounts) {
     outcome.dataGaps = source.dataGapCounts().since(gapsBefore);
   }

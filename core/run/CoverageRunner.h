@@ -62,7 +62,7 @@ struct CoverageRunner {
   // `cancellation` is cancelled (downloads abandoned, no bearing started after).
   // The model is made with `modelSettings` (CoverageCalculator::computeCoverage).
   CoverageRunOutcome run(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                         const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                         const AntennaOffsets& antenna,
                          const Callbacks& callbacks, const tasks::CancellationToken& cancellation) const;
 };
 

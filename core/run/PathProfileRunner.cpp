@@ -50,7 +50,7 @@ class FetchingFirst final : public ElevationProviding {
 
 PathProfile PathProfileRunner::run(const SiteParameters& parameters, const ModelSettings& modelSettings,
                                    const GeoCoordinate& destination,
-                                   const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                                   const AntennaOffsets& antenna,
                                    const TileDownloadProgressCallback& onDownload,
                                    const tasks::CancellationToken& cancellation) const {
   std::shared_ptr<ElevationProviding> terrain = source.provider;
@@ -61,7 +61,7 @@ PathProfile PathProfileRunner::run(const SiteParameters& parameters, const Model
   calculator.bearingCount = bearingCount;
   calculator.samplesPerBearing = samplesPerBearing;
   calculator.stationSurroundings = stationSurroundings;
-  return calculator.computeProfile(parameters, modelSettings, destination, gainOffsetDbForBearing);
+  return calculator.computeProfile(parameters, modelSettings, destination, antenna);
 }
 
 }  // namespace vantorel

@@ -32,7 +32,7 @@ struct PathProfileRunner {
   // TerrainUnavailableError when tiles could not be had, and
   // tasks::OperationCancelled once `cancellation` is cancelled while they download.
   PathProfile run(const SiteParameters& parameters, const ModelSettings& modelSettings,
-                  const GeoCoordinate& destination, const CoverageCalculator::GainOffsetFunction& gainOffsetDbForBearing,
+                  const GeoCoordinate& destination, const AntennaOffsets& antenna,
                   const TileDownloadProgressCallback& onDownload, const tasks::CancellationToken& cancellation) const;
 };
 

@@ -30,6 +30,9 @@ inline constexpr double receiverAntennaGainDbi = 0.0;
 inline constexpr UnitSystem unitSystem = UnitSystem::imperial;
 // A directional antenna's boresight when none is given: true north.
 inline constexpr double antennaAzimuthDegrees = 0.0;
+// ... and its lean: none, the beam level with the horizon (or as the file's
+// electrical tilt has it).
+inline constexpr double antennaDowntiltDegrees = 0.0;
 
 // The fan of a run, the calculator's own.
 inline constexpr std::int64_t bearingCount = CoverageCalculator::defaultBearingCount;

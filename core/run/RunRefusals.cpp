@@ -77,7 +77,7 @@ std::optional<RunRefusal> longleyRiceRefusal(const SiteParameters& parameters, c
 }  // namespace
 
 std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<double> patternAzimuthDegrees,
-                                const ModelSettings& modelSettings) {
+                                const ModelSettings& modelSettings, std::optional<double> patternDowntiltDegrees) {
   if (!isValidCoordinate(parameters.location)) {
     return refusal(RunInput::location, invalidLocationMessage,
                    "must be a latitude from -90 to 90 and a longitude from -180 to 180");
@@ -112,8 +112,12 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (!(parameters.antennaHeightAboveGroundMeters <= maximumAntennaHeightMeters)) {
     return refusal(RunInput::antennaHeight, outOfRangeHeightsMessage, antennaHeightRule);
   }
+  const std::string gainRule = fromTo(minimumAntennaGainDbi, maximumAntennaGainDbi, "dBi");
   if (!std::isfinite(parameters.antennaGainDbi)) {
     return refusal(RunInput::antennaGain, nonFiniteNumbersMessage, "must be a finite number");
+  }
+  if (!within(parameters.antennaGainDbi, minimumAntennaGainDbi, maximumAntennaGainDbi)) {
+    return refusal(RunInput::antennaGain, outOfRangeGainsMessage, gainRule);
   }
   if (!std::isfinite(parameters.receiverHeightAboveGroundMeters)) {
     return refusal(RunInput::receiverHeight, nonFiniteNumbersMessage, "must be a finite number");
@@ -126,8 +130,14 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (!std::isfinite(parameters.receiverAntennaGainDbi)) {
     return refusal(RunInput::receiverAntennaGain, nonFiniteNumbersMessage, "must be a finite number");
   }
+  if (!within(parameters.receiverAntennaGainDbi, minimumAntennaGainDbi, maximumAntennaGainDbi)) {
+    return refusal(RunInput::receiverAntennaGain, outOfRangeGainsMessage, gainRule);
+  }
   if (patternAzimuthDegrees && !isValidAzimuth(*patternAzimuthDegrees)) {
     return refusal(RunInput::antennaAzimuth, invalidAzimuthMessage, "must be at least 0 and less than 360 degrees");
+  }
+  if (patternDowntiltDegrees && !isValidDowntilt(*patternDowntiltDegrees)) {
+    return refusal(RunInput::antennaDowntilt, invalidDowntiltMessage, "must be from -30 to 30 degrees");
   }
   if (parameters.propagationModel == PropagationModelType::longleyRice) {
     if (auto refused = longleyRiceRefusal(parameters, modelSettings.longleyRice)) {
@@ -187,6 +197,8 @@ std::string_view inputName(RunInput input) {
       return "the receiver antenna gain";
     case RunInput::antennaAzimuth:
       return "the antenna azimuth";
+    case RunInput::antennaDowntilt:
+      return "the antenna downtilt";
     case RunInput::bearingCount:
       return "the bearing count";
     case RunInput::samplesPerBearing:

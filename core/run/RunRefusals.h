@@ -22,6 +22,8 @@ enum class RunInput {
   receiverHeight,
   receiverAntennaGain,
   antennaAzimuth,
+  // The directional antenna's mechanical downtilt.
+  antennaDowntilt,
   bearingCount,
   samplesPerBearing,
   // One of the Longley-Rice model's own settings (ModelSettings::longleyRice); the
@@ -61,6 +63,11 @@ inline constexpr double maximumAntennaHeightMeters = 10000.0;
 inline constexpr double minimumReceiverHeightMeters = -100.0;  // a receiver in a pit or a cutting
 inline constexpr double maximumReceiverHeightMeters = 10000.0;
 inline constexpr double maximumTransmitPowerWatts = 10.0e6;  // 10 MW
+// Antenna gains, both ends: from a lossy mobile whip well under 0 dBi to past the
+// largest dishes (a 5 m dish at 10 GHz is about 53 dBi). Beyond, a gain such as
+// 1e308 dBi turns every level into infinity.
+inline constexpr double minimumAntennaGainDbi = -30.0;
+inline constexpr double maximumAntennaGainDbi = 60.0;
 // Three bearings are the fewest that enclose an area; 36 000 are one every 0.01°.
 inline constexpr std::int64_t minimumBearingCount = 3;
 inline constexpr std::int64_t maximumBearingCount = 36000;
@@ -80,8 +87,10 @@ inline constexpr std::string_view outOfRangeHeightsMessage =
     "Antenna height must be at most 10000 m, and receiver height from -100 to 10000 m.";
 inline constexpr std::string_view nonFiniteNumbersMessage =
     "Antenna gains and the receiver height must be finite numbers.";
+inline constexpr std::string_view outOfRangeGainsMessage = "Antenna gains must be from -30 to 60 dBi.";
 inline constexpr std::string_view invalidAzimuthMessage =
     "Antenna azimuth must be at least 0 and less than 360 degrees.";
+inline constexpr std::string_view invalidDowntiltMessage = "Antenna downtilt must be from -30 to 30 degrees.";
 inline constexpr std::string_view outOfRangeFanMessage =
     "Bearings must be from 3 to 36000 and samples per bearing from 2 to 20000, with at most 50000000 terrain "
     "points in all.";
@@ -89,16 +98,19 @@ inline constexpr std::string_view outOfRangeFanMessage =
 // The first refusal, in this order: the site (isValidCoordinate); power > 0, antenna
 // height >= 0, frequency > 0, radius > 0, each finite (the non-positive message);
 // then power, frequency, radius and the antenna height within their bounds above;
-// then the two gains finite (a non-number reaches the written result as null), and
-// the receiver height within its bounds; then, when a directional antenna is set
-// (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360; then,
+// then the antenna gain finite (a non-number reaches the written result as null)
+// and within its bounds, the receiver height finite and within its bounds, the
+// receiver antenna gain finite and within its bounds; then, when a directional antenna is set
+// (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360, and
+// (`patternDowntiltDegrees` has a value) a downtilt from -30 to 30; then,
 // under the longleyRice model, what that model cannot take (LongleyRice::firstRefusal,
 // with its message naming the range: a frequency from 20 to 20000 MHz, antenna and
 // receiver heights from 0.5 to 3000 m, then `modelSettings.longleyRice`; such a
 // refusal has no rule of its own). NaN fails every check. None when the run may go.
 std::optional<RunRefusal> check(const SiteParameters& parameters,
                                 std::optional<double> patternAzimuthDegrees = std::nullopt,
-                                const ModelSettings& modelSettings = {});
+                                const ModelSettings& modelSettings = {},
+                                std::optional<double> patternDowntiltDegrees = std::nullopt);
 
 // The fan of a run: bearings and samples each within their bounds, and their
 // product at most maximumTerrainPoints (refused as the samples', the count that

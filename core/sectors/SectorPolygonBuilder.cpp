@@ -1,6 +1,7 @@
 #include "core/sectors/SectorPolygonBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/geodesy/GeoMath.h"
 
@@ -10,6 +11,27 @@ namespace {
 double boundaryOf(const BearingSample& sample, const std::string& bandId) {
   const auto found = sample.bandBoundaries.find(bandId);
   return found == sample.bandBoundaries.end() ? 0.0 : found->second;
+}
+
+bool samePoint(const GeoCoordinate& a, const GeoCoordinate& b) {
+  constexpr double toleranceDegrees = 1e-9;
+  return std::fabs(a.latitude - b.latitude) < toleranceDegrees &&
+         std::fabs(std::remainder(a.longitude - b.longitude, 360.0)) < toleranceDegrees;
+}
+
+// Closes one band's runs: the last run may go on into the first across bearing 0,
+// and a single run around the whole circle is a ring without the site.
+void finishOutline(ReachOutline& outline) {
+  auto& runs = outline.rings;
+  if (runs.size() > 1 && samePoint(runs.back().back(), runs.front()[1])) {
+    std::vector<GeoCoordinate> merged = std::move(runs.back());
+    merged.insert(merged.end(), runs.front().begin() + 2, runs.front().end());
+    runs.front() = std::move(merged);
+    runs.pop_back();
+  }
+  if (runs.size() == 1 && runs.front().size() > 3 && samePoint(runs.front().back(), runs.front()[1])) {
+    runs.front() = std::vector<GeoCoordinate>(runs.front().begin() + 1, runs.front().end() - 1);
+  }
 }
 }  // namespace
 
@@ -57,6 +79,32 @@ std::vector<CoverageSector> buildSectors(const CoverageResult& result) {
   std::stable_sort(sectors.begin(), sectors.end(),
                    [](const CoverageSector& a, const CoverageSector& b) { return a.strength < b.strength; });
   return sectors;
+}
+
+std::vector<ReachOutline> buildReachOutlines(const std::vector<CoverageSector>& sectors) {
+  std::vector<ReachOutline> outlines;
+  for (const CoverageSector& sector : sectors) {
+    if (sector.coordinates.size() < 2) {
+      continue;
+    }
+    if (outlines.empty() || outlines.back().bandId != sector.bandId) {
+      if (!outlines.empty()) {
+        finishOutline(outlines.back());
+      }
+      outlines.push_back(ReachOutline{sector.bandId, sector.colorRGBA, sector.strength, {}});
+    }
+    auto& runs = outlines.back().rings;
+    const auto edge = sector.coordinates.begin() + 1;
+    if (!runs.empty() && samePoint(runs.back().back(), *edge)) {
+      runs.back().insert(runs.back().end(), edge + 1, sector.coordinates.end());
+    } else {
+      runs.push_back(sector.coordinates);  // the site, then the edge
+    }
+  }
+  if (!outlines.empty()) {
+    finishOutline(outlines.back());
+  }
+  return outlines;
 }
 
 }  // namespace vantorel::SectorPolygonBuilder

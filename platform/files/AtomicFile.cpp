@@ -26,6 +26,22 @@ constexpr std::string_view temporaryNameMark = ".partial-";
 // As many links as the kernel follows in one path lookup (Linux's limit).
 constexpr int maximumLinkDepth = 40;
 
+// Whether `name` has the exact shape of a temporary file's name: "." + a name of at
+// least one character + the mark + digits + "-" + digits. A user's own file that
+// merely holds the mark ("thesis.partial-chapter3.txt") has another shape.
+bool isTemporaryName(std::string_view name) {
+  const std::size_t mark = name.rfind(temporaryNameMark);
+  if (name.empty() || name.front() != '.' || mark == std::string_view::npos || mark < 2) {
+    return false;
+  }
+  const std::string_view counters = name.substr(mark + temporaryNameMark.size());
+  const std::size_t dash = counters.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(counters.substr(0, dash)) && digits(counters.substr(dash + 1));
+}
+
 [[noreturn]] void throwFileError(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
@@ -231,7 +247,7 @@ void removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age)
       return;
     }
     const fs::path& path = entries->path();
-    if (path.filename().string().find(temporaryNameMark) == std::string::npos) {
+    if (!isTemporaryName(path.filename().string())) {
       continue;
     }
     struct stat status {};

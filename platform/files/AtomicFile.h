@@ -64,10 +64,13 @@ class AtomicFile {
 // AtomicFile(path).commit(content) in one call.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> content);
 
-// Removes the temporary files ("*.partial-*") that writers killed mid-write left in
-// `folder`, when they were last changed more than `age` ago: a live writer touches
-// its file all the time, so an old one belongs to nobody. Only regular files are
-// removed, links and folders of such names are left; every failure is ignored.
+// Removes the temporary files that writers killed mid-write left in `folder`, when
+// they were last changed more than `age` ago: a live writer touches its file all the
+// time, so an old one belongs to nobody. Only names of the exact shape AtomicFile
+// gives them are taken (".N34W118.hgt.partial-4242-0": a dot, the replaced file's
+// name, ".partial-", the process id, "-", a counter), so a user's own file that
+// merely holds ".partial-" stays. Only regular files are removed, links and folders
+// of such names are left; every failure is ignored.
 void removeStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds age);
 
 }  // namespace vantorel::files

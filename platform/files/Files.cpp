@@ -1,9 +1,11 @@
 #include "platform/files/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -86,6 +88,12 @@ bool fileExists(const fs::path& path) noexcept {
 }
 
 memory::PageBuffer readWholeFile(const fs::path& path) {
+  return readFileUpTo(path, std::numeric_limits<std::size_t>::max() - 1);
+}
+
+memory::PageBuffer readFileUpTo(const fs::path& path, std::size_t maximumBytes) {
+  // One byte past the limit tells a file that is larger from one that is exactly so.
+  const std::size_t limit = maximumBytes + 1;
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     throwFileError("cannot open file", path, errno);
@@ -94,15 +102,15 @@ memory::PageBuffer readWholeFile(const fs::path& path) {
   if (::fstat(file.get(), &status) != 0) {
     throwFileError("cannot examine file", path, errno);
   }
-  const auto expected = static_cast<std::size_t>(status.st_size);
+  const auto expected = std::min(static_cast<std::size_t>(status.st_size), limit);
   memory::PageBuffer content(expected);
   std::size_t filled = 0;
-  for (;;) {
+  while (filled < limit) {
     if (filled == content.size()) {
       // The expected size is in; a small probe confirms the end. A file that grew
-      // since fstat() is read on into a larger buffer.
+      // since fstat() (or a pipe, whose size is 0) is read on into a larger buffer.
       std::uint8_t probe[4096];
-      const ssize_t count = ::read(file.get(), probe, sizeof probe);
+      const ssize_t count = ::read(file.get(), probe, std::min(sizeof probe, limit - filled));
       if (count < 0) {
         if (errno == EINTR) {
           continue;
@@ -112,7 +120,7 @@ memory::PageBuffer readWholeFile(const fs::path& path) {
       if (count == 0) {
         break;
       }
-      memory::PageBuffer larger(content.size() * 2 + static_cast<std::size_t>(count));
+      memory::PageBuffer larger(std::min(content.size() * 2 + static_cast<std::size_t>(count), limit));
       std::memcpy(larger.data(), content.data(), filled);
       std::memcpy(larger.data() + filled, probe, static_cast<std::size_t>(count));
       filled += static_cast<std::size_t>(count);

@@ -30,6 +30,11 @@ bool fileExists(const std::filesystem::path& path) noexcept;
 // a folder fails with EISDIR.
 memory::PageBuffer readWholeFile(const std::filesystem::path& path);
 
+// As readWholeFile, but reads no more than `maximumBytes` + 1 bytes: a result longer
+// than `maximumBytes` says the file is larger, without the rest of it (a named pipe
+// or a device may never end) being read or held.
+memory::PageBuffer readFileUpTo(const std::filesystem::path& path, std::size_t maximumBytes);
+
 // A file opened for reading that the caller examines before it reads a byte: the
 // opening never blocks on what lies under the name (a named pipe opens at once, a
 // device is told by its type), so a reader that accepts only regular files of a

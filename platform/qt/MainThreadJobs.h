@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QThreadPool;
+
 #include "platform/sanitizers/ThreadSanitizerAnnotations.h"
 
 namespace vantorel::qt {
@@ -76,9 +78,9 @@ void post(QObject* context, Job job) {
 // or it is shutting down) the job is dropped.
 //
 // Thread safety: callable from any thread. The application object lives on the main
-// thread for the whole program and is destroyed only after the global pool's runs
-// have ended (QCoreApplication's destructor waits for them), so a run may always
-// post to it while it exists.
+// thread for the whole program and lets go of itself only after the background runs
+// have ended (its destructor waits for them first), so a run may always post to it
+// while it exists.
 template <class Job>
 void postToMainThread(Job job) {
   post(QCoreApplication::instance(), std::move(job));
@@ -102,9 +104,24 @@ void postToMainThread(QPointer<T> target, Job job) {
   });
 }
 
-// Runs `work` on a background thread of Qt's global pool and returns at once; the
-// work reports back with postToMainThread. The application object waits for every
-// such run before it is destroyed, so no run outlives the program's own objects.
+// Runs `work` on a thread of the program's own pool (backgroundRunPool()) and
+// returns at once; the work reports back with postToMainThread. The application
+// object waits for every such run before it is destroyed, so no run outlives the
+// program's own objects.
+//
+// Not Qt's global pool: Qt's raster engine hands parts of a smooth image scaling to
+// that pool and waits for them on the GUI thread, so a run holding its only thread
+// (a machine with one core) would freeze every repaint until the run ended.
 void startBackgroundRun(std::function<void()> work);
+
+// The pool of startBackgroundRun, made at its first use and ended (its runs waited
+// for) as the application object is destroyed. Its threads mostly wait: a run's
+// number crunching goes to oneTBB's workers, so the pool has a few more threads
+// than cores, and a path profile or an export need not wait for a long run.
+QThreadPool& backgroundRunPool();
+
+// Waits up to `timeoutMilliseconds` (-1: without limit) until no background run is
+// left; true when none is. For tests and shutdown.
+bool waitForBackgroundRuns(int timeoutMilliseconds = -1);
 
 }  // namespace vantorel::qt

@@ -27,13 +27,6 @@ double unwrapLongitude(double longitude, double reference) {
   }
   return longitude;
 }
-
-// The end of one wedge and the start of the next are the same point computed from
-// bearings that may differ in the last bits (355 + 5 against 0).
-bool samePoint(const QPointF& a, const QPointF& b) {
-  constexpr double toleranceWorld = 1e-12;
-  return std::abs(a.x() - b.x()) < toleranceWorld && std::abs(a.y() - b.y()) < toleranceWorld;
-}
 }  // namespace
 
 CoverageMapModel::CoverageMapModel(std::optional<CoverageResult> coverageResult,
@@ -140,59 +133,24 @@ MapRegion CoverageMapModel::regionAroundSite(const GeoCoordinate& site) {
 }
 
 std::vector<SectorLayer> CoverageMapModel::buildSectorLayers(const CoverageResult& result) {
-  const std::vector<CoverageSector> sectors = SectorPolygonBuilder::buildSectors(result);
   const GeoCoordinate site = result.siteParameters.location;
-  const QPointF siteWorld = WebMercator::toWorld(site);
   std::vector<SectorLayer> layers;
-  // Neighbouring wedges of a band share an edge point; consecutive wedges are
-  // chained into one outline ("run") that starts and ends at the site.
-  std::vector<QPolygonF> runs;
-  const auto finishLayer = [&] {
-    if (layers.empty()) {
-      return;
+  for (const SectorPolygonBuilder::ReachOutline& outline :
+       SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result))) {
+    SectorLayer layer;
+    layer.bandId = QString::fromStdString(outline.bandId);
+    layer.fill = QColor::fromRgbF(static_cast<float>(outline.colorRGBA.r), static_cast<float>(outline.colorRGBA.g),
+                                  static_cast<float>(outline.colorRGBA.b), static_cast<float>(outline.colorRGBA.a));
+    for (const std::vector<GeoCoordinate>& ring : outline.rings) {
+      QPolygonF polygon;
+      for (const GeoCoordinate& vertex : ring) {
+        polygon.append(WebMercator::toWorld({vertex.latitude, unwrapLongitude(vertex.longitude, site.longitude)}));
+      }
+      layer.worldPath.addPolygon(polygon);
+      layer.worldPath.closeSubpath();
     }
-    if (runs.size() > 1 && samePoint(runs.back().back(), runs.front()[1])) {
-      // The last run goes on into the first one across bearing 0.
-      QPolygonF merged = runs.back();
-      merged.append(runs.front().mid(2));
-      runs.front() = merged;
-      runs.pop_back();
-    }
-    if (runs.size() == 1 && runs.front().size() > 3 && samePoint(runs.front().back(), runs.front()[1])) {
-      // The whole circle: a ring around the site.
-      runs.front() = runs.front().mid(1, runs.front().size() - 2);
-    }
-    for (const QPolygonF& run : runs) {
-      layers.back().worldPath.addPolygon(run);
-      layers.back().worldPath.closeSubpath();
-    }
-    runs.clear();
-  };
-  for (const CoverageSector& sector : sectors) {
-    // Sorted by strength, stably: the wedges of one band come together, in order.
-    if (layers.empty() || layers.back().bandId.toStdString() != sector.bandId) {
-      finishLayer();
-      SectorLayer layer;
-      layer.bandId = QString::fromStdString(sector.bandId);
-      layer.fill = QColor::fromRgbF(static_cast<float>(sector.colorRGBA.r), static_cast<float>(sector.colorRGBA.g),
-                                    static_cast<float>(sector.colorRGBA.b), static_cast<float>(sector.colorRGBA.a));
-      layers.push_back(std::move(layer));
-    }
-    QPolygonF edge;
-    for (std::size_t k = 1; k < sector.coordinates.size(); ++k) {
-      const GeoCoordinate& vertex = sector.coordinates[k];
-      edge.append(WebMercator::toWorld({vertex.latitude, unwrapLongitude(vertex.longitude, site.longitude)}));
-    }
-    if (!runs.empty() && samePoint(runs.back().back(), edge.front())) {
-      runs.back().append(edge.mid(1));
-    } else {
-      QPolygonF run;
-      run.append(siteWorld);
-      run.append(edge);
-      runs.push_back(std::move(run));
-    }
+    layers.push_back(std::move(layer));
   }
-  finishLayer();
   return layers;
 }
 

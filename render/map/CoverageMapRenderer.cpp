@@ -130,22 +130,50 @@ QTransform worldToPixelTransform(const MapProjection& projection) {
   return transform;
 }
 
-void fillSectorLayers(QPainter& painter, const QTransform& worldToPixel, const CoverageMapModel& model) {
+// How the bands' farthest reach is drawn over the band map: a line in the band's
+// own colour, opaque so that it reads over the fill of a stronger band.
+constexpr double reachOutlineWidth = 1.6;
+
+// The wedges: filled (weakest first, stronger over them) when there is no band map
+// to show, else only their outlines, the farthest reach of each band.
+void drawSectorLayers(QPainter& painter, const QTransform& worldToPixel, const CoverageMapModel& model,
+                      bool outlinesOnly) {
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (const SectorLayer& layer : model.sectorLayers()) {
-    painter.fillPath(worldToPixel.map(layer.worldPath), layer.fill);  // no outline
+    const QPainterPath path = worldToPixel.map(layer.worldPath);
+    if (outlinesOnly) {
+      QColor line = layer.fill;
+      line.setAlphaF(1.0f);
+      QPen pen(line, reachOutlineWidth);
+      pen.setCosmetic(true);
+      pen.setJoinStyle(Qt::RoundJoin);
+      painter.strokePath(path, pen);
+    } else {
+      painter.fillPath(path, layer.fill);  // no outline
+    }
   }
+}
+
+// Whether the Bands layer shows the band map with the reach as outlines: whenever
+// the result kept its scores. Only a result without them (none the window or the
+// tool makes) falls back to the filled wedges.
+bool drawsReachAsOutline(const CoverageMapModel& model) {
+  return model.coverageResult() && model.coverageResult()->signalGrid;
 }
 
 // The signal map, drawn as the relief is: through the cache of copies scaled to the
 // current zoom, so a panning frame is a blit.
 void paintSignalMap(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,
-                    MapRenderCache* cache) {
+                    MapRenderCache* cache, bool bands) {
   const SignalMapImage* map = model.signalMap();
-  if (map == nullptr || map->image.isNull()) {
+  if (map == nullptr) {
     return;
   }
-  drawScaled(painter, cache, pixelRectOf(projection, map->worldRect), map->image, map->image.rect());
+  const QImage& image = bands ? map->bandImage : map->image;
+  if (image.isNull()) {
+    return;
+  }
+  drawScaled(painter, cache, pixelRectOf(projection, map->worldRect), image, image.rect());
 }
 
 void paintSectors(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,
@@ -159,8 +187,9 @@ void paintSectors(QPainter& painter, const MapProjection& projection, const Cove
   }
   const double ratio = pixelRatioOf(painter);
   const QSizeF pixelSize = worldBounds.size() * projection.scale() * ratio;
+  const bool outlinesOnly = drawsReachAsOutline(model);
   if (!cache || pixelSize.width() * pixelSize.height() > static_cast<double>(maximumSectorImagePixels)) {
-    fillSectorLayers(painter, worldToPixelTransform(projection), model);
+    drawSectorLayers(painter, worldToPixelTransform(projection), model, outlinesOnly);
     return;
   }
   MapRenderCache::SectorImage& cached = cache->sectors;
@@ -168,16 +197,16 @@ void paintSectors(QPainter& painter, const MapProjection& projection, const Cove
   const bool sameScale = std::abs(cached.scale / projection.scale() - 1.0) < 1e-9;
   if (cached.contentGeneration != model.contentGeneration() || !sameScale || cached.image.isNull() ||
       cached.image.devicePixelRatio() != ratio) {
-    // One pixel of room on every side for the anti-aliased edge.
-    const QPointF worldTopLeft = worldBounds.topLeft() - QPointF(1.0, 1.0) / projection.scale();
-    QImage image(QSize(static_cast<int>(std::ceil(pixelSize.width())) + 3, static_cast<int>(std::ceil(pixelSize.height())) + 3),
+    // Two pixels of room on every side for the anti-aliased edge and the outline.
+    const QPointF worldTopLeft = worldBounds.topLeft() - QPointF(2.0, 2.0) / projection.scale();
+    QImage image(QSize(static_cast<int>(std::ceil(pixelSize.width())) + 5, static_cast<int>(std::ceil(pixelSize.height())) + 5),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter imagePainter(&image);
     QTransform transform;
     transform.scale(projection.scale() * ratio, projection.scale() * ratio);
     transform.translate(-worldTopLeft.x(), -worldTopLeft.y());
-    fillSectorLayers(imagePainter, transform, model);
+    drawSectorLayers(imagePainter, transform, model, outlinesOnly);
     imagePainter.end();
     image.setDevicePixelRatio(ratio);
     cached = {model.contentGeneration(), projection.scale(), worldTopLeft, std::move(image)};
@@ -374,15 +403,16 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
     paintTerrain(painter, projection, *layers.terrain, layers.cache);
   }
   const bool showsSignal = model.layer() == CoverageLayer::signal;
-  if (showsSignal) {
-    paintSignalMap(painter, projection, model, layers.cache);
-  } else {
+  paintSignalMap(painter, projection, model, layers.cache, !showsSignal);
+  if (!showsSignal) {
     paintSectors(painter, projection, model, layers.cache);
   }
   painter.setRenderHint(QPainter::Antialiasing, true);
-  if (showsSignal && !model.signalMapProblem().isEmpty()) {
+  if (!model.signalMapProblem().isEmpty()) {
     const QFont font = smallFont(0.9, true);
-    const QString text = QStringLiteral("No signal map: ") + model.signalMapProblem();
+    const QString text = (showsSignal ? QStringLiteral("No signal map: ")
+                                      : QStringLiteral("Only the farthest reach is shown: ")) +
+                         model.signalMapProblem();
     const double width = QFontMetricsF(font).horizontalAdvance(text);
     // Below the window's layer toggle, which stands at the top centre.
     constexpr double belowTheToggle = 40.0;

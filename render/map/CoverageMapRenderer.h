@@ -54,7 +54,9 @@ class MapRenderCache {
 };
 
 // Paints the coverage map into any QPainter: plain background, base-map tiles,
-// shaded relief, the sector layers or the signal map (by the model's layer), the site
+// shaded relief, then by the model's layer either the band map (each cell in the
+// colour of the band it lies in) under the outlines of the sector layers (each
+// band's farthest reach), or the signal map; then the site
 // marker, a scale bar and the map's attribution, and optionally the colour legend of
 // the layer shown (the widget shows its own legend box instead). Needs only QtGui, so offscreen pictures use it as the widget does.
 //

@@ -1,6 +1,7 @@
 #include "render/map/MapTileModel.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <QDir>
@@ -24,6 +25,10 @@ namespace vantorel {
 namespace {
 constexpr qint64 retryFailedAfterSeconds = 60;
 constexpr int transferTimeoutMilliseconds = 20000;
+// Set on a reply cut off for its size: its abort is not the server being out of reach.
+constexpr char oversizedProperty[] = "vantorelOversized";
+// What a reply holds of a body before it is taken out.
+constexpr qint64 bodyChunkBytes = 64 * 1024;
 
 // Errors of a request that got no answer because the server itself is out of reach,
 // not because of the one tile: every other tile would fail the same way.
@@ -233,14 +238,58 @@ void MapTileModel::get(const MapTileId& tile, QNetworkRequest::CacheLoadControl 
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, cacheUse);
   QNetworkReply* reply = network_->get(request);
   const bool countsAsDownload = cacheUse != QNetworkRequest::AlwaysCache;
-  connect(reply, &QNetworkReply::finished, this,
-          [this, reply, tile, countsAsDownload] { onReplyFinished(reply, tile, countsAsDownload); });
+  // The body is taken out of the reply as it comes and counted, so that a server
+  // that sends without end (or announces gigabytes) is cut off at the limit. The
+  // reply's own buffer is kept small: Qt then reads the socket only as fast as the
+  // body is taken, and one endless answer cannot keep its network thread from the
+  // other downloads.
+  reply->setReadBufferSize(bodyChunkBytes);
+  auto body = std::make_shared<QByteArray>();
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > settings_.maximumTileBytes) {
+      cutOff(reply);
+    }
+  });
+  connect(reply, &QNetworkReply::readyRead, this, [this, reply, body] {
+    if (reply->property(oversizedProperty).toBool()) {
+      return;
+    }
+    body->append(reply->readAll());
+    if (body->size() > settings_.maximumTileBytes) {
+      body->clear();
+      cutOff(reply);
+    }
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, tile, countsAsDownload, body] {
+    if (!reply->property(oversizedProperty).toBool()) {
+      body->append(reply->readAll());
+    }
+    onReplyFinished(reply, tile, countsAsDownload, std::move(*body));
+  });
 }
 
-void MapTileModel::onReplyFinished(QNetworkReply* reply, const MapTileId& tile, bool countsAsDownload) {
+void MapTileModel::cutOff(QNetworkReply* reply) {
+  if (!reply->property(oversizedProperty).toBool()) {
+    reply->setProperty(oversizedProperty, true);
+    reply->abort();  // finished() follows at once
+  }
+}
+
+void MapTileModel::onReplyFinished(QNetworkReply* reply, const MapTileId& tile, bool countsAsDownload,
+                                   QByteArray body) {
   reply->deleteLater();
   if (countsAsDownload) {
     --downloadsRunning_;
+  }
+  if (reply->property(oversizedProperty).toBool() || body.size() > settings_.maximumTileBytes) {
+    // The server answered, so it can be reached; the tile is the fault.
+    if (countsAsDownload) {
+      unreachableSince_ = QDateTime();
+    }
+    refuseOversizedTile(tile);
+    startQueuedDownloads();
+    return;
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (countsAsDownload) {
@@ -252,7 +301,7 @@ void MapTileModel::onReplyFinished(QNetworkReply* reply, const MapTileId& tile, 
     }
   }
   if (reply->error() == QNetworkReply::NoError && status.toInt() == 200) {
-    workers_.start([this, tile, bytes = reply->readAll()] {
+    workers_.start([this, tile, bytes = std::move(body)] {
       QImage image = decodeTile(bytes);
       QMetaObject::invokeMethod(
           this, [this, tile, image = std::move(image)]() mutable { onDecoded(tile, std::move(image)); },
@@ -288,6 +337,20 @@ void MapTileModel::onDecoded(const MapTileId& tile, QImage image) {
   inFlight_.remove(tile.key());
   memory_.insert(tile.key(), new QImage(std::move(image)));
   emit tileReady(tile);
+}
+
+void MapTileModel::refuseOversizedTile(const MapTileId& tile) {
+  // Nothing of it may be served again from the cache.
+  if (QAbstractNetworkCache* cache = network_->cache()) {
+    cache->remove(QUrl(tileUrl(tile)));
+  }
+  markFailed(tile);
+  if (!oversizedTileNoticed_) {
+    oversizedTileNoticed_ = true;
+    const QString megabytes = QString::number(static_cast<double>(settings_.maximumTileBytes) / (1024.0 * 1024.0));
+    emit notice(QStringLiteral("a base-map tile from %1 was larger than %2 MiB and is left out")
+                    .arg(QUrl(settings_.urlTemplate).host(), megabytes));
+  }
 }
 
 void MapTileModel::markFailed(const MapTileId& tile) {

@@ -67,6 +67,10 @@ class MapTileModel final : public QObject {
     // Downloads waiting in line; beyond this the oldest requests are dropped (a
     // panning view no longer shows them).
     int maximumQueuedDownloads = 256;
+    // The largest body a tile may have. A 256-pixel tile is tens of kilobytes, even
+    // a photographic one under a megabyte; a server that sends more (an endless
+    // body, a length of gigabytes) is cut off there and the tile counts as missing.
+    qint64 maximumTileBytes = 4 * 1024 * 1024;
   };
 
   explicit MapTileModel(Settings settings, QObject* parent = nullptr);
@@ -112,13 +116,22 @@ class MapTileModel final : public QObject {
 
  signals:
   void tileReady(vantorel::MapTileId tile);
+  // Something about the base map its user should hear of, said once in a model's
+  // life: a tile larger than maximumTileBytes was left out. A phrase without a
+  // capital or a full stop ("a base-map tile from tile.example.org was larger than 4
+  // MiB and is left out"), to follow "note: " or to be made a sentence.
+  void notice(const QString& text);
 
  private:
   void enqueueDownload(const MapTileId& tile);
   void startQueuedDownloads();
   void get(const MapTileId& tile, QNetworkRequest::CacheLoadControl cacheUse);
-  void onReplyFinished(QNetworkReply* reply, const MapTileId& tile, bool countsAsDownload);
+  void onReplyFinished(QNetworkReply* reply, const MapTileId& tile, bool countsAsDownload, QByteArray body);
   void onDecoded(const MapTileId& tile, QImage image);
+  // Ends a reply whose body is, or is announced as, over maximumTileBytes.
+  void cutOff(QNetworkReply* reply);
+  // Forgets a tile that was over the limit and says so, the first time.
+  void refuseOversizedTile(const MapTileId& tile);
   void markFailed(const MapTileId& tile);
   // Without the network: the kept copy, if there is a cache, else a failure.
   void fallBackOnTheCache(const MapTileId& tile);
@@ -130,6 +143,7 @@ class MapTileModel final : public QObject {
   QList<MapTileId> downloadQueue_;
   int downloadsRunning_ = 0;
   bool requesting_ = true;
+  bool oversizedTileNoticed_ = false;
   QDateTime unreachableSince_;  // null: the server answered, or was not asked yet
   QNetworkAccessManager* network_ = nullptr;
   QThreadPool workers_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "core/raster/BandRaster.h"
 #include "core/raster/SignalColorRamp.h"
 #include "core/raster/SignalResampler.h"
 #include "render/map/MapProjection.h"
@@ -15,6 +17,12 @@ SignalMapImage SignalMapImage::make(const SignalGrid& grid, std::span<const Cove
   const SignalRaster raster = SignalResampler::resample(grid, cellSizeMeters);
   const SignalRasterLayout& layout = raster.layout;
   const SignalColorRamp ramp(bands);
+  const std::vector<CoverageBand> bandsAscending = bandsByStrength(bands);
+  std::vector<QRgb> bandColours{qRgba(0, 0, 0, 0)};
+  for (const CoverageBand& band : bandsAscending) {
+    const Rgba8 colour = toRgba8(band.colorRGBA);
+    bandColours.push_back(qPremultiply(qRgba(colour.r, colour.g, colour.b, colour.a)));
+  }
 
   SignalMapImage map;
   map.unit = raster.unit;
@@ -24,8 +32,12 @@ SignalMapImage SignalMapImage::make(const SignalGrid& grid, std::span<const Cove
   const auto rows = static_cast<int>(layout.rowCount);
   map.image = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
   map.image.fill(Qt::transparent);
-  if (map.image.isNull()) {
-    return map;  // no memory for it: nothing to show, as for an empty grid
+  map.bandImage = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
+  map.bandImage.fill(Qt::transparent);
+  if (map.image.isNull() || map.bandImage.isNull()) {
+    map.image = QImage();
+    map.bandImage = QImage();
+    return map;  // no memory for them: nothing to show, as for an empty grid
   }
 
   // Longitude is linear in world x, so columns map one to one; latitude is not linear
@@ -39,6 +51,7 @@ SignalMapImage SignalMapImage::make(const SignalGrid& grid, std::span<const Cove
         static_cast<std::int64_t>(std::floor((layout.northLatitude() - latitude) / layout.cellHeightDegrees)),
         std::int64_t{0}, layout.rowCount - 1);
     auto* line = reinterpret_cast<QRgb*>(map.image.scanLine(y));
+    auto* bandLine = reinterpret_cast<QRgb*>(map.bandImage.scanLine(y));
     for (int x = 0; x < columns; ++x) {
       const float value = raster.value(x, rasterRow);
       if (value == SignalRaster::noDataValue) {
@@ -48,6 +61,7 @@ SignalMapImage SignalMapImage::make(const SignalGrid& grid, std::span<const Cove
       if (colour.a != 0) {
         line[x] = qPremultiply(qRgba(colour.r, colour.g, colour.b, colour.a));
       }
+      bandLine[x] = bandColours[bandIndexOf(value, bandsAscending)];
     }
   }
   return map;

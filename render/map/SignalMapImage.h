@@ -13,8 +13,10 @@ namespace vantorel {
 
 // The signal map as the coverage map paints it: the run's scores resampled to the
 // north-up raster of the GeoTIFF (SignalResampler), coloured by the bands' ramp
-// (SignalColorRamp, the KMZ's colours), with its rows laid out in Web Mercator so that
-// it is drawn as one plain rectangle of the world square, as the relief is.
+// (SignalColorRamp), with its rows laid out in Web Mercator so that it is drawn as
+// one plain rectangle of the world square, as the relief is. The same raster coloured
+// by the band each cell lies in (BandRaster, the KMZ's colours) is the band map the
+// Bands layer paints under the outline of the bands' farthest reach.
 //
 // Thread safety: a value; make() is pure and runs off the UI thread.
 struct SignalMapImage {
@@ -23,6 +25,9 @@ struct SignalMapImage {
   // centre. Transparent where the raster has no value and where the score is weaker
   // than the weakest band.
   QImage image;
+  // The same cells, each in the colour (and opacity) of the strongest band its score
+  // meets; transparent where it meets none.
+  QImage bandImage;
   QRectF worldRect;  // the raster's outer edges, in world coordinates
   SignalUnit unit = SignalUnit::dBm;
 

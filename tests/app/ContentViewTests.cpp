@@ -1,7 +1,11 @@
 // The whole window: size limits, the split, the wiring of view model, panel and map,
 // and one run end to end against a local elevation server (one synthetic gzip tile,
 // its neighbour missing), with the rendered window written to PNG files.
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <future>
+#include <chrono>
 #include <memory>
 
 #include <QAbstractButton>
@@ -15,15 +19,21 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QSettings>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 #include <QThreadPool>
 
 #include "app/ContentView.h"
 #include "app/DesktopParts.h"
+#include "app/WindowPlacement.h"
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/SRTMElevationProvider.h"
 #include "core/geodesy/GeoMath.h"
 #include "platform/http/CurlHttpClient.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "platform/qt/QtPositioningLocationManager.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/platform/support/LocalHttpServer.h"
@@ -140,6 +150,132 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->splitter()->widget(1), window->map());
     QTRY_COMPARE(window->splitter()->sizes().first(), 360);
     QCOMPARE(window->panel()->viewModel(), window->viewModel());
+  }
+
+  void windowPlacementFitsTheScreen_data() {
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("fitted");
+    QTest::addColumn<QRect>("first");
+    QTest::newRow("room for all") << QSize(1280, 800) << QRect(0, 0, 1920, 1160) << QSize(1280, 800)
+                                  << QRect(320, 180, 1280, 800);
+    // 1600 × 1000 at 2×, a panel of 28 logical pixels at the top.
+    QTest::newRow("small 2x") << QSize(1280, 800) << QRect(0, 28, 800, 472) << QSize(720, 424)
+                              << QRect(40, 52, 720, 424);
+    QTest::newRow("one side short") << QSize(980, 640) << QRect(0, 0, 1024, 600) << QSize(921, 540)
+                                    << QRect(51, 30, 921, 540);
+    QTest::newRow("second screen") << QSize(400, 300) << QRect(1920, 0, 1280, 1024) << QSize(400, 300)
+                                   << QRect(2360, 362, 400, 300);
+  }
+  void windowPlacementFitsTheScreen() {
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, available);
+    QFETCH(QSize, fitted);
+    QFETCH(QRect, first);
+    QCOMPARE(WindowPlacement::fitted(wanted, available), fitted);
+    QCOMPARE(WindowPlacement::firstGeometry(wanted, available), first);
+    QVERIFY(available.contains(first));
+  }
+
+  void aRememberedPlaceIsKeptOnTheScreen_data() {
+    QTest::addColumn<QRect>("remembered");
+    QTest::addColumn<QRect>("kept");
+    QTest::newRow("inside") << QRect(100, 50, 900, 700) << QRect(100, 50, 900, 700);
+    QTest::newRow("past the right edge") << QRect(900, 50, 900, 700) << QRect(380, 50, 900, 700);
+    QTest::newRow("on a screen gone") << QRect(3000, -800, 900, 700) << QRect(380, 0, 900, 700);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 2560, 1600) << QRect(0, 0, 1152, 921);
+  }
+  void aRememberedPlaceIsKeptOnTheScreen() {
+    QFETCH(QRect, remembered);
+    QFETCH(QRect, kept);
+    QCOMPARE(WindowPlacement::keptInside(remembered, QRect(0, 0, 1280, 1024)), kept);
+  }
+
+  // Run also on a 1600 × 1000 screen at 2× scaling (800 × 500 logical pixels): the
+  // window, its limits and a place remembered on a larger screen fit the screen, and
+  // the panel scrolls instead.
+  void aWindowFitsItsScreen() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    const QSize usual(ContentView::minimumWidthPixels, ContentView::minimumHeightPixels);
+    QCOMPARE(window->minimumSize(), WindowPlacement::fitted(usual, available));
+    QVERIFY(window->minimumWidth() <= available.width() && window->minimumHeight() <= available.height());
+    window->resize(window->minimumSize());
+    QApplication::processEvents();
+    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
+    QVERIFY(scroller->verticalScrollBar()->maximum() > 0 ||
+            window->panel()->height() >= scroller->widget()->sizeHint().height());
+
+    // A place remembered on a screen larger than this one.
+    QTemporaryDir folder;
+    auto remembered =
+        std::make_shared<QSettings>(QDir(folder.path()).filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+    {
+      ContentView::Settings settings;
+      settings.viewModel = testing::makeViewModel();
+      settings.map.baseTiles.urlTemplate.clear();
+      settings.map.baseTiles.cacheDirectory.clear();
+      settings.rememberedState = remembered;
+      ContentView large(std::move(settings));
+      large.setMinimumSize(0, 0);
+      large.setGeometry(QRect(available.topLeft() + QPoint(40, 40), QSize(2560, 1600)));
+      large.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&large));
+      large.close();
+    }
+    ContentView::Settings settings;
+    settings.viewModel = testing::makeViewModel();
+    settings.map.baseTiles.urlTemplate.clear();
+    settings.map.baseTiles.cacheDirectory.clear();
+    settings.rememberedState = remembered;
+    ContentView again(std::move(settings));
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY2(available.contains(again.frameGeometry()), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                                  .arg(again.width())
+                                                                  .arg(again.height())
+                                                                  .arg(again.x())
+                                                                  .arg(again.y())));
+  }
+
+  // Closed and opened again, a window comes back at the size and place it had.
+  void theWindowOpensWhereItWasClosed() {
+    QTemporaryDir folder;
+    auto remembered =
+        std::make_shared<QSettings>(QDir(folder.path()).filePath(QStringLiteral("state.ini")), QSettings::IniFormat);
+    const auto open = [&remembered] {
+      ContentView::Settings settings;
+      settings.viewModel = testing::makeViewModel();
+      settings.map.baseTiles.urlTemplate.clear();
+      settings.map.baseTiles.cacheDirectory.clear();
+      settings.map.elevationCacheDirectory = emptyElevationFolder();
+      settings.rememberedState = remembered;
+      return std::make_unique<ContentView>(std::move(settings));
+    };
+    auto first = open();
+    const QRect firstPlace = first->geometry();
+    QVERIFY(first->screen()->availableGeometry().contains(firstPlace));
+    first->show();
+    QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+    const QRect moved(firstPlace.topLeft() + QPoint(30, 20), QSize(1100, 700));
+    first->setGeometry(moved);
+    QTRY_COMPARE(first->geometry(), moved);
+    first->close();
+    first.reset();
+    QVERIFY(remembered->contains(QStringLiteral("window/geometry")));
+
+    auto second = open();
+    second->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.get()));
+    QCOMPARE(second->size(), moved.size());
+    QCOMPARE(second->geometry().topLeft(), moved.topLeft());
   }
 
   void sidebarStaysBetween320And420_data() {
@@ -396,10 +532,70 @@ class ContentViewTests : public QObject {
       window->close();
     }
     QTRY_VERIFY(window.isNull());
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(qt::waitForBackgroundRuns(60000));
     QCOMPARE(QDir(QString::fromStdString(cache.path().string())).entryList(QDir::AllEntries | QDir::Hidden |
                                                                              QDir::NoDotAndDotDot),
              QStringList());
+  }
+
+  // What the base map says of itself (a tile left out) shows as a sentence in the
+  // status line.
+  void theBaseMapsNoticeShowsInTheStatusLine() {
+    auto window = makeWindow(std::make_shared<FakeElevationSource>());
+    emit window->map()->baseTiles().notice(
+        QStringLiteral("a base-map tile from tile.example.org was larger than 4 MiB and is left out"));
+    QCOMPARE(window->viewModel()->messages().statusMessage(),
+             std::optional(QStringLiteral("A base-map tile from tile.example.org was larger than 4 MiB and is left "
+                                          "out.")));
+  }
+
+  // Qt's raster engine hands parts of a smooth image scaling to its global pool and
+  // waits for them on the GUI thread. With that pool down to one thread (a machine
+  // with one core), a run held in the middle must leave it free: the window paints,
+  // shows the progress and takes Cancel.
+  void aRunLeavesQtsGlobalPoolFreeOnOneCore() {
+    QThreadPool& global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1);
+    auto terrain = std::make_shared<FakeElevationSource>();
+    terrain->hold();
+    // A window frozen by the held run would never get to the checks below: after a
+    // while the run is let go, and the test fails instead of hanging.
+    std::promise<void> finished;
+    std::atomic<bool> frozen{false};
+    std::thread watchdog([&terrain, &frozen, done = finished.get_future()] {
+      if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+        frozen = true;
+        terrain->release();
+      }
+    });
+    struct Restore {
+      QThreadPool& global;
+      int threads;
+      FakeElevationSource& terrain;
+      std::promise<void>& finished;
+      std::thread& watchdog;
+      ~Restore() {
+        finished.set_value();
+        watchdog.join();
+        terrain.release();
+        testing::finishBackgroundRuns();
+        global.setMaxThreadCount(threads);
+      }
+    } restore{global, threads, *terrain, finished, watchdog};
+    auto window = makeWindow(terrain);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->panel()->calculateAction()->trigger();
+    QTRY_VERIFY(terrain->waiting() > 0);
+
+    std::atomic<bool> globalJobRan{false};
+    global.start([&globalJobRan] { globalJobRan = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(globalJobRan.load(), 5000);
+    QVERIFY(!window->grab().isNull());
+    QVERIFY(window->panel()->findChild<QWidget*>(QStringLiteral("progressBar"))->isVisible());
+    window->panel()->cancelAction()->trigger();
+    QVERIFY(!window->viewModel()->run().isCalculating());
+    QVERIFY(!frozen.load());
   }
 
   void calculateCoverageEndToEnd() {
@@ -439,15 +635,17 @@ class ContentViewTests : public QObject {
     QVERIFY(missing->isVisible());
     QCOMPARE(missing->text(), "No elevation data exists for N36W118; that area was read as sea level.");
 
+    // The band map is made off the UI thread; the Bands layer shows it once there.
+    QTRY_VERIFY_WITH_TIMEOUT(window->map()->model().signalMap() != nullptr, 30000);
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
     QVERIFY(shot.save(outputPath(QStringLiteral("vantorel-window-after-run.png"))));
     const QImage mapShot = window->map()->grab().toImage();
     QVERIFY(mapShot.save(outputPath(QStringLiteral("vantorel-map-after-run.png"))));
 
-    // Every band's colour is on the map where the terrain lets it reach: on a
-    // bearing, between the reach of the next stronger band and its own, the pixel
-    // is the band (over the weaker ones) blended over the bare map.
+    // Every band's colour is on the map where the run's samples lie in it: where all
+    // the samples around a point are in one band, the pixel is that band alone blended
+    // over the bare map (not a stack of the weaker bands whose reach passes over it).
     const CoverageResult& result = *vm->run().coverageResult();
     CoverageMapModel bare(std::nullopt, std::nullopt, QString());
     bare.camera().setRegion(window->map()->cameraRegion());
@@ -455,33 +653,54 @@ class ContentViewTests : public QObject {
     const MapProjection projection(window->map()->cameraRegion(), QSizeF(mapShot.size()));
     const double metersPerPixel = projection.metersPerPixel();
     const auto& bands = result.bands;  // ascending strength
+    const SignalGrid& grid = *result.signalGrid;
+    const double spacing = grid.sampleSpacingMeters();
+    const auto bandOf = [&](std::int64_t bearing, std::int64_t k) -> int {
+      const float score = grid.score((bearing + grid.bearingCount()) % grid.bearingCount(), k);
+      int band = -1;
+      for (std::size_t b = 0; b < bands.size(); ++b) {
+        if (score >= bands[b].minimumScore) band = static_cast<int>(b);
+      }
+      return band;
+    };
     for (std::size_t b = 0; b < bands.size(); ++b) {
       bool checked = false;
-      for (const BearingSample& sample : result.bearingSamples) {
-        const double own = sample.bandBoundaries.at(bands[b].id);
-        const double stronger = b + 1 < bands.size() ? sample.bandBoundaries.at(bands[b + 1].id) : 0.0;
-        if (own - stronger < 12 * metersPerPixel) {
-          continue;  // too thin to test a pixel away from both edges
+      for (std::int64_t i = 0; i < grid.bearingCount() && !checked; ++i) {
+        for (std::int64_t k = 2; k + 3 < grid.samplesPerBearing() && !checked; ++k) {
+          bool uniform = true;
+          for (std::int64_t di = -1; di <= 1; ++di) {
+            for (std::int64_t dk = -1; dk <= 2; ++dk) {
+              uniform = uniform && bandOf(i + di, k + dk) == static_cast<int>(b);
+            }
+          }
+          const double meters = (static_cast<double>(k) + 0.5) * spacing;
+          uniform = uniform && meters > 40 * metersPerPixel;  // clear of the site's marker
+          // Away from every band's outline on the bearings around it.
+          for (std::int64_t di = -1; di <= 1 && uniform; ++di) {
+            const BearingSample& sample =
+                result.bearingSamples[static_cast<std::size_t>((i + di + grid.bearingCount()) % grid.bearingCount())];
+            for (const auto& [id, reach] : sample.bandBoundaries) {
+              uniform = uniform && std::abs(reach - meters) > 8 * metersPerPixel;
+            }
+          }
+          const QPoint pixel = projection
+                                   .coordinateToPixel(GeoMath::destination(result.siteParameters.location,
+                                                                           result.bearingSamples[static_cast<std::size_t>(i)].bearingDegrees, meters))
+                                   .toPoint();
+          if (!uniform || !QRect(QPoint(0, 0), mapShot.size()).adjusted(20, 20, -20, -80).contains(pixel)) {
+            continue;
+          }
+          const QColor expected = over(bareMap.pixelColor(pixel), bands[b].colorRGBA);
+          const QColor shown = mapShot.pixelColor(pixel);
+          QVERIFY2(std::abs(shown.red() - expected.red()) <= 4 && std::abs(shown.green() - expected.green()) <= 4 &&
+                       std::abs(shown.blue() - expected.blue()) <= 4,
+                   qPrintable(QStringLiteral("%1 at bearing %2, %3 m: %4, expected %5")
+                                  .arg(QString::fromStdString(bands[b].id))
+                                  .arg(result.bearingSamples[static_cast<std::size_t>(i)].bearingDegrees)
+                                  .arg(meters)
+                                  .arg(shown.name(), expected.name())));
+          checked = true;
         }
-        const GeoCoordinate point =
-            GeoMath::destination(result.siteParameters.location, sample.bearingDegrees, (own + stronger) / 2);
-        const QPoint pixel = projection.coordinateToPixel(point).toPoint();
-        if (!QRect(QPoint(0, 0), mapShot.size()).adjusted(20, 20, -20, -80).contains(pixel)) {
-          continue;
-        }
-        QColor expected = bareMap.pixelColor(pixel);
-        for (std::size_t w = 0; w <= b; ++w) {
-          expected = over(expected, bands[w].colorRGBA);
-        }
-        const QColor shown = mapShot.pixelColor(pixel);
-        QVERIFY2(std::abs(shown.red() - expected.red()) <= 4 && std::abs(shown.green() - expected.green()) <= 4 &&
-                     std::abs(shown.blue() - expected.blue()) <= 4,
-                 qPrintable(QStringLiteral("%1 at bearing %2: %3, expected %4")
-                                .arg(QString::fromStdString(bands[b].id))
-                                .arg(sample.bearingDegrees)
-                                .arg(shown.name(), expected.name())));
-        checked = true;
-        break;
       }
       QVERIFY2(checked, qPrintable(QStringLiteral("no bearing shows %1").arg(QString::fromStdString(bands[b].id))));
     }

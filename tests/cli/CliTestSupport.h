@@ -19,6 +19,7 @@
 
 #include "cli/CoverageCommand.h"
 #include "core/engine/ElevationProviding.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vantorel::testing {
 
@@ -91,39 +92,6 @@ class RecordingSourceFactory {
   std::vector<TileDownloadProgress> downloads_;
   DataGapCounts gaps_;
   std::vector<UnusableCacheFile> unusable_;
-};
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("vantorel-cli-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  // Names of the entries directly inside, sorted.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path path_;
 };
 
 inline std::string readWholeFile(const std::filesystem::path& path) {

@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "option --rx-gain-dbi: 1e999 is not a finite number"},
         RefusedCase{"infinite antenna gain", coverage({"--antenna-gain-dbi", "-1e999"}), 2,
                     "option --antenna-gain-dbi: -1e999 is not a finite number"},
+        RefusedCase{"a gain of 1e308 dBi", coverage({"--antenna-gain-dbi", "1e308"}), 2,
+                    "option --antenna-gain-dbi: 1e308 is not from -30 to 60 dBi"},
+        RefusedCase{"a receiving gain under -30 dBi", coverage({"--rx-gain-dbi", "-31"}), 2,
+                    "option --rx-gain-dbi: -31 is not from -30 to 60 dBi"},
         RefusedCase{"receiver height in feet infinite", coverage({"--rx-height-ft", "1e999"}), 2,
                     "option --rx-height-ft: 1e999 is not a finite number"},
         // Decimal notation only, though strtod reads all of these.

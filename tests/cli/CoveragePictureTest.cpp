@@ -292,6 +292,39 @@ class CoveragePictureTests : public QObject {
     QVERIFY(!QDir(settings.baseTiles.cacheDirectory).isEmpty());
   }
 
+  // A tile server that sends endless bodies: the picture comes without its tiles, and
+  // the command says so once, however many tiles were cut off.
+  void oversizedBaseTilesAreLeftOutWithOneNote() {
+    LocalHttpServer server;
+    testing::TemporaryFolder folder;
+    const QSize size(800, 600);
+    const std::vector<std::string> paths = tilePathsInView(framing(testing::ringCoverage(site, reachMeters), size), 19);
+    QVERIFY(paths.size() > 1);
+    for (const std::string& path : paths) {
+      server.respond(path, ScriptedResponse(200, testing::pngTile(Qt::red), ScriptedResponse::Behaviour::endless));
+    }
+    testing::RecordingSourceFactory factory(std::make_shared<testing::FlatTerrain>(100.0));
+    cli::CommandEnvironment environment = factory.environment();
+    MapTileModel::Settings tiles;
+    tiles.urlTemplate = QString::fromStdString(server.baseURL()) + QStringLiteral("{z}/{x}/{y}.png");
+    tiles.cacheDirectory = QString::fromStdString((folder.path() / "MapTiles").string());
+    tiles.maximumTileBytes = 1024 * 1024;
+    environment.paintPicture = cli::makeCoveragePicturePainter(tiles);
+    const std::filesystem::path output = folder.path() / "map.png";
+    const testing::CliRun run = testing::runCli(
+        {"coverage", "--lat", "47.5", "--lon", "-121.5", "--radius-km", "20", "--bearings", "36", "--samples", "8",
+         "--format", "png", "--width", "800", "--height", "600", "--base-map-wait", "60", "--output",
+         output.string(), "--quiet"},
+        environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromStdString(run.err),
+             QStringLiteral("vantorel-cli: note: a base-map tile from 127.0.0.1 was larger than 1 MiB and is left "
+                            "out\n"));
+    QImage image;
+    QVERIFY(image.loadFromData(readAll(output), "PNG"));
+    QCOMPARE(image.pixelColor(2, 2), CoverageMapRenderer::backgroundColor());
+  }
+
   // A picture with more tiles than the tile model queues at once still gets them all:
   // none of the picture is left on the plain background.
   void aLargePictureGetsEveryTile() {

@@ -120,6 +120,18 @@ TEST_F(CoverageFromProfile, AHugeSavedRadiusIsRefusedNamingTheProfile) {
   EXPECT_TRUE(factory.requests.empty());
 }
 
+// A saved gain is bounded as a typed one is, naming the profile.
+TEST_F(CoverageFromProfile, AHugeSavedGainIsRefusedNamingTheProfile) {
+  RepeaterProfile profile = RepeaterProfile::readJSON(readWholeFileBytes());
+  profile.parameters.receiverAntennaGainDbi = 1e308;
+  writeWholeFile(profilePath(), profile.writeJSON());
+  const CliRun result = run({"--profile", profilePath()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "vantorel-cli: profile " + profilePath() +
+                            ": the receiver antenna gain must be from -30 to 60 dBi\n");
+  EXPECT_TRUE(factory.requests.empty());
+}
+
 TEST_F(CoverageFromProfile, AFileLargerThanAnyProfileIsRefusedUnparsed) {
   writeWholeFile(profilePath(), std::string(RepeaterProfile::maximumFileBytes + 1, ' '));
   const CliRun result = run({"--profile", profilePath()});

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/engine/itm/LongleyRice.h"
+#include "core/engine/itm/TerrainProfileText.h"
 #include "core/export/CoverageWriters.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/SyntheticTerrain.h"
@@ -283,6 +284,20 @@ TEST(PathLossCommand, InputsOutOfTheModelsRangeAreRefusedWithTheRange) {
                                   environment());
   EXPECT_EQ(noTerrain.exitCode, 2);
   EXPECT_EQ(noTerrain.err, "vantorel-cli: option --terrain is required\n");
+}
+
+// A file past the longest profile's text is refused unread: without the limit a
+// named pipe that never ends was read until memory ran out.
+TEST(PathLossCommand, AFileLargerThanTheLongestProfileIsRefused) {
+  TemporaryFolder folder;
+  const std::filesystem::path terrain = folder / "huge.txt";
+  writeWholeFile(terrain, "2 100 5 6 7" + std::string(maximumTerrainProfileTextBytes, ' '));
+  const CliRun run = runCli(pathLoss(terrain, radio), environment());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "vantorel-cli: Couldn't read terrain profile " + terrain.string() +
+                         ": the file is larger than 64 MiB, more than the longest profile the Longley-Rice model "
+                         "takes needs\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(PathLossCommand, AFileThatCannotBeReadFailsTheRun) {

@@ -72,7 +72,8 @@ TEST(PathProfileCommand, JSONReadsBackToTheEnginesProfile) {
   EXPECT_EQ(json.at("scoreUnit"), "dBm");
   EXPECT_EQ(json.at("bearingDegrees").get<double>(), expected.bearingDegrees);
   EXPECT_EQ(json.at("distanceMeters").get<double>(), expected.distanceMeters);
-  EXPECT_EQ(json.at("sampleSpacingMeters").get<double>(), 12000.0 / 59.0);
+  EXPECT_EQ(json.at("sampleSpacingMeters").get<double>(), expected.sampleSpacingMeters);
+  EXPECT_EQ(expected.sampleSpacingMeters, expected.distanceMeters / std::ceil(expected.distanceMeters / (12000.0 / 59.0)));
   EXPECT_EQ(json.at("beyondAnalysisRange"), false);
   EXPECT_EQ(json.at("siteParameters").at("propagationModel"), "terrainDiffraction");
   EXPECT_EQ(json.at("destination").at("latitude").get<double>(), destination.latitude);

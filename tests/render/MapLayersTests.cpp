@@ -207,6 +207,69 @@ class MapLayersTests : public QObject {
     QVERIFY2(head.red() > 200 && head.green() < 80 && head.blue() < 80, qPrintable(head.name()));
   }
 
+  // The Bands layer of a result with scores paints each sample's band, leaves clear
+  // a dead zone inside a band's reach, and draws each band's farthest reach as an
+  // outline in its own colour: a picture that never shows coverage the run did not
+  // find (filled wedges would paint the dead zone marginal).
+  void bandsLayerPaintsEachSamplesBandAndTheReachAsAnOutline() {
+    const GeoCoordinate site{36.578581, -118.291995};
+    constexpr double radius = 20000.0;
+    constexpr std::int64_t samples = 201;  // 100 m apart
+    CoverageResult result = testing::ringCoverage(site, radius);
+    // Excellent out to 5 km, nothing from 5 to 9 km, marginal from 9 km to the circle.
+    const auto scoreAt = [](double meters) { return meters <= 5000.0 ? -70.0 : meters < 9000.0 ? -130.0 : -100.0; };
+    result.signalGrid = std::make_shared<const SignalGrid>(testing::syntheticSignalGrid(
+        site, radius, 72, samples, [&](auto, std::int64_t k) { return scoreAt(100.0 * static_cast<double>(k)); }));
+    for (BearingSample& sample : result.bearingSamples) {
+      sample.bandBoundaries["diff.marginal"] = radius;
+      sample.bandBoundaries["diff.good"] = 5000.0;
+      sample.bandBoundaries["diff.excellent"] = 5000.0;
+    }
+    CoverageMapModel model(result, site, QString());
+    model.camera().setRegion(CoverageMapModel::regionFramingResult(result));
+    QSignalSpy changed(&model, &CoverageMapModel::contentChanged);
+    QVERIFY(changed.wait(10000));
+    QVERIFY(model.signalMap() != nullptr);
+
+    const QSize size(600, 600);
+    const MapProjection projection(*model.camera().region(), QSizeF(size));
+    const QColor background = CoverageMapRenderer::backgroundColor();
+    const QImage image = CoverageMapRenderer::render(size, model, {});
+    const auto& bands = result.bands;  // marginal, good, excellent
+    const auto pixelAt = [&](double bearing, double meters) {
+      return projection.coordinateToPixel(GeoMath::destination(site, bearing, meters)).toPoint();
+    };
+    for (const double bearing : {40.0, 130.0, 220.0, 310.0}) {
+      const struct {
+        double meters;
+        QColor expected;
+      } cases[] = {
+          {3000.0, blendOver(background, bands[2].colorRGBA)},   // excellent alone, not over the others
+          {7000.0, background},                                   // the dead zone: clear
+          {14000.0, blendOver(background, bands[0].colorRGBA)},  // marginal
+          {21500.0, background},                                  // beyond the circle
+      };
+      for (const auto& c : cases) {
+        const QColor shown = image.pixelColor(pixelAt(bearing, c.meters));
+        QVERIFY2(near(shown, c.expected, 4), qPrintable(QStringLiteral("%1° %2 m: %3, expected %4")
+                                                           .arg(bearing)
+                                                           .arg(c.meters)
+                                                           .arg(shown.name(), c.expected.name())));
+      }
+      // The outline of the marginal reach, in the band's own colour, opaque.
+      QColor line = QColor::fromRgbF(static_cast<float>(bands[0].colorRGBA.r), static_cast<float>(bands[0].colorRGBA.g),
+                                     static_cast<float>(bands[0].colorRGBA.b));
+      const QPoint onReach = pixelAt(bearing, radius);
+      bool outlined = false;
+      for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+          outlined = outlined || near(image.pixelColor(onReach + QPoint(dx, dy)), line, 40);
+        }
+      }
+      QVERIFY2(outlined, qPrintable(QStringLiteral("no outline at %1°").arg(bearing)));
+    }
+  }
+
   // The signal layer: where the grid gives a score the ramp colours, that colour over
   // the background; where it is weaker than the weakest band, or beyond the circle,
   // nothing. Made off the caller's thread, shown once there; the wedges are not drawn.

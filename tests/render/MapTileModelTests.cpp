@@ -223,6 +223,46 @@ class MapTileModelTests : public QObject {
     QCOMPARE(server.requestCount("/2/1/1.png"), 2);
   }
 
+  // A tile server that sends an endless body, or announces gigabytes, is cut off at
+  // the limit: the tile is missing, said once, and nothing of it is kept.
+  void oversizedTilesAreCutOffAndLeftOut_data() {
+    QTest::addColumn<int>("behaviour");
+    QTest::newRow("endless body") << static_cast<int>(ScriptedResponse::Behaviour::endless);
+    QTest::newRow("2 GiB announced") << static_cast<int>(ScriptedResponse::Behaviour::hugeLength);
+  }
+  void oversizedTilesAreCutOffAndLeftOut() {
+    QFETCH(int, behaviour);
+    LocalHttpServer server;
+    const auto oversized = ScriptedResponse(200, testing::pngTile(green),
+                                            static_cast<ScriptedResponse::Behaviour>(behaviour),
+                                            {{"Cache-Control", "max-age=3600"}});
+    server.respond("/5/1/1.png", oversized);
+    server.respond("/5/1/2.png", oversized);
+    server.respond("/5/1/3.png", ScriptedResponse(200, testing::pngTile(blue)));
+    TemporaryDirectory cache;
+    MapTileModel::Settings settings = settingsFor(server, cache);
+    settings.maximumTileBytes = 256 * 1024;
+    MapTileModel tiles(settings);
+    QSignalSpy notices(&tiles, &MapTileModel::notice);
+    QSignalSpy ready(&tiles, &MapTileModel::tileReady);
+    tiles.request({5, 1, 1});
+    tiles.request({5, 1, 2});
+    tiles.request({5, 1, 3});
+    QTRY_VERIFY_WITH_TIMEOUT(!tiles.hasPendingWork(), 10000);
+    QVERIFY(tiles.cachedTile({5, 1, 1}) == nullptr);
+    QVERIFY(tiles.cachedTile({5, 1, 2}) == nullptr);
+    QCOMPARE(tiles.cachedTile({5, 1, 3})->pixelColor(100, 100), blue);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().toString(),
+             QStringLiteral("a base-map tile from 127.0.0.1 was larger than 0.25 MiB and is left out"));
+    // An answer that came shows the server can be reached.
+    QVERIFY(!tiles.serverUnreachable());
+    // Had any of it been kept, fresh for an hour, no second request would be made.
+    QCOMPARE(fetchWithNewModel(settings, {5, 1, 1}), std::optional<QColor>());
+    QCOMPARE(server.requestCount("/5/1/1.png"), 2);
+  }
+
   // Six downloads at most run at once; the rest wait in line and can still be
   // forgotten.
   void atMostSixDownloadsRunAtOnce() {

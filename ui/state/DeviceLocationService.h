@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "core/geodesy/GeoCoordinate.h"
 #include "platform/qt/LocationManager.h"
@@ -15,6 +17,11 @@ namespace vantorel {
 // site where they are. Wraps a location manager and is its delegate; publishes
 // `state` (shown by the panel) and `lastCoordinate` (the latest position received,
 // never cleared).
+//
+// A request that has had no answer after requestTimeout() ends as `failed` with
+// timeoutMessage(); the user may also cancel it. Either way its late answers are
+// dropped until the next request, so a position that comes after all does not move
+// the site behind the user's back.
 //
 // The manager's answers may arrive on any thread and change nothing directly: each
 // becomes a main-thread job, run in the order the answers came, which reads the
@@ -63,9 +70,20 @@ class DeviceLocationService final : public QObject, private LocationManagerDeleg
   const std::optional<GeoCoordinate>& lastCoordinate() const { return lastCoordinate_; }
   LocationManager& manager() const { return *manager_; }
 
-  // Accepted in every state, also while a request is under way. No time-out: with no
-  // answer the state stays `requesting`.
+  // Accepted in every state, also while a request is under way (the wait for an
+  // answer starts again).
   Q_INVOKABLE void requestCurrentLocation();
+  // Gives up the request under way: back to `idle`, its answers dropped. Nothing
+  // while no request is under way.
+  Q_INVOKABLE void cancelRequest();
+
+  // How long a request waits for an answer (30 s unless set: GeoClue may take a
+  // while for a first Wi-Fi fix, and never answers at all without a source).
+  static constexpr std::chrono::milliseconds defaultRequestTimeout{30000};
+  std::chrono::milliseconds requestTimeout() const { return requestTimeout_; }
+  void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+  // The failure a request ends in when its time is up.
+  static QString timeoutMessage(std::chrono::milliseconds timeout);
 
  signals:
   // Emitted after the value changed, never for an equal write.
@@ -79,10 +97,16 @@ class DeviceLocationService final : public QObject, private LocationManagerDeleg
 
   void setState(State state);
   void setLastCoordinate(std::optional<GeoCoordinate> coordinate);
+  // Ends the request under way (timed out or cancelled) in `state`.
+  void abandonRequest(State state);
 
   std::unique_ptr<LocationManager> manager_;
   State state_ = State::idle();
   std::optional<GeoCoordinate> lastCoordinate_;
+  std::chrono::milliseconds requestTimeout_ = defaultRequestTimeout;
+  QTimer timeout_;
+  // The last request was given up: its answers are dropped until the next one.
+  bool abandoned_ = false;
 };
 
 }  // namespace vantorel

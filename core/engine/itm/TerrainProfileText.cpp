@@ -9,6 +9,10 @@
 
 namespace vantorel {
 
+static_assert((LongleyRice::maximumPathLengthMeters / LongleyRice::minimumProfileSpacingMeters + 3.0) * 32.0 <=
+                  static_cast<double>(maximumTerrainProfileTextBytes),
+              "the longest profile the model takes must fit under the limit on its text");
+
 namespace {
 
 bool isSeparator(char c) {

@@ -9,6 +9,7 @@
 //
 // Thread safety: pure functions.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -44,5 +45,11 @@ class TerrainProfileTextError : public std::runtime_error {
 // its minimum, a path (intervals times spacing) over its longest, on the spacing's
 // line, before any height is read; a height outside the range of ground heights.
 EvenlySpacedElevations readTerrainProfileText(std::string_view text);
+
+// The longest text of a profile the model takes, for a reader to stop at (a named
+// pipe may never end): the most intervals, two million (the longest path at the
+// closest spacing, LongleyRice.h), and their heights, at 32 bytes a number, more than
+// the shortest text of any double ("-1.2345678901234567e-300") with a line end takes.
+inline constexpr std::size_t maximumTerrainProfileTextBytes = 64 * 1024 * 1024;
 
 }  // namespace vantorel

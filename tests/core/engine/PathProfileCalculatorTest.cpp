@@ -86,30 +86,41 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
     std::int64_t bearingIndex;
     std::int64_t sampleIndex;
     double gainOffsetDb;  // per degree of bearing: a directional antenna's pattern
+    double verticalDbPerDegree = 0.0;  // off the horizontal: a vertical pattern, when not 0
   } cases[] = {
       {PropagationModelType::terrainDiffraction, 9, 60, 0.0},   // 45°, past the hill
       {PropagationModelType::terrainDiffraction, 9, 28, 0.0},   // 45°, on its slope
       {PropagationModelType::terrainDiffraction, 40, 119, 0.0},  // 200°, open ground, the last sample
       {PropagationModelType::terrainDiffraction, 10, 70, 3.0},  // a directional antenna's correction
       {PropagationModelType::terrainDiffraction, 0, 1, 0.0},    // the first sample
+      // A vertical pattern as well. Only paths that cross the hill, which no other
+      // bearing's path repeats, so the model saw this one path with this bearing's loss.
+      {PropagationModelType::terrainDiffraction, 9, 48, 3.0, 1.5},  // the summit, above the horizontal
+      {PropagationModelType::terrainDiffraction, 9, 60, 0.0, 1.5},  // past it, on its far slope
+      {PropagationModelType::terrainDiffraction, 10, 70, 3.0, 1.5},
       {PropagationModelType::simpleLineOfSight, 9, 60, 0.0},
       {PropagationModelType::simpleLineOfSight, 8, 45, 3.0},    // ignored by line of sight
       {PropagationModelType::simpleLineOfSight, 71, 2, 0.0},    // 355°: near bearing 0 from below
+      {PropagationModelType::simpleLineOfSight, 9, 60, 3.0, 1.5},  // the vertical pattern too
       {PropagationModelType::longleyRice, 9, 60, 0.0},
       {PropagationModelType::longleyRice, 9, 28, 0.0},
       {PropagationModelType::longleyRice, 10, 70, 3.0},
       {PropagationModelType::longleyRice, 0, 1, 0.0},
+      {PropagationModelType::longleyRice, 10, 70, 3.0, 1.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << rawValue(c.model) << " bearing " << c.bearingIndex << " sample "
-                                      << c.sampleIndex);
+                                      << c.sampleIndex << " vertical " << c.verticalDbPerDegree);
     const SiteParameters parameters = siteParameters(c.model, 30.0);
     const RecordingModel model(c.model);
     CoverageCalculator run(terrain);
-    const CoverageCalculator::GainOffsetFunction pattern = [&](double bearing) {
-      return c.gainOffsetDb * std::sin(GeoMath::degreesToRadians(bearing));
-    };
-    run.computeCoverage(parameters, model, bands(c.model), pattern, {});
+    AntennaOffsets pattern([&](double bearing) { return c.gainOffsetDb * std::sin(GeoMath::degreesToRadians(bearing)); });
+    if (c.verticalDbPerDegree != 0.0) {
+      pattern.verticalLossDb = [&](double bearing, double depression) {
+        return c.verticalDbPerDegree * std::fabs(depression) + 0.001 * bearing;
+      };
+    }
+    const CoverageResult result = run.computeCoverage(parameters, model, bands(c.model), pattern, {});
 
     const double bearing = static_cast<double>(c.bearingIndex) * (360.0 / 72.0);
     const double distance = static_cast<double>(c.sampleIndex) * (30000.0 / 119.0);
@@ -120,14 +131,29 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
     ASSERT_EQ(profile.points.size(), static_cast<std::size_t>(c.sampleIndex + 1));
     EXPECT_EQ(profile.bearingDegrees, bearing);
     EXPECT_EQ(profile.distanceMeters, distance);
-    const std::optional<double> runScore = model.scoreFor(keyOf(profile));
-    ASSERT_TRUE(runScore.has_value()) << "the run never scored this path";
-    EXPECT_EQ(profile.score, *runScore);
+    const std::optional<double> modelScore = model.scoreFor(keyOf(profile));
+    ASSERT_TRUE(modelScore.has_value()) << "the run never scored this path";
+    double runScore = *modelScore;
+    if (c.verticalDbPerDegree != 0.0) {
+      ASSERT_TRUE(profile.verticalPattern.has_value());
+      const double depression =
+          GeoMath::depressionAngleDegrees(profile.transmitterHeightASL, profile.receiverHeightASL, distance);
+      EXPECT_EQ(profile.verticalPattern->depressionDegrees, depression);
+      EXPECT_EQ(profile.verticalPattern->lossDb, pattern.verticalLossDb(bearing, depression));
+      if (c.model != PropagationModelType::simpleLineOfSight) {
+        runScore -= profile.verticalPattern->lossDb;
+      }
+    } else {
+      EXPECT_FALSE(profile.verticalPattern.has_value());
+    }
+    EXPECT_EQ(profile.score, runScore);
+    // What the run kept of that point is the profile's score.
+    EXPECT_EQ(result.signalGrid->score(c.bearingIndex, c.sampleIndex), static_cast<float>(profile.score));
     EXPECT_FALSE(profile.beyondAnalysisRange);
 
     std::optional<std::string> strongest;
     for (const CoverageBand& band : bands(c.model)) {
-      if (*runScore >= band.minimumScore) strongest = band.id;
+      if (runScore >= band.minimumScore) strongest = band.id;
     }
     EXPECT_EQ(profile.band ? std::optional(profile.band->id) : std::nullopt, strongest);
   }
@@ -355,32 +381,58 @@ TEST(TerrainDiffractionModel, EdgesAreTheOnesTheScoreIsChargedFor) {
 
 // ---- Sampling beyond the range and off the grid ----------------------------------
 
-TEST(PathProfileCalculator, SamplesAtTheRunsSpacingUpToTheDestination) {
+TEST(PathProfileCalculator, SamplesEvenlyUpToTheDestinationItself) {
   auto terrain = std::make_shared<FlatTerrain>(50.0);
   const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction, 11.9);
-  const double spacing = 11900.0 / 119.0;
+  const double runSpacing = 11900.0 / 119.0;
   const struct {
     double distance;
-    std::size_t points;
+    std::size_t intervals;
+    bool runSample;  // taken as a run's sample: at the run's own spacing
     bool beyond;
   } cases[] = {
-      {1050.0, 12, false},     // between samples 10 and 11: ends at the destination itself
-      {11900.0, 120, false},   // the run's last sample
-      {11900.0004, 120, false},  // within a millimetre of it: that sample
-      {18000.0, 181, true},    // past the range: further out at the same spacing
+      {1050.0, 11, false, false},     // between samples 10 and 11: 11 even intervals
+      {1001.0, 11, false, false},     // just past sample 10: one more interval, not a 1 m one
+      {11900.0, 119, true, false},    // the run's last sample
+      {11900.0004, 119, true, false}, // within a millimetre of it: that sample
+      {18050.0, 181, false, true},    // past the range: further out, as evenly
+      {40.0, 1, false, false},        // short of the first sample: one interval
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.distance);
     const PathProfile profile = PathProfileCalculator(terrain).computeProfile(
         parameters, GeoMath::destination(site, 10.0, c.distance));
-    ASSERT_EQ(profile.points.size(), c.points);
+    ASSERT_EQ(profile.points.size(), c.intervals + 1);
     EXPECT_EQ(profile.beyondAnalysisRange, c.beyond);
+    const double spacing =
+        c.runSample ? runSpacing : profile.distanceMeters / static_cast<double>(c.intervals);
     EXPECT_EQ(profile.sampleSpacingMeters, spacing);
+    EXPECT_LE(profile.sampleSpacingMeters, runSpacing);
     for (std::size_t i = 0; i + 1 < profile.points.size(); ++i) {
       EXPECT_EQ(profile.points[i].distanceMeters, static_cast<double>(i) * spacing);
     }
     EXPECT_NEAR(profile.points.back().distanceMeters, c.distance, 0.001);
     EXPECT_EQ(profile.points.back().distanceMeters, profile.distanceMeters);
+  }
+}
+
+TEST(PathProfileCalculator, LongleyRiceSeesARidgeWhereItIsOnTheGround) {
+  // A narrow ridge four samples before the receiver, its crest on a sample of the
+  // even path. Sampled at the run's spacing with a short last interval, Longley-Rice
+  // (which takes its spacing as length / intervals) would see every sample nearer the
+  // site than it is, and the crest a sample further from the receiver.
+  const double runSpacing = 30000.0 / 119.0;
+  const SiteParameters parameters = siteParameters(PropagationModelType::longleyRice, 30.0);
+  for (const double fraction : {0.1, 0.5, 0.9}) {
+    const double distance = (59.0 + fraction) * runSpacing;
+    const double evenSpacing = distance / 60.0;
+    SCOPED_TRACE(distance);
+    const GeoCoordinate crest = GeoMath::destination(site, 90.0, 56.0 * evenSpacing);
+    auto terrain = std::make_shared<RidgeTerrain>(crest.longitude, 300.0, 0.002);
+    const PathProfile profile =
+        PathProfileCalculator(terrain).computeProfile(parameters, GeoMath::destination(site, 90.0, distance));
+    ASSERT_TRUE(profile.longleyRice.has_value());
+    EXPECT_NEAR(profile.longleyRice->receiverHorizon.distanceMeters, 4.0 * evenSpacing, 1.0);
   }
 }
 

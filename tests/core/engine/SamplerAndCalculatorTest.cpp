@@ -340,7 +340,7 @@ TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 90, 12000), 100, 500, 5000);
   CoverageCalculator calculator(terrain);
   calculator.bearingCount = 4;  // 0, 90, 180, 270
-  const auto offset = [](double bearing) { return bearing == 90.0 ? 3.0 : 0.0; };
+  const CoverageCalculator::GainOffsetFunction offset = [](double bearing) { return bearing == 90.0 ? 3.0 : 0.0; };
   for (const auto type : {PropagationModelType::terrainDiffraction, PropagationModelType::longleyRice}) {
     SCOPED_TRACE(rawValue(type));
     const SiteParameters parameters = siteParameters(type);
@@ -379,6 +379,73 @@ TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   const auto b = calculator.computeCoverage(los, SimpleLOSModel(), bands(los.propagationModel), {}, {});
   for (std::size_t i = 0; i < a.bearingSamples.size(); ++i) {
     EXPECT_EQ(a.bearingSamples[i].bandBoundaries, b.bearingSamples[i].bandBoundaries);
+  }
+}
+
+// The vertical pattern's loss comes off each point's level, at the angle of that
+// point below the antenna; a clearance takes none of it.
+TEST(CoverageCalculator, VerticalLossComesOffEachPointsLevelAtItsAngle) {
+  // A hill 6 km west of the site, 400 m above the plain the site stands on: points
+  // below the antenna's horizontal and above it.
+  auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 270, 6000), 900, 400, 5000);
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 4;
+  calculator.samplesPerBearing = 40;
+  std::atomic<int> calls{0};
+  const AntennaOffsets::VerticalLossFunction vertical = [&calls](double bearing, double depression) {
+    ++calls;
+    return 0.75 * std::fabs(depression - 2.0) + bearing / 1000.0;
+  };
+  for (const auto type : allCases<PropagationModelType>()) {
+    SCOPED_TRACE(rawValue(type));
+    const SiteParameters parameters = siteParameters(type, 20.0);
+    const auto model = PropagationModelFactory::make(type);
+    calls = 0;
+    const CoverageResult plain = calculator.computeCoverage(parameters, *model, bands(type), {}, {});
+    const CoverageResult tilted =
+        calculator.computeCoverage(parameters, *model, bands(type), AntennaOffsets({}, vertical), {});
+    // A function that takes nothing off leaves every score as it was, to the bit.
+    const CoverageResult nothing = calculator.computeCoverage(
+        parameters, *model, bands(type), AntennaOffsets({}, [](double, double) { return 0.0; }), {});
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(nothing.bearingSamples[i].bandBoundaries, plain.bearingSamples[i].bandBoundaries);
+    }
+    EXPECT_TRUE(std::ranges::equal(std::as_bytes(nothing.signalGrid->scores()),
+                                   std::as_bytes(plain.signalGrid->scores())));
+    if (type == PropagationModelType::simpleLineOfSight) {
+      EXPECT_EQ(calls, 0);
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tilted.bearingSamples[i].bandBoundaries, plain.bearingSamples[i].bandBoundaries);
+      }
+      continue;
+    }
+    EXPECT_EQ(calls, 4 * 39);
+    int below = 0, above = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double bearing = static_cast<double>(i) * 90.0;
+      const TerrainProfile profile = calculator.sampler.sampleProfile(site, bearing, 20000, 40, 30.48, 1.5, 146.52);
+      const double antennaASL = profile.points[0].groundElevationMeters + 30.48;
+      std::vector<double> scores(profile.points.size() - 1);
+      model->scoreEveryPrefix(profile.view(), parameters, scores, {});
+      for (std::size_t k = 1; k < profile.points.size(); ++k) {
+        const double depression = GeoMath::depressionAngleDegrees(
+            antennaASL, profile.points[k].groundElevationMeters + 1.5, profile.points[k].distanceMeters);
+        (depression > 0.0 ? below : above) += 1;
+        scores[k - 1] -= 0.75 * std::fabs(depression - 2.0) + bearing / 1000.0;
+        EXPECT_EQ(tilted.signalGrid->score(static_cast<std::int64_t>(i), static_cast<std::int64_t>(k)),
+                  static_cast<float>(scores[k - 1]))
+            << bearing << " " << k;
+      }
+      for (const CoverageBand& band : tilted.bands) {
+        double reach = 0.0;
+        for (std::size_t k = 1; k < profile.points.size(); ++k) {
+          if (scores[k - 1] >= band.minimumScore) reach = profile.points[k].distanceMeters;
+        }
+        EXPECT_EQ(tilted.bearingSamples[i].bandBoundaries.at(band.id), reach) << band.id << " @ " << bearing;
+      }
+    }
+    EXPECT_GT(below, 0);
+    EXPECT_GT(above, 0);
   }
 }
 

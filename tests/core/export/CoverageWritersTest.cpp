@@ -78,6 +78,19 @@ TEST(CoverageJSON, ReadsBackToTheSameResult) {
   }
 }
 
+// The tilt and whether the vertical pattern was used, only for a result that says so:
+// every other result writes the keys it always wrote.
+TEST(CoverageJSON, SaysTheTiltAndTheVerticalPatternOnlyWhenTheResultHasThem) {
+  CoverageResult result = sampleResult();
+  EXPECT_FALSE(nlohmann::json::parse(render(CoverageFormat::json, result)).contains("antennaTilt"));
+  for (const AntennaTilt tilt : {AntennaTilt{6.0, true}, AntennaTilt{-2.5, false}, AntennaTilt{0.0, true}}) {
+    result.antennaTilt = tilt;
+    const nlohmann::json written = nlohmann::json::parse(render(CoverageFormat::json, result)).at("antennaTilt");
+    EXPECT_EQ(written, (nlohmann::json{{"downtiltDegrees", tilt.downtiltDegrees},
+                                       {"verticalPatternUsed", tilt.verticalPatternUsed}}));
+  }
+}
+
 // Twice the signed area in the lon/lat plane; positive for counter-clockwise.
 double twiceSignedArea(const nlohmann::json& ring) {
   double sum = 0.0;

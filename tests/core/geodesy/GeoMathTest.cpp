@@ -120,6 +120,33 @@ TEST(GeoMath, EarthBulge) {
   EXPECT_EQ(GeoMath::earthBulgeMeters(20000, 0), 0.0);
 }
 
+// Reference values from the formula in 40-digit arithmetic (mpmath), with 2 k a the
+// exact 2 × 4/3 × 6371 km; the double constant and the libm functions stay within
+// 1e-12 degrees of them.
+TEST(GeoMath, DepressionAngleOverTheEffectiveEarth) {
+  const struct {
+    const char* what;
+    double fromMeters, toMeters, distanceMeters, expectedDegrees;
+  } cases[] = {
+      {"a town 10 km below a 1917 m summit", 1927.0, 401.5, 10000.0, 8.7073256718907227},
+      {"level 10 km away: the curve alone", 1927.0, 1927.0, 10000.0, 0.033724560221952394},
+      {"a valley 20 km out", 1500.0, 101.5, 20000.0, 4.067345808883587},
+      {"flat ground 50 km out, from a 30 m mast", 31.5, 1.5, 50000.0, 0.20300026469231613},
+      {"a slope 1 km below a high site", 530.0, 1.5, 1000.0, 27.859824217684715},
+      {"a ridge above the antenna", 10.0, 2000.0, 5000.0, -21.685693302408312},
+      {"1.5 m above, 40 km away: below all the same", 300.0, 301.5, 40000.0, 0.13274964915707614},
+      {"straight down", 30.0, 1.5, 0.0, 90.0},
+      {"straight up", 1.5, 30.0, 0.0, -90.0},
+      {"the antenna itself", 100.0, 100.0, 0.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(GeoMath::depressionAngleDegrees(c.fromMeters, c.toMeters, c.distanceMeters), c.expectedDegrees,
+                1e-12)
+        << c.what;
+  }
+  EXPECT_TRUE(std::isnan(GeoMath::depressionAngleDegrees(std::nan(""), 0.0, 1000.0)));
+}
+
 TEST(GeoMath, NonFiniteInputsFollowTheFormula) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(std::isnan(GeoMath::distanceMeters({nan, 0}, {0, 0})));

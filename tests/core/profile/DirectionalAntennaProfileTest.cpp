@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -32,6 +34,19 @@ DirectionalAntenna sectorAntenna() {
   return antenna;
 }
 
+// A collinear's vertical cut: 0.2 dB per degree off the horizon, either way.
+DirectionalAntenna tiltedCollinear() {
+  DirectionalAntenna antenna = sectorAntenna();
+  std::array<double, 360> vertical{};
+  for (std::size_t degree = 0; degree < 360; ++degree) {
+    const std::size_t off = std::min({degree, 180 - std::min<std::size_t>(degree, 180), 360 - degree});
+    vertical[degree] = static_cast<double>(off) * 0.2;
+  }
+  antenna.pattern.verticalLossDb = vertical;
+  antenna.downtiltDegrees = 6.5;
+  return antenna;
+}
+
 RepeaterProfile readText(std::string_view text) { return RepeaterProfile::readJSON(std::span(text.data(), text.size())); }
 
 TEST(DirectionalAntennaProfile, ThePatternTravelsWithTheProfileAndReadsBackEqual) {
@@ -52,6 +67,37 @@ TEST(DirectionalAntennaProfile, ThePatternTravelsWithTheProfileAndReadsBackEqual
   ASSERT_TRUE(read.directionalAntenna.has_value());
   EXPECT_EQ(*read.directionalAntenna, sectorAntenna());
   EXPECT_EQ(read.parameters, profile.parameters);
+}
+
+TEST(DirectionalAntennaProfile, TheVerticalCutAndTheTiltTravelToo) {
+  RepeaterProfile profile = siteProfile();
+  profile.directionalAntenna = tiltedCollinear();
+  const std::string text = profile.writeJSON();
+  EXPECT_NE(text.find("    \"downtiltDegrees\": 6.5,\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    \"verticalLossDb\": [\n      0.0,\n      0.2,\n"), std::string::npos) << text;
+  const RepeaterProfile read = readText(text);
+  ASSERT_TRUE(read.directionalAntenna.has_value());
+  EXPECT_EQ(*read.directionalAntenna, tiltedCollinear());
+}
+
+// A pattern without a vertical cut, untilted, is written byte for byte as before the
+// two keys existed; a file without them reads as no vertical cut and no tilt.
+TEST(DirectionalAntennaProfile, WithoutAVerticalCutOrTiltNoKeyIsWritten) {
+  RepeaterProfile profile = siteProfile();
+  profile.directionalAntenna = sectorAntenna();
+  profile.directionalAntenna->downtiltDegrees = -0.0;
+  const std::string text = profile.writeJSON();
+  EXPECT_EQ(text.find("downtiltDegrees"), std::string::npos);
+  EXPECT_EQ(text.find("verticalLossDb"), std::string::npos);
+  const RepeaterProfile read = readText(text);
+  EXPECT_FALSE(read.directionalAntenna->pattern.verticalLossDb.has_value());
+  EXPECT_EQ(read.directionalAntenna->downtiltDegrees, 0.0);
+
+  // Null counts as absent, as for the other optional keys.
+  nlohmann::json document = nlohmann::json::parse(text);
+  document["antennaPattern"]["verticalLossDb"] = nullptr;
+  document["antennaPattern"]["downtiltDegrees"] = nullptr;
+  EXPECT_EQ(readText(document.dump()).directionalAntenna, read.directionalAntenna);
 }
 
 TEST(DirectionalAntennaProfile, AGainThatIsNotKnownIsNotWritten) {
@@ -76,7 +122,7 @@ TEST(DirectionalAntennaProfile, OmnidirectionalSitesWriteNoKeyAndFilesWithoutItR
 
 TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
   RepeaterProfile profile = siteProfile();
-  profile.directionalAntenna = sectorAntenna();
+  profile.directionalAntenna = tiltedCollinear();
   const nlohmann::json good = nlohmann::json::parse(profile.writeJSON());
   const struct {
     const char* what;
@@ -93,11 +139,20 @@ TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
       {"359 losses", [](nlohmann::json& p) { p["horizontalLossDb"].erase(0); }},
       {"361 losses", [](nlohmann::json& p) { p["horizontalLossDb"].push_back(0.0); }},
       {"a negative loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = -1.0; }},
+      {"a loss past 100 dB", [](nlohmann::json& p) { p["horizontalLossDb"][17] = 100.5; }},
+      {"a loss of 1e308 dB", [](nlohmann::json& p) { p["horizontalLossDb"][17] = 1e308; }},
       {"an infinite loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = "1e400"; }},
       {"an infinite gain", [](nlohmann::json& p) { p["gainDbi"] = "1e400"; }},
       {"a loss as text", [](nlohmann::json& p) { p["horizontalLossDb"][17] = "1"; }},
       {"a null loss", [](nlohmann::json& p) { p["horizontalLossDb"][17] = nullptr; }},
       {"losses as an object", [](nlohmann::json& p) { p["horizontalLossDb"] = nlohmann::json::object(); }},
+      {"359 vertical losses", [](nlohmann::json& p) { p["verticalLossDb"].erase(0); }},
+      {"a negative vertical loss", [](nlohmann::json& p) { p["verticalLossDb"][90] = -0.5; }},
+      {"a vertical loss as text", [](nlohmann::json& p) { p["verticalLossDb"][90] = "3"; }},
+      {"vertical losses as a number", [](nlohmann::json& p) { p["verticalLossDb"] = 3.0; }},
+      {"a downtilt beyond 30", [](nlohmann::json& p) { p["downtiltDegrees"] = 30.5; }},
+      {"an uptilt beyond 30", [](nlohmann::json& p) { p["downtiltDegrees"] = -45.0; }},
+      {"a downtilt as text", [](nlohmann::json& p) { p["downtiltDegrees"] = "6"; }},
   };
   for (const auto& c : cases) {
     nlohmann::json document = good;
@@ -117,6 +172,12 @@ TEST(DirectionalAntennaProfile, AnAzimuthOutsideOneTurnIsNotWritten) {
     profile.directionalAntenna = sectorAntenna();
     profile.directionalAntenna->azimuthDegrees = azimuth;
     EXPECT_THROW(profile.writeJSON(), ProfileFormatError) << azimuth;
+  }
+  for (const double tilt : {30.5, -31.0, std::nan("")}) {
+    RepeaterProfile profile = siteProfile();
+    profile.directionalAntenna = tiltedCollinear();
+    profile.directionalAntenna->downtiltDegrees = tilt;
+    EXPECT_THROW(profile.writeJSON(), ProfileFormatError) << tilt;
   }
 }
 

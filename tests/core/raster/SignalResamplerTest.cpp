@@ -3,9 +3,12 @@
 // leave holes (beyond the radius, around NaN samples, at the site) and which maps it
 // refuses.
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,128 @@ TEST(SignalResampler, PlansMapsJustInsideTheLimits) {
   const SignalRasterLayout coarse = plan(site, 40000.0, 40000.0);
   EXPECT_EQ(coarse.columnCount, 3);
   EXPECT_EQ(coarse.rowCount, 3);
+}
+
+// A network's map: the first site's lattice, grown to every circle.
+
+bool sameLayout(const SignalRasterLayout& a, const SignalRasterLayout& b) {
+  return a.site == b.site && a.cellSizeMeters == b.cellSizeMeters && a.cellWidthDegrees == b.cellWidthDegrees &&
+         a.cellHeightDegrees == b.cellHeightDegrees && a.columnCount == b.columnCount && a.rowCount == b.rowCount &&
+         a.siteColumn == b.siteColumn && a.siteRow == b.siteRow;
+}
+
+TEST(SignalResamplerNetwork, OneSiteIsPlannedAsItsOwnMap) {
+  // Cell sizes that divide the radius evenly, and odd ones, where the rounding out
+  // to whole cells decides the edges.
+  const std::array<GeoCoordinate, 4> sites{site, GeoCoordinate{-33.9, 18.4}, GeoCoordinate{64.1, -21.9},
+                                           GeoCoordinate{0.0, 0.0}};
+  for (const GeoCoordinate& one : sites) {
+    for (const double cell : {100.0, 111.0, 333.3, 40000.0}) {
+      const SignalRasterLayout alone = plan(one, 40000.0, cell);
+      EXPECT_TRUE(sameLayout(plan(std::span(&one, 1), 40000.0, cell), alone)) << one.latitude << " " << cell;
+      EXPECT_EQ(SignalResampler::window(alone, one, 40000.0),
+                (SignalRasterWindow{0, 0, alone.columnCount, alone.rowCount}));
+    }
+    EXPECT_EQ(SignalResampler::defaultCellSizeMeters(std::span(&one, 1), 40000.0, 450),
+              SignalResampler::defaultCellSizeMeters(one, 40000.0, 450));
+  }
+}
+
+TEST(SignalResamplerNetwork, AnchorsOnTheFirstSiteAndEnclosesEveryCircle) {
+  const std::vector<GeoCoordinate> sites{site, GeoMath::destination(site, 120.0, 55000.0),
+                                         GeoMath::destination(site, 300.0, 20000.0)};
+  const double radiusMeters = 30000.0;
+  const SignalRasterLayout network = plan(sites, radiusMeters, 250.0);
+  const SignalRasterLayout first = plan(site, radiusMeters, 250.0);
+  EXPECT_EQ(network.site, site);
+  EXPECT_EQ(network.cellCenter(network.siteColumn, network.siteRow), site);
+  EXPECT_EQ(network.cellWidthDegrees, first.cellWidthDegrees);
+  EXPECT_EQ(network.cellHeightDegrees, first.cellHeightDegrees);
+  // The first site's own map is a window of the network's, cell for cell.
+  const SignalRasterWindow own = SignalResampler::window(network, site, radiusMeters);
+  EXPECT_EQ(own.columnCount, first.columnCount);
+  EXPECT_EQ(own.rowCount, first.rowCount);
+  for (const auto& [column, row] : {std::pair{0L, 0L}, {first.columnCount - 1, first.rowCount - 1}}) {
+    EXPECT_EQ(network.cellCenter(own.firstColumn + column, own.firstRow + row), first.cellCenter(column, row));
+  }
+
+  // Every rim lies inside the map and inside its site's window; a window's rows and
+  // columns past its edges hold no centre within the circle.
+  for (const GeoCoordinate& centre : sites) {
+    const SignalRasterWindow window = SignalResampler::window(network, centre, radiusMeters);
+    for (int tenth = 0; tenth < 3600; ++tenth) {
+      const GeoCoordinate rim = GeoMath::destination(centre, tenth / 10.0, radiusMeters);
+      EXPECT_LE(rim.latitude, network.northLatitude());
+      EXPECT_GE(rim.latitude, network.southLatitude());
+      EXPECT_LE(rim.longitude, network.eastLongitude());
+      EXPECT_GE(rim.longitude, network.westLongitude());
+    }
+    for (std::int64_t row = 0; row < network.rowCount; ++row) {
+      for (std::int64_t column = 0; column < network.columnCount; ++column) {
+        const bool inside = column >= window.firstColumn && column < window.firstColumn + window.columnCount &&
+                            row >= window.firstRow && row < window.firstRow + window.rowCount;
+        if (!inside) {
+          ASSERT_GT(GeoMath::distanceMeters(centre, network.cellCenter(column, row)), radiusMeters);
+        }
+      }
+    }
+  }
+  // Just enough: one cell fewer on a side would cut a circle there.
+  double north = -90.0;
+  for (const GeoCoordinate& centre : sites) {
+    north = std::max(north, GeoMath::destination(centre, 0.0, radiusMeters).latitude);
+  }
+  EXPECT_LT(network.northLatitude() - network.cellHeightDegrees, north);
+}
+
+TEST(SignalResamplerNetwork, AWindowOfAnotherLatticeTakesTheSameValuesAsTheWholeMap) {
+  const SignalGrid grid = syntheticSignalGrid(site, radius, 72, samples, [](std::int64_t b, std::int64_t k) {
+    return -50.0 - 0.1 * static_cast<double>(k) + 0.01 * static_cast<double>(b);
+  });
+  const SignalRaster whole = resample(grid, 150.0);
+  const SignalRasterWindow part{3, 5, 17, 11};
+  std::vector<float> values(static_cast<std::size_t>(part.cellCount()));
+  SignalResampler::resampleWindow(grid, whole.layout, part, values);
+  for (std::int64_t row = 0; row < part.rowCount; ++row) {
+    for (std::int64_t column = 0; column < part.columnCount; ++column) {
+      EXPECT_EQ(values[static_cast<std::size_t>(row * part.columnCount + column)],
+                whole.value(part.firstColumn + column, part.firstRow + row));
+    }
+  }
+}
+
+TEST(SignalResamplerNetwork, AWideNetworkGetsACellSizeThatFitsAndIsRefusedBelowIt) {
+  // A line of sites 980 km wide: the first site's spacing of 20 m would need about
+  // 49 000 cells across.
+  std::vector<GeoCoordinate> sites;
+  for (int i = 0; i < 10; ++i) {
+    sites.push_back(GeoMath::destination(site, 90.0, 100000.0 * i));
+  }
+  const double fitted = SignalResampler::defaultCellSizeMeters(sites, 40000.0, 2001);
+  const SignalRasterLayout layout = plan(sites, 40000.0, fitted);
+  EXPECT_LE(layout.columnCount, SignalResampler::maximumCellsPerSide);
+  EXPECT_GT(fitted, 40000.0 / 2000.0);
+  try {
+    plan(sites, 40000.0, fitted - 1.0);
+    FAIL() << "planned a map past the limit";
+  } catch (const SignalRasterError& error) {
+    EXPECT_EQ(error.kind(), SignalRasterError::Kind::tooManyCells);
+    EXPECT_NE(std::string(error.what()).find("at least " + std::to_string(static_cast<int>(fitted)) + " m"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST(SignalResamplerNetwork, RefusesANetworkAcrossTheAntimeridianOrNearAPole) {
+  const std::vector<GeoCoordinate> across{{0.0, 179.0}, {0.0, -179.9}};
+  EXPECT_THROW(plan(across, 20000.0, 100.0), SignalRasterError);
+  const std::vector<GeoCoordinate> northward{{80.0, 0.0}, {84.6, 0.0}};
+  try {
+    plan(northward, 50000.0, 400.0);
+    FAIL() << "planned a map past 85 degrees";
+  } catch (const SignalRasterError& error) {
+    EXPECT_EQ(error.kind(), SignalRasterError::Kind::nearPole);
+  }
 }
 
 }  // namespace

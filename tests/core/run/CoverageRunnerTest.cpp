@@ -6,6 +6,7 @@
 #include "core/run/PathProfileRunner.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -247,13 +248,16 @@ TEST(PathProfileRunner, FetchesTheTilesUnderThePathBeforeAnyLookup) {
   EXPECT_EQ(std::set<SRTMCell>(recorded.prefetches[0].begin(), recorded.prefetches[0].end()), terrain->cells);
 }
 
-// The spacing is the runner's run's, so the profile samples where that run did.
+// The spacing is the runner's run's, or just under it so that the even intervals end
+// at the point.
 TEST(PathProfileRunner, SamplesAtTheSpacingOfItsRun) {
   auto terrain = std::make_shared<RecordingTerrain>();
   const PathProfileRunner runner{plainElevationSource(terrain), 360, 600};
   const PathProfile profile =
       runner.run(parametersAt({44.5, -71.9}, 30.0), ModelSettings{}, {44.6, -71.8}, {}, {}, {});
-  EXPECT_EQ(profile.sampleSpacingMeters, 30000.0 / 599.0);
+  const double intervals = std::ceil(profile.distanceMeters / (30000.0 / 599.0));
+  EXPECT_EQ(profile.points.size(), static_cast<std::size_t>(intervals) + 1);
+  EXPECT_EQ(profile.sampleSpacingMeters, profile.distanceMeters / intervals);
 }
 
 TEST(PathProfileRunner, AFetchFailureEndsTheProfileBeforeAnyLookup) {

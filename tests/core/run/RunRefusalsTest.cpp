@@ -87,6 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RunInput::receiverHeight, outOfRangeHeightsMessage},
         ParameterCase{"receiverNaN", [](SiteParameters& p) { p.receiverHeightAboveGroundMeters = nan; },
                       RunInput::receiverHeight, nonFiniteNumbersMessage},
+        ParameterCase{"gainsAtTheirBounds",
+                      [](SiteParameters& p) {
+                        p.antennaGainDbi = 60.0;
+                        p.receiverAntennaGainDbi = -30.0;
+                      },
+                      std::nullopt},
+        ParameterCase{"gainsAtTheOtherBounds",
+                      [](SiteParameters& p) {
+                        p.antennaGainDbi = -30.0;
+                        p.receiverAntennaGainDbi = 60.0;
+                      },
+                      std::nullopt},
+        ParameterCase{"antennaGainPast60dBi", [](SiteParameters& p) { p.antennaGainDbi = 60.01; },
+                      RunInput::antennaGain, outOfRangeGainsMessage},
+        ParameterCase{"antennaGainOf1e308dBi", [](SiteParameters& p) { p.antennaGainDbi = 1e308; },
+                      RunInput::antennaGain, outOfRangeGainsMessage},
+        ParameterCase{"antennaGainInfinite", [](SiteParameters& p) { p.antennaGainDbi = -inf; },
+                      RunInput::antennaGain, nonFiniteNumbersMessage},
+        ParameterCase{"receiverGainUnderMinus30dBi", [](SiteParameters& p) { p.receiverAntennaGainDbi = -30.5; },
+                      RunInput::receiverAntennaGain, outOfRangeGainsMessage},
+        ParameterCase{"receiverGainOf1e308dBi", [](SiteParameters& p) { p.receiverAntennaGainDbi = 1e308; },
+                      RunInput::receiverAntennaGain, outOfRangeGainsMessage},
         // The non-positive message comes before any upper bound, as the window always
         // had it.
         ParameterCase{"zeroPowerAndAHugeRadius",
@@ -96,6 +118,29 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       RunInput::transmitPower, nonPositiveNumbersMessage}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunRefusalsAntenna, TheAzimuthAndTheDowntiltOfAPatternAreChecked) {
+  const SiteParameters parameters = RunDefaults::parameters(GeoCoordinate(36.5, -118.3));
+  const struct {
+    std::optional<double> azimuth, downtilt;
+    std::optional<RunInput> refused;
+  } cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt}, {0.0, 0.0, std::nullopt},
+      {359.5, 30.0, std::nullopt},                {90.0, -30.0, std::nullopt},
+      {360.0, 0.0, RunInput::antennaAzimuth},      {90.0, 30.5, RunInput::antennaDowntilt},
+      {90.0, -31.0, RunInput::antennaDowntilt},    {90.0, nan, RunInput::antennaDowntilt},
+      {-1.0, 45.0, RunInput::antennaAzimuth},      // the azimuth first
+  };
+  for (const auto& c : cases) {
+    const std::optional<RunRefusal> refusal = RunRefusals::check(parameters, c.azimuth, {}, c.downtilt);
+    EXPECT_EQ(refusal ? std::optional(refusal->input) : std::nullopt, c.refused)
+        << (c.azimuth ? *c.azimuth : -999) << " " << (c.downtilt ? *c.downtilt : -999);
+    if (refusal && refusal->input == RunInput::antennaDowntilt) {
+      EXPECT_EQ(refusal->message, invalidDowntiltMessage);
+      EXPECT_EQ(refusal->rule, "must be from -30 to 30 degrees");
+    }
+  }
+}
 
 TEST(RunRefusalsRule, StatesTheBoundForAFrontEndToNameItsOwnField) {
   SiteParameters parameters = RunDefaults::parameters(GeoCoordinate(36.5, -118.3));

@@ -1,6 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -122,6 +123,40 @@ TEST_F(AtomicFileTest, AWriteCutOffMidwayLeavesTheOldFileAndNoPartialOne) {
   }
   EXPECT_EQ(textOf(file), "the previous, complete content");
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"N34W118.hgt"});
+}
+
+// Only names of the exact shape of the writer's own temporary files go, and only
+// when they are old; a user's file that merely holds ".partial-" stays whatever its
+// age.
+TEST(StaleTemporaryFiles, OnlyTheWritersOwnOldTemporaryFilesAreRemoved) {
+  testing::TemporaryDirectory folder;
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".N34W118.hgt.partial-4242-0", true},
+      {".coverage.geojson.partial-1-17", true},
+      {"..partial-1-2.partial-3-4", true},
+      {"thesis.partial-chapter3.txt", false},
+      {".thesis.partial-chapter3.txt", false},
+      {"N34W118.hgt.partial-4242-0", false},  // no leading dot
+      {".partial-4242-0", false},             // no name before the mark
+      {".N34W118.hgt.partial-4242", false},
+      {".N34W118.hgt.partial-4242-", false},
+      {".N34W118.hgt.partial--0", false},
+      {".N34W118.hgt.partial-42a-0", false},
+      {".N34W118.hgt.partial-4242-0.txt", false},
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  std::vector<std::string> kept;
+  for (const auto& c : cases) {
+    std::ofstream(folder.path() / c.name) << "someone's words";
+    fs::last_write_time(folder.path() / c.name, old);
+    if (!c.removed) kept.emplace_back(c.name);
+  }
+  std::sort(kept.begin(), kept.end());
+  removeStaleTemporaryFiles(folder.path(), std::chrono::hours(24));
+  EXPECT_EQ(namesIn(folder.path()), kept);
 }
 
 // Not the owner-only mode temporary files usually get.

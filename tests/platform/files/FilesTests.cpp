@@ -4,10 +4,15 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/platform/support/LocalHttpServer.h"
 
@@ -119,6 +124,36 @@ TEST(Files, ReadsTheWholeContent) {
   std::ofstream(temporary.path() / "N34W118.hgt", std::ios::binary)
       .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
   EXPECT_EQ(contentOf(temporary.path() / "N34W118.hgt"), content);
+}
+
+// A bounded read takes one byte past the limit at most, from a file that is larger
+// and from a pipe that never ends alike, so that the caller can tell and nothing
+// more is held.
+TEST(Files, ABoundedReadStopsOneBytePastTheLimit) {
+  testing::TemporaryDirectory temporary;
+  const fs::path file = temporary.path() / "terrain.txt";
+  std::ofstream(file, std::ios::binary) << std::string(5000, '7');
+  EXPECT_EQ(readFileUpTo(file, 5000).size(), 5000u);
+  EXPECT_EQ(readFileUpTo(file, 4999).size(), 5000u);
+  EXPECT_EQ(readFileUpTo(file, 100).size(), 101u);
+  EXPECT_EQ(readFileUpTo(file, 0).size(), 1u);
+
+  const fs::path pipe = temporary.path() / "endless";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&pipe] {
+    // The write that finds the reader gone raises SIGPIPE at this thread only.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int descriptor = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::vector<char> zeros(1 << 16, 0);
+    while (descriptor >= 0 && ::write(descriptor, zeros.data(), zeros.size()) > 0) {
+    }
+    if (descriptor >= 0) ::close(descriptor);
+  });
+  EXPECT_EQ(readFileUpTo(pipe, 1000000).size(), 1000001u);
+  writer.join();
 }
 
 // What lies under a name is told at the opening, which never waits: a named pipe

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "platform/qt/MainThreadJobs.h"
@@ -177,6 +179,30 @@ class PlatformQtTests : public QObject {
     });
     QTRY_VERIFY(reported);
     QVERIFY(ranOffMain.load());
+  }
+
+  // Qt's raster engine waits on the GUI thread for work it gave its global pool: a
+  // background run must never take a thread of that pool, even when it has one.
+  void aBackgroundRunLeavesQtsGlobalPoolAlone() {
+    QThreadPool& global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> started{false};
+    qt::startBackgroundRun([opened, &started] {
+      started = true;
+      opened.wait();
+    });
+    QTRY_VERIFY(started.load());
+    std::atomic<bool> globalJobRan{false};
+    global.start([&globalJobRan] { globalJobRan = true; });
+    const bool ran = QTest::qWaitFor([&] { return globalJobRan.load(); }, 5000);
+    gate.set_value();
+    QVERIFY(qt::waitForBackgroundRuns(10000));
+    global.waitForDone();
+    global.setMaxThreadCount(threads);
+    QVERIFY(ran);
   }
 
   // --- Qt Positioning location manager ---

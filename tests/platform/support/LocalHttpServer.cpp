@@ -113,6 +113,17 @@ void LocalHttpServer::start() {
                                             });
       return;
     }
+    if (answer.behaviour == ScriptedResponse::Behaviour::hugeLength) {
+      const std::string body = answer.body.empty() ? std::string(64 * 1024, '\0') : answer.body;
+      response.set_content_provider(std::size_t{2} << 30, "application/octet-stream",
+                                    [this, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      // Ends when the client hangs up (the write fails).
+                                      const std::size_t start = offset % body.size();
+                                      return !isStopping() &&
+                                             sink.write(body.data() + start, std::min(length, body.size() - start));
+                                    });
+      return;
+    }
     if (answer.behaviour == ScriptedResponse::Behaviour::trickle) {
       const std::string body = answer.body;
       response.set_chunked_content_provider(

@@ -26,6 +26,7 @@ struct ScriptedResponse {
     pauseMidBody,  // send the first half of the body, the rest once resumeBodies() is called
     endless,       // a body without a length that never ends: the body, again and again
     trickle,       // the body one byte every 20 ms (50 bytes a second), without a length
+    hugeLength,    // announce a length of 2 GiB, then send the body again and again
   };
   ScriptedResponse(int status = 200, std::string body = {}, Behaviour behaviour = Behaviour::normal,
                    std::map<std::string, std::string> headers = {})

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -178,6 +179,43 @@ class DeviceLocationServiceTests : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(service().state(), State::failed("No position arrived in time."));
     QCOMPARE(service().lastCoordinate(), std::optional(GeoCoordinate(47.6, -122.3)));
+  }
+
+  // No answer at all (GeoClue without a source): the request ends after its time
+  // with a message, and what comes later is dropped; a new request is heard again.
+  void aRequestWithoutAnAnswerTimesOut() {
+    service().setRequestTimeout(std::chrono::milliseconds(200));
+    service().requestCurrentLocation();
+    QCOMPARE(service().state(), State::requesting());
+    const State timedOut = State::failed(DeviceLocationService::timeoutMessage(std::chrono::milliseconds(200)));
+    QTRY_COMPARE(service().state(), timedOut);
+    QCOMPARE(DeviceLocationService::timeoutMessage(DeviceLocationService::defaultRequestTimeout),
+             "no position arrived within 30 seconds. Check that location services are turned on, or enter "
+             "coordinates below.");
+    manager().sendLocations({{36.5, -118.25}});
+    manager().sendFailure("late");
+    QCoreApplication::processEvents();
+    QCOMPARE(service().state(), timedOut);
+    QVERIFY(!service().lastCoordinate().has_value());
+
+    service().requestCurrentLocation();
+    manager().sendLocations({{36.5, -118.25}});
+    QCoreApplication::processEvents();
+    QCOMPARE(service().state(), State::idle());
+    QCOMPARE(service().lastCoordinate(), std::optional(GeoCoordinate(36.5, -118.25)));
+  }
+
+  void aCancelledRequestIgnoresItsLateAnswer() {
+    service().cancelRequest();  // nothing under way: nothing happens
+    QVERIFY(events_.isEmpty());
+    service().requestCurrentLocation();
+    service().cancelRequest();
+    QCOMPARE(service().state(), State::idle());
+    manager().sendLocations({{36.5, -118.25}});
+    manager().sendAuthorizationChange();
+    QCoreApplication::processEvents();
+    QCOMPARE(events_, (QStringList{"state requesting", "state idle"}));
+    QCOMPARE(manager().locationRequests, 1);
   }
 
   void aRefusalReportedWithTheAnswerIsDenied() {

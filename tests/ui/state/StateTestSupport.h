@@ -12,11 +12,11 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include "core/elevation/ElevationSource.h"
 #include "core/engine/ElevationProviding.h"
 #include "platform/qt/LocationManager.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageViewModel.h"
 
 namespace vantorel::testing {
@@ -122,7 +122,7 @@ inline std::unique_ptr<CoverageViewModel> makeViewModel(
 // Waits until every background run has ended, then runs the main-thread jobs they
 // posted.
 inline void finishBackgroundRuns() {
-  QThreadPool::globalInstance()->waitForDone();
+  qt::waitForBackgroundRuns();
   QCoreApplication::processEvents();
 }
 

@@ -1,6 +1,7 @@
 // The parameters panel against a real view model (fake terrain and location
 // manager): its texts, unit labels, enabled states, numeric fields under the user's
 // locale, watches, dialogs and the mail link.
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -682,8 +683,8 @@ class ParametersPanelTests : public QObject {
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QString>("text");
     QTest::newRow("denied") << "denied" << "location.slash"
-                            << "Location access denied. Enable it in System Settings › Privacy & Security › Location "
-                               "Services, or enter coordinates manually below.";
+                            << "Location access denied. Allow it in your desktop's privacy settings (GNOME: Settings › "
+                               "Privacy › Location Services), or enter coordinates manually below.";
     QTest::newRow("failed") << "failed" << "exclamationmark.triangle"
                             << "Couldn't get current location: No position source.";
   }
@@ -703,6 +704,34 @@ class ParametersPanelTests : public QObject {
     QCOMPARE(f.child<IconLabel>("locationStatus")->iconName(), icon);
     QCOMPARE(f.child<IconLabel>("locationStatus")->text(), text);
     QVERIFY(f.button("locationButton")->isEnabled());
+  }
+
+  // A request the system never answers can be cancelled, and ends by itself after
+  // its time with a message.
+  void aLocationRequestCanBeCancelledAndTimesOut() {
+    PanelFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+    QVERIFY(!f.shows("cancelLocationButton"));
+    f.button("locationButton")->setFocus();
+    QTest::keyClick(f.button("locationButton"), Qt::Key_Space);
+    QCOMPARE(f.button("locationButton")->text(), "Locating…");
+    QVERIFY(f.shows("cancelLocationButton"));
+    QCOMPARE(QApplication::focusWidget(), f.button("cancelLocationButton"));
+    QTest::keyClick(f.button("cancelLocationButton"), Qt::Key_Space);
+    QCOMPARE(f.viewModel->locationService()->state(), DeviceLocationService::State::idle());
+    QCOMPARE(f.button("locationButton")->text(), "Use Current Location");
+    QVERIFY(!f.shows("cancelLocationButton"));
+    QVERIFY(!f.shows("locationStatus"));
+    QCOMPARE(QApplication::focusWidget(), f.button("locationButton"));
+
+    f.viewModel->locationService()->setRequestTimeout(std::chrono::milliseconds(200));
+    QTest::mouseClick(f.button("locationButton"), Qt::LeftButton);
+    QTRY_VERIFY(f.shows("locationStatus"));
+    QCOMPARE(f.child<IconLabel>("locationStatus")->text(),
+             "Couldn't get current location: " +
+                 DeviceLocationService::timeoutMessage(std::chrono::milliseconds(200)));
+    QVERIFY(f.button("locationButton")->isEnabled());
+    QVERIFY(!f.shows("cancelLocationButton"));
   }
 
   void aNewDevicePositionIsAppliedOnce() {

@@ -19,6 +19,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/run/AnalysisDetail.h"
+#include "platform/qt/MainThreadJobs.h"
 #include "tests/support/SyntheticTerrain.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
@@ -180,8 +181,10 @@ class PathProfileViewTests : public QObject {
     QVERIFY(PathProfileRenderer::longleyRiceModeText(diffraction).isEmpty());
     QVERIFY(PathProfileRenderer::longleyRiceHorizonsText(diffraction, UnitSystem::metric).isEmpty());
 
-    // The site's horizon is the hill's crest, 6 km out.
-    QVERIFY(std::abs(prediction.transmitterHorizon.distanceMeters - 6000.0) < profile.sampleSpacingMeters);
+    // The site's horizon is on the hill, 6 km out: where the line from the site grazes
+    // its near flank, a little short of the crest, so within a sample before it.
+    QVERIFY(prediction.transmitterHorizon.distanceMeters <= 6000.0 + 1.0);
+    QVERIFY(prediction.transmitterHorizon.distanceMeters >= 6000.0 - profile.sampleSpacingMeters - 1.0);
     QImage image(900, 420, QImage::Format_ARGB32);
     {
       QPainter painter(&image);
@@ -441,7 +444,7 @@ class PathProfileViewTests : public QObject {
     const GeoCoordinate first = GeoMath::destination(site, 10.0, 5000.0);
     // The held-back request keeps one pool thread; the second needs another, even
     // on a machine with one core.
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = qt::backgroundRunPool();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(std::max(threads, 2));
     std::promise<void> gate;

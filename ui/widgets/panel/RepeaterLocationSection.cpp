@@ -30,7 +30,12 @@ RepeaterLocationSection::RepeaterLocationSection(CoverageInputs& inputs, DeviceL
   locationButton_ = new QPushButton(this);
   locationButton_->setObjectName(QStringLiteral("locationButton"));
   spinner_ = new ActivitySpinner(this);
+  // Shown while a request waits: the system may take long, or never answer.
+  cancelLocationButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelLocationButton_->setObjectName(QStringLiteral("cancelLocationButton"));
+  cancelLocationButton_->setAccessibleName(QStringLiteral("Cancel location request"));
   buttonRow->addWidget(locationButton_);
+  buttonRow->addWidget(cancelLocationButton_);
   buttonRow->addStretch(1);
   layout->addLayout(buttonRow);
 
@@ -68,6 +73,7 @@ RepeaterLocationSection::RepeaterLocationSection(CoverageInputs& inputs, DeviceL
 
   connect(spinner_, &ActivitySpinner::frameChanged, this, [this] { locationButton_->setIcon(spinner_->frame()); });
   connect(locationButton_, &QPushButton::clicked, &location_, &DeviceLocationService::requestCurrentLocation);
+  connect(cancelLocationButton_, &QPushButton::clicked, &location_, &DeviceLocationService::cancelRequest);
   connect(&location_, &DeviceLocationService::stateChanged, this, &RepeaterLocationSection::refreshLocationRow);
   // The service says when its position changed; each new one moves the site.
   connect(&location_, &DeviceLocationService::lastCoordinateChanged, this, [this] {
@@ -108,13 +114,21 @@ void RepeaterLocationSection::refreshLocationRow() {
     locationButton_->setText(QStringLiteral("Use Current Location"));
     locationButton_->setIcon(SystemIcons::icon(QStringLiteral("location.fill")));
   }
+  // Where the keyboard user pressed the button, they find Cancel, and the button
+  // again once the request is over (disabling a focused button moves the focus on).
+  const bool focusOnRequest = locationButton_->hasFocus() || cancelLocationButton_->hasFocus();
   locationButton_->setEnabled(!requesting);
+  cancelLocationButton_->setVisible(requesting);
+  if (focusOnRequest) {
+    (requesting ? cancelLocationButton_ : locationButton_)->setFocus(Qt::OtherFocusReason);
+  }
 
   switch (state.kind()) {
     case DeviceLocationService::State::Kind::denied:
       locationStatus_->setContent(QStringLiteral("location.slash"),
-                                  QStringLiteral("Location access denied. Enable it in System Settings › Privacy & "
-                                                 "Security › Location Services, or enter coordinates manually below."));
+                                  QStringLiteral("Location access denied. Allow it in your desktop's privacy "
+                                                 "settings (GNOME: Settings › Privacy › Location Services), or enter "
+                                                 "coordinates manually below."));
       locationStatus_->setTint(Tint::orange);
       locationStatus_->setVisible(true);
       break;

@@ -12,8 +12,9 @@ class CoverageInputs;
 class DeviceLocationService;
 class IconLabel;
 
-// The panel's "Repeater Location" section: the site from the device's position or
-// from typed coordinates, and the line that says which site is set.
+// The panel's "Repeater Location" section: the site from the device's position (a
+// request the user may cancel) or from typed coordinates, and the line that says
+// which site is set.
 class RepeaterLocationSection final : public QGroupBox {
   Q_OBJECT
 
@@ -34,6 +35,7 @@ class RepeaterLocationSection final : public QGroupBox {
   CoverageInputs& inputs_;
   DeviceLocationService& location_;
   QPushButton* locationButton_ = nullptr;
+  QPushButton* cancelLocationButton_ = nullptr;
   ActivitySpinner* spinner_ = nullptr;
   IconLabel* locationStatus_ = nullptr;
   QLineEdit* coordinateField_ = nullptr;

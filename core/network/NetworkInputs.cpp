@@ -1,0 +1,136 @@
+#include "core/network/NetworkInputs.h"
+
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "core/network/SitesFile.h"
+#include "core/run/RunRefusals.h"
+
+namespace vantorel {
+
+namespace {
+
+std::string refusalPrefix(const NetworkSite& site, const std::string& column) {
+  if (site.sourceLine == 0) {
+    return "site \"" + site.name + "\": ";
+  }
+  return "line " + std::to_string(site.sourceLine) + (column.empty() ? "" : ", column " + column) + ": ";
+}
+
+// The sites file's column of a refused input, when the site set it itself; empty
+// when the value came from the shared inputs.
+std::string columnOf(RunInput input, const NetworkSite& site) {
+  namespace Column = SitesFile::Column;
+  switch (input) {
+    case RunInput::location:
+      return std::string(isValidLatitude(site.location.latitude) ? Column::longitude : Column::latitude);
+    case RunInput::antennaHeight:
+      return site.antennaHeightAboveGroundMeters ? std::string(Column::antennaHeight) : "";
+    case RunInput::antennaGain:
+      return site.antennaGainDbi ? std::string(Column::antennaGain) : "";
+    case RunInput::transmitPower:
+      return site.transmitPowerWatts ? std::string(Column::transmitPower) : "";
+    case RunInput::frequency:
+      return site.frequencyMHz ? std::string(Column::frequency) : "";
+    case RunInput::antennaAzimuth:
+      return site.antennaAzimuthDegrees ? std::string(Column::azimuth) : "";
+    default:
+      return "";
+  }
+}
+
+SiteParameters parametersOf(const NetworkSite& site, const SiteParameters& shared) {
+  SiteParameters parameters = shared;
+  parameters.location = site.location;
+  if (site.antennaHeightAboveGroundMeters) parameters.antennaHeightAboveGroundMeters = *site.antennaHeightAboveGroundMeters;
+  if (site.antennaGainDbi) parameters.antennaGainDbi = *site.antennaGainDbi;
+  if (site.transmitPowerWatts) parameters.transmitPowerWatts = *site.transmitPowerWatts;
+  if (site.frequencyMHz) parameters.frequencyMHz = *site.frequencyMHz;
+  return parameters;
+}
+
+bool hasPattern(const NetworkSite& site, const NetworkInputs& shared) {
+  return site.antennaPatternFile || site.antennaPattern || shared.antenna;
+}
+
+double azimuthOf(const NetworkSite& site, const NetworkInputs& shared) {
+  return site.antennaAzimuthDegrees.value_or(shared.antenna ? shared.antenna->azimuthDegrees
+                                                            : RunDefaults::antennaAzimuthDegrees);
+}
+
+}  // namespace
+
+NetworkSiteRefusal::NetworkSiteRefusal(const NetworkSite& site, std::string column, const std::string& problem)
+    : std::runtime_error(refusalPrefix(site, column) + problem), line_(site.sourceLine), column_(std::move(column)) {}
+
+SitePatternError::SitePatternError(std::string siteName, std::filesystem::path file, const std::string& reason)
+    : std::runtime_error("Couldn't load antenna pattern " + file.string() + " for site \"" + siteName + "\": " +
+                         reason),
+      siteName_(std::move(siteName)),
+      file_(std::move(file)) {}
+
+CoverageCalculator::GainOffsetFunction SiteRunInputs::gainOffsetFunction() const {
+  if (feedlineLossDb == 0.0) {
+    return pattern ? makeGainOffsetFunction(pattern, antennaAzimuthDegrees) : CoverageCalculator::GainOffsetFunction();
+  }
+  // The feed line takes its loss from the power whichever way the antenna points.
+  if (!pattern) {
+    return [loss = feedlineLossDb](double) { return -loss; };
+  }
+  return [offset = makeGainOffsetFunction(pattern, antennaAzimuthDegrees), loss = feedlineLossDb](double bearing) {
+    return offset(bearing) - loss;
+  };
+}
+
+namespace NetworkSites {
+
+std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
+  for (const NetworkSite& site : sites) {
+    if (site.antennaAzimuthDegrees && !hasPattern(site, shared)) {
+      throw NetworkSiteRefusal(site, std::string(SitesFile::Column::azimuth),
+                               "an azimuth turns a directional antenna's pattern, and this site has none");
+    }
+    const std::optional<double> azimuth =
+        hasPattern(site, shared) ? std::optional(azimuthOf(site, shared)) : std::nullopt;
+    if (const std::optional<RunRefusal> refused =
+            RunRefusals::check(parametersOf(site, shared.parameters), azimuth, shared.modelSettings)) {
+      throw NetworkSiteRefusal(site, columnOf(refused->input, site), refused->message);
+    }
+  }
+
+  const std::shared_ptr<const AntennaPattern> sharedPattern =
+      shared.antenna ? std::make_shared<const AntennaPattern>(shared.antenna->pattern) : nullptr;
+  std::map<std::filesystem::path, std::shared_ptr<const AntennaPattern>> read;
+  std::vector<SiteRunInputs> resolved;
+  resolved.reserve(sites.size());
+  for (const NetworkSite& site : sites) {
+    SiteRunInputs inputs;
+    inputs.name = site.name;
+    inputs.parameters = parametersOf(site, shared.parameters);
+    inputs.feedlineLossDb = site.feedlineLossDb.value_or(shared.feedlineLossDb);
+    inputs.antennaAzimuthDegrees = azimuthOf(site, shared);
+    if (site.antennaPatternFile) {
+      auto [entry, fresh] = read.try_emplace(*site.antennaPatternFile);
+      if (fresh) {
+        try {
+          entry->second = std::make_shared<const AntennaPattern>(AntennaPattern::readFile(*site.antennaPatternFile));
+        } catch (const AntennaPatternError& error) {
+          // The file's own fault, or why it could not be opened.
+          throw SitePatternError(site.name, *site.antennaPatternFile, error.what());
+        }
+      }
+      inputs.pattern = entry->second;
+    } else if (site.antennaPattern) {
+      inputs.pattern = std::make_shared<const AntennaPattern>(*site.antennaPattern);
+    } else {
+      inputs.pattern = sharedPattern;
+    }
+    resolved.push_back(std::move(inputs));
+  }
+  return resolved;
+}
+
+}  // namespace NetworkSites
+
+}  // namespace vantorel

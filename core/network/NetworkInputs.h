@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/antenna/AntennaPattern.h"
+#include "core/engine/CoverageCalculator.h"
+#include "core/engine/ModelSettings.h"
+#include "core/engine/SiteParameters.h"
+#include "core/network/NetworkSite.h"
+#include "core/run/RunDefaults.h"
+
+namespace vantorel {
+
+// What every site of a network shares, and what a site takes for a value it leaves
+// out: the inputs of a single site's run, as the window's panel or the command
+// line's options give them (checked by RunRefusals). The location is unused; each
+// site has its own.
+struct NetworkInputs {
+  SiteParameters parameters;
+  ModelSettings modelSettings;
+  std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
+  double feedlineLossDb = 0.0;
+  std::int64_t bearingCount = RunDefaults::bearingCount;
+  std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+};
+
+// One site ready to run: its inputs as a coverage run of it alone would take them.
+//
+// Thread safety: immutable once made; the pattern is shared and never changed.
+struct SiteRunInputs {
+  std::string name;
+  SiteParameters parameters;
+  std::shared_ptr<const AntennaPattern> pattern;  // none: omnidirectional
+  double antennaAzimuthDegrees = 0.0;
+  double feedlineLossDb = 0.0;  // dB lost between the transmitter and the antenna
+
+  // The calculator's gain offset: the pattern turned to the azimuth, less the
+  // feedline loss on every bearing. Empty for an omnidirectional antenna without a
+  // loss, so such a site is the very call a coverage run makes.
+  CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
+};
+
+// A site's value that a run refuses (RunRefusals), alone or with the shared inputs:
+// what() is "line 3, column frequency_mhz: " and the refusal's sentence for a site
+// of a sites file (without the column when the shared inputs are at fault), and
+// "site "Alpha": " and the sentence for one listed elsewhere.
+class NetworkSiteRefusal : public std::runtime_error {
+ public:
+  NetworkSiteRefusal(const NetworkSite& site, std::string column, const std::string& problem);
+
+  std::size_t line() const { return line_; }
+  const std::string& column() const { return column_; }
+
+ private:
+  std::size_t line_;
+  std::string column_;
+};
+
+// A site's pattern file that does not read: the run cannot be made. what() is
+// "Couldn't load antenna pattern FILE for site "NAME": " and the reason (the
+// pattern's "line N: ..." or the system's).
+class SitePatternError : public std::runtime_error {
+ public:
+  SitePatternError(std::string siteName, std::filesystem::path file, const std::string& reason);
+
+  const std::string& siteName() const { return siteName_; }
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::string siteName_;
+  std::filesystem::path file_;
+};
+
+namespace NetworkSites {
+
+// Each site's run inputs: the shared inputs with the site's own values in their
+// place (its pattern, or else the shared one, turned to its azimuth, or else the
+// shared antenna's, or else RunDefaults'). First every site is checked as a run
+// checks its inputs (RunRefusals::check), and an azimuth without any pattern to
+// turn is refused, as NetworkSiteRefusal; then the pattern files are read, each
+// file once however many sites name it, as SitePatternError. In the sites' order.
+std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const NetworkInputs& shared);
+
+}  // namespace NetworkSites
+
+}  // namespace vantorel

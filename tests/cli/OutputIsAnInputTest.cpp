@@ -1,0 +1,115 @@
+// `-o` naming a file the command reads: refused before any work (exit 2), the input
+// left as it was, whichever name reaches the same file.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/profile/RepeaterProfile.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/SyntheticTerrain.h"
+
+namespace vantorel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string profileText() {
+  RepeaterProfile profile;
+  profile.name = "Site";
+  profile.savedAt = std::chrono::sys_seconds(std::chrono::seconds(1748786587));
+  profile.parameters = SiteParameters(GeoCoordinate(35.5, -117.5), 12.5, 3.0, 25.0, 446.0, 7.0,
+                                      PropagationModelType::simpleLineOfSight, 2.0, 1.5);
+  profile.unitSystemRawValue = "Metric (m, km)";
+  return profile.writeJSON();
+}
+
+std::string patternText() {
+  std::string text = "NAME Omni\nHORIZONTAL 360\n";
+  for (int degree = 0; degree < 360; ++degree) text += std::to_string(degree) + " 0\n";
+  return text;
+}
+
+struct InputAsOutput {
+  const char* what;
+  std::string inputName;  // the file the command reads, in the folder
+  std::string contents;
+  // The output's name for it: the same name, or one made to reach the same file.
+  std::function<fs::path(const fs::path& input)> outputFor;
+  std::function<std::vector<std::string>(const std::string& input, const std::string& output)> arguments;
+  std::string refusal;  // after "option --output: "<output>" is the same file as "
+};
+
+void PrintTo(const InputAsOutput& c, std::ostream* out) { *out << c.what; }
+
+class OutputNamingAnInput : public ::testing::TestWithParam<InputAsOutput> {};
+
+TEST_P(OutputNamingAnInput, IsRefusedAndTheInputKept) {
+  const InputAsOutput& c = GetParam();
+  TemporaryFolder folder;
+  const fs::path input = folder / c.inputName;
+  writeWholeFile(input, c.contents);
+  const fs::path output = c.outputFor(input);
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+  const CliRun run = runCli(c.arguments(input.string(), output.string()), factory.environment());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "vantorel-cli: option --output: \"" + output.string() + "\" is the same file as " +
+                         c.refusal + " \"" + input.string() + "\", which the result would replace\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(readWholeFile(input), c.contents);
+  EXPECT_TRUE(factory.requests.empty());
+}
+
+const auto sameName = [](const fs::path& input) { return input; };
+const auto otherSpelling = [](const fs::path& input) { return input.parent_path() / "." / input.filename(); };
+const auto symbolicLink = [](const fs::path& input) {
+  const fs::path link = input.parent_path() / "link";
+  fs::create_symlink(input.filename(), link);
+  return link;
+};
+const auto hardLink = [](const fs::path& input) {
+  const fs::path link = input.parent_path() / "hard-link";
+  fs::create_hard_link(input, link);
+  return link;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OutputNamingAnInput,
+    ::testing::Values(
+        InputAsOutput{"coverageProfile", "site.json", profileText(), sameName,
+                      [](const std::string& in, const std::string& out) {
+                        return std::vector<std::string>{"coverage", "--profile", in, "-o", out};
+                      },
+                      "--profile"},
+        InputAsOutput{"coverageProfileThroughALink", "site.json", profileText(), symbolicLink,
+                      [](const std::string& in, const std::string& out) {
+                        return std::vector<std::string>{"coverage", "--profile", in, "--output", out};
+                      },
+                      "--profile"},
+        InputAsOutput{"coveragePatternThroughAHardLink", "omni.ant", patternText(), hardLink,
+                      [](const std::string& in, const std::string& out) {
+                        return std::vector<std::string>{"coverage", "--lat", "35", "--lon", "-117", "--pattern", in,
+                                                        "--output=" + out};
+                      },
+                      "--pattern"},
+        InputAsOutput{"pathProfileProfile", "site.json", profileText(), otherSpelling,
+                      [](const std::string& in, const std::string& out) {
+                        return std::vector<std::string>{"profile", "--profile", in, "--to-lat", "35.6", "--to-lon",
+                                                        "-117.5", "-o", out};
+                      },
+                      "--profile"},
+        InputAsOutput{"pathLossTerrain", "terrain.txt", "2 100 1 2 3\n", sameName,
+                      [](const std::string& in, const std::string& out) {
+                        return std::vector<std::string>{"path-loss", "--terrain", in, "--tx-height-m", "10",
+                                                        "--rx-height-m", "2", "--frequency-mhz", "146", "-o", out};
+                      },
+                      "--terrain"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace vantorel::testing
