@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/CommandOutput.h"
+#include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
 #include "cli/ProgressBar.h"
@@ -25,9 +26,10 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/support/ErrorText.h"
+#include "core/support/RawValueEnum.h"
 #include "core/terrain/LandCoverMap.h"
 #include "core/terrain/LayeredElevationProvider.h"
-#include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
 
@@ -306,7 +308,7 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
     return exitFailure;
   } catch (const std::exception& error) {
     // SignalRasterWriteError, whose text names the format and GDAL's reason.
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   return exitSuccess;
@@ -337,7 +339,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   const SiteParameters& parameters = inputs.parameters;
@@ -395,7 +397,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     outcome.result.antennaTilt = inputs.antennaTilt();
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Coverage calculation failed: ") + error.what());
+    printLine(err, "Coverage calculation failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();
@@ -423,7 +425,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {
-      printLine(err, std::string("Couldn't paint the picture: ") + error.what());
+      printLine(err, "Couldn't paint the picture: " + errorText(error));
       return exitFailure;
     }
   } else {
@@ -641,11 +643,13 @@ std::string usageText(const CommandEnvironment& environment) {
   addUsageLines(lines, coverageFlags(), environment);
   addUsageLines(lines, pathProfileOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
+  addUsageLines(lines, networkOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
+       vantorel-cli network --sites FILE [options]
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
 bearing around the site, how far each signal band reaches. "profile" writes the
@@ -653,6 +657,9 @@ path from the site to one point instead: the ground at the run's sample spacing,
 the antenna-to-antenna line, the first Fresnel zone, the diffraction edges and the
 point's score and band. "path-loss" runs the Longley-Rice model on a terrain
 profile of your own and writes the loss, its propagation mode and horizons.
+"network" predicts every site of a sites file as "coverage" does and composes
+them into one map: which site serves each place best, by how much over the next,
+and how many sites reach it; the options are the values the sites share.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -679,6 +686,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "path-loss") {
     return runPathLossCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "network") {
+    return runNetworkCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + flagtable::inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

@@ -124,6 +124,8 @@ std::string_view sectionHeading(FlagSection section) {
       return "Path profile:";
     case FlagSection::pathLoss:
       return "Path loss:";
+    case FlagSection::network:
+      return "Network:";
     case FlagSection::output:
       return "Output:";
   }
@@ -133,7 +135,7 @@ std::string_view sectionHeading(FlagSection section) {
 constexpr FlagSection sectionOrder[] = {FlagSection::siteAndStation, FlagSection::analysis,
                                         FlagSection::longleyRice,    FlagSection::terrainData,
                                         FlagSection::pathProfile,    FlagSection::pathLoss,
-                                        FlagSection::output};
+                                        FlagSection::network,        FlagSection::output};
 
 // The words of the help, then the default as one piece that is not broken, so
 // "(default" never ends a line apart from its value.

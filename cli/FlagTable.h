@@ -46,6 +46,7 @@ enum class FlagSection {
   terrainData,
   pathProfile,
   pathLoss,
+  network,
   output,
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/elevation/ElevationTile.h"
+#include "core/engine/ElevationProviding.h"
 #include "tests/platform/support/TileData.h"
 
 namespace vantorel::bench {
@@ -30,5 +32,29 @@ inline const std::vector<std::pair<int, int>>& cornerTiles() {
   static const std::vector<std::pair<int, int>> tiles = {{34, -119}, {34, -118}, {35, -119}, {35, -118}};
   return tiles;
 }
+
+// The four corner tiles decoded once and held in memory, looked up by their corner:
+// the engine's own cost over SRTM-like ground, without a provider, disk or network.
+class CornerTileTerrain final : public ElevationProviding {
+ public:
+  explicit CornerTileTerrain(int side) {
+    for (const auto& [latitude, longitude] : cornerTiles()) {
+      tiles_.push_back(*ElevationTile::fromRawBigEndianData(latitude, longitude, syntheticHgt(latitude, longitude, side)));
+    }
+  }
+  double elevationMeters(const GeoCoordinate& c) override {
+    const auto latitude = static_cast<std::int64_t>(std::floor(c.latitude));
+    const auto longitude = static_cast<std::int64_t>(std::floor(c.longitude));
+    for (const ElevationTile& tile : tiles_) {
+      if (tile.swLatitude() == latitude && tile.swLongitude() == longitude) {
+        return tile.interpolatedElevation(c.latitude, c.longitude);
+      }
+    }
+    return 0.0;
+  }
+
+ private:
+  std::vector<ElevationTile> tiles_;
+};
 
 }  // namespace vantorel::bench

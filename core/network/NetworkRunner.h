@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/elevation/TileDownloadProgress.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
 #include "core/raster/SignalRaster.h"
@@ -67,6 +69,9 @@ struct NetworkRunner {
   // every site's result.
   bool composesMap = true;
   bool keepsResults = false;
+  // What stands around the receiving station, for every site's run
+  // (CoverageRunner::stationSurroundings); none: bare ground.
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
 
   // The map's cells for `sites` (SignalResampler::plan over their circles, anchored
   // on the first), with cells of `cellSizeMeters` or else the default

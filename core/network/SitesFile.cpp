@@ -252,7 +252,9 @@ NetworkSite readSite(const Record& record, const Header& header, const std::file
     columns.emplace_back(index, name);
   }
   std::sort(columns.begin(), columns.end());
-  for (const auto& [index, name] : columns) {
+  for (const auto& [index, columnName] : columns) {
+    // A plain name, which a lambda can capture.
+    const std::string_view name = columnName;
     const std::string& value = valueAt(index);
     const std::string& spelled = header.spelled[index];
     if (name == SitesFile::Column::name) {

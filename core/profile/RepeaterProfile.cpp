@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <system_error>
 #include <vector>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "core/run/RunDefaults.h"
 #include "core/support/JsonFields.h"
 
 namespace vantorel {
@@ -167,7 +169,7 @@ json directionalAntennaJSON(const DirectionalAntenna& antenna) {
   return object;
 }
 
-// 360 losses in dB below the peak under `key`, each finite and 0 or more.
+// 360 losses in dB below the peak under `key`, each from 0 to maximumLossDb.
 std::array<double, 360> patternCutFromJSON(const json& object, const char* key) {
   const json& losses = JsonFields::list(JsonFields::required(object, key), key);
   std::array<double, 360> cut{};
@@ -208,6 +210,76 @@ DirectionalAntenna directionalAntennaFromJSON(const json& object) {
     antenna.pattern.verticalLossDb = patternCutFromJSON(object, "verticalLossDb");
   }
   return antenna;
+}
+
+// A network's site: {"name", "location"} and each value it sets for itself.
+constexpr std::string_view siteHeightKey = "antennaHeightAboveGroundMeters";
+constexpr std::string_view siteGainKey = "antennaGainDbi";
+constexpr std::string_view sitePowerKey = "transmitPowerWatts";
+constexpr std::string_view siteFrequencyKey = "frequencyMHz";
+constexpr std::string_view siteFeedlineLossKey = "feedlineLossDb";
+constexpr std::string_view siteAzimuthKey = "antennaAzimuthDegrees";
+constexpr std::string_view sitePatternKey = "antennaPattern";
+
+json siteJSON(const NetworkSite& site) {
+  if (site.antennaPatternFile) {
+    throw ProfileFormatError("The pattern file of site \"" + site.name +
+                             "\" was not read, so the profile cannot carry it.");
+  }
+  json object = json::object();
+  object["name"] = site.name;
+  object["location"] = site.location;
+  const auto put = [&object](std::string_view key, const std::optional<double>& value) {
+    if (value) object[std::string(key)] = *value;
+  };
+  put(siteHeightKey, site.antennaHeightAboveGroundMeters);
+  put(siteGainKey, site.antennaGainDbi);
+  put(sitePowerKey, site.transmitPowerWatts);
+  put(siteFrequencyKey, site.frequencyMHz);
+  put(siteFeedlineLossKey, site.feedlineLossDb);
+  if (site.antennaAzimuthDegrees) {
+    if (!isValidAzimuth(*site.antennaAzimuthDegrees)) {
+      throw ProfileFormatError("The antenna azimuth of site \"" + site.name + "\" (" +
+                               std::to_string(*site.antennaAzimuthDegrees) +
+                               ") is not from 0 up to 360 degrees, so the profile cannot be written.");
+    }
+    object[std::string(siteAzimuthKey)] = *site.antennaAzimuthDegrees;
+  }
+  if (site.antennaPattern) {
+    // The same object as the profile's own pattern; the site's azimuth is its own key.
+    object[std::string(sitePatternKey)] = directionalAntennaJSON(
+        DirectionalAntenna{*site.antennaPattern, site.antennaAzimuthDegrees.value_or(RunDefaults::antennaAzimuthDegrees)});
+  }
+  return object;
+}
+
+NetworkSite siteFromJSON(const json& element) {
+  using namespace JsonFields;
+  if (!element.is_object()) {
+    throw Error("sites", "must be a list of objects");
+  }
+  NetworkSite site;
+  site.name = requiredText(element, "name");
+  if (site.name.empty()) {
+    throw Error("name", "of a site must not be empty");
+  }
+  site.location = requiredObject(element, "location").get<GeoCoordinate>();
+  const auto take = [&element](std::string_view key, std::optional<double>& value) {
+    if (const json* member = optional(element, key)) value = number(*member, key);
+  };
+  take(siteHeightKey, site.antennaHeightAboveGroundMeters);
+  take(siteGainKey, site.antennaGainDbi);
+  take(sitePowerKey, site.transmitPowerWatts);
+  take(siteFrequencyKey, site.frequencyMHz);
+  take(siteFeedlineLossKey, site.feedlineLossDb);
+  take(siteAzimuthKey, site.antennaAzimuthDegrees);
+  if (site.antennaAzimuthDegrees && !isValidAzimuth(*site.antennaAzimuthDegrees)) {
+    throw Error(siteAzimuthKey, "must be at least 0 and less than 360 degrees");
+  }
+  if (const json* pattern = optional(element, sitePatternKey)) {
+    site.antennaPattern = directionalAntennaFromJSON(object(*pattern, sitePatternKey)).pattern;
+  }
+  return site;
 }
 
 // Line and column (both from 1, the column in characters) of the byte at the 1-based
@@ -310,12 +382,24 @@ std::string RepeaterProfile::writeJSON() const {
     }
     document["elevationFiles"] = std::move(files);
   }
+  if (!sites.empty()) {
+    json list = json::array();
+    for (const NetworkSite& site : sites) list.push_back(siteJSON(site));
+    document["sites"] = std::move(list);
+  }
   requireFiniteNumbers(document, "");
+  std::string text;
   try {
-    return document.dump(2, ' ', false, json::error_handler_t::strict);
+    text = document.dump(2, ' ', false, json::error_handler_t::strict);
   } catch (const json::exception& error) {
     throw ProfileFormatError(error.what());  // text that is not valid UTF-8
   }
+  if (text.size() > maximumFileBytes) {
+    throw ProfileFormatError("The profile would be larger than " + std::to_string(maximumFileBytes / 1024 / 1024) +
+                             " MiB (" + std::to_string(sites.size()) +
+                             " sites), which no profile may be; a network this large belongs in a sites file.");
+  }
+  return text;
 }
 
 RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
@@ -350,11 +434,21 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
     if (const json* settings = optional(document, "longleyRice")) {
       profile.modelSettings.longleyRice = object(*settings, "longleyRice").get<LongleyRiceSettings>();
     }
+    if (const json* listed = optional(document, "sites")) {
+      std::set<std::string, std::less<>> names;
+      for (const json& element : list(*listed, "sites")) {
+        NetworkSite site = siteFromJSON(element);
+        if (!names.insert(site.name).second) {
+          throw Error("sites", "must name each site once; \"" + site.name + "\" is there twice");
+        }
+        profile.sites.push_back(std::move(site));
+      }
+    }
     if (const auto detail = document.find("detail"); detail != document.end() && !detail->is_null()) {
-      const auto text = detail->get<std::string>();
-      const auto read = fromRawValue<AnalysisDetail>(text);
+      const std::string detailText = text(*detail, "detail");
+      const auto read = fromRawValue<AnalysisDetail>(detailText);
       if (!read) {
-        throw ProfileFormatError("The value of \"detail\" (\"" + text + "\") is not standard, fine or terrain.");
+        throw ProfileFormatError("The value of \"detail\" (\"" + detailText + "\") is not standard, fine or terrain.");
       }
       profile.detail = *read;
     }
@@ -367,10 +461,13 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
       }
     }
     return profile;
-  } catch (const json::exception& error) {
-    // JsonFields::Error is the plain sentence; the library's own texts do not arise
-    // from a parsed document read field by field, but are passed on if they do.
+  } catch (const JsonFields::Error& error) {
     throw ProfileFormatError(error.what());
+  } catch (const json::exception&) {
+    // Every field is read through JsonFields, whose Error is the plain sentence; a
+    // library exception would mean a field read around it, and its own text
+    // ("[json.exception.type_error.302] ...") is no sentence for a user.
+    throw ProfileFormatError("the file holds a value of the wrong type");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/network/NetworkSite.h"
 #include "core/run/AnalysisDetail.h"
 
 namespace vantorel {
@@ -47,19 +48,33 @@ struct RepeaterProfile {
   // Stored under the optional key "elevationFiles" (an array of texts) only when
   // there are any: absent, the SRTM tiles alone, as before the key existed.
   std::vector<std::filesystem::path> elevationFiles;
+  // A network's sites, in its order; empty for a profile of one site, which the
+  // parameters describe alone. Stored under the optional key "sites" only when there
+  // are any, so a profile of one site is byte for byte what it always was; the
+  // parameters then hold the values the sites share (their location the first
+  // site's, so a reader that predates the key loads the first site). Each site is
+  // {"name", "location", and what it sets for itself: "antennaHeightAboveGroundMeters",
+  // "antennaGainDbi", "transmitPowerWatts", "frequencyMHz", "feedlineLossDb",
+  // "antennaAzimuthDegrees" and its own "antennaPattern" (as the profile's own
+  // key holds one)}. A site's pattern travels in the file, so a site must hold its
+  // pattern itself, not a file name, to be written.
+  std::vector<NetworkSite> sites;
 
   // Per-band figures of a result, strongest band first (stable among equal strengths).
   static std::vector<BandMetric> bandMetricsOf(const CoverageResult& result);
 
   // Pretty-printed JSON with the keys of every object sorted. Throws
-  // ProfileFormatError when a number cannot be represented in JSON (NaN, infinity).
+  // ProfileFormatError when a number cannot be represented in JSON (NaN, infinity),
+  // for a site that names a pattern file rather than holding the pattern, and when
+  // the file would be larger than maximumFileBytes (readers refuse it).
   std::string writeJSON() const;
   // Strict reading: every required key, exact names, extra keys ignored, "savedAt"
   // an RFC 3339 UTC time with whole seconds. Throws ProfileFormatError on any
   // failure, and for more than maximumFileBytes, its what() a plain sentence without
   // a capital that can follow "Couldn't load profile: " (the field "savedAt" is
   // missing; the field "frequencyMHz" must be a number; the file is not JSON (line 3,
-  // column 7)); nothing partial is returned.
+  // column 7); a site without a name or with one an earlier site has); nothing
+  // partial is returned.
   static RepeaterProfile readJSON(std::span<const char> bytes);
   // readJSON of the file at `path`, of which no more than one byte past
   // maximumFileBytes is read (the file may be endless). Throws

@@ -217,5 +217,40 @@ TEST(TerrainOptionsTest, LandCoverThatCannotServeIsRefused) {
   EXPECT_TRUE(tiles.requests.empty());
 }
 
+// The network takes them as every run does: its sites stand on the files' terrain
+// and pay their stations' clutter, and its JSON says so.
+TEST(TerrainOptionsTest, ANetworkReadsTheFilesAndTheLandCoverToo) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(0.0));
+  std::ofstream(folder.path() / "sites.csv") << "name,lat,lon,frequency_mhz\nAlpha,34.5,-117.5,\nBravo,34.5,-117.45,\n";
+  const auto map = landCover(folder.path());
+  const auto wall = flatFile(folder.path(), "wall.tif", 900.0, 0.02);
+  const std::vector<std::string> network = {"network", "--sites", (folder.path() / "sites.csv").string(),
+                                            "--radius-km", "10", "--bearings", "12", "--samples", "30"};
+  const auto withTail = [&network](std::vector<std::string> tail) {
+    std::vector<std::string> arguments = network;
+    arguments.insert(arguments.end(), tail.begin(), tail.end());
+    return arguments;
+  };
+  const CliRun bare = runCli(network, tiles.environment());
+  const CliRun terrain = runCli(withTail({"--dem", wall.string()}), tiles.environment());
+  const CliRun cluttered = runCli(withTail({"--land-cover", map.string()}), tiles.environment());
+  ASSERT_EQ(bare.exitCode, 0) << bare.err;
+  ASSERT_EQ(terrain.exitCode, 0) << terrain.err;
+  ASSERT_EQ(cluttered.exitCode, 0) << cluttered.err;
+  EXPECT_NE(terrain.out, bare.out);
+  EXPECT_FALSE(nlohmann::json::parse(bare.out).contains("clutter"));
+  EXPECT_EQ(nlohmann::json::parse(cluttered.out)["clutter"]["landCover"], "worldcover.tif");
+
+  const CliRun refused = runCli(withTail({"--dem", (folder.path() / "none.tif").string()}), tiles.environment());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("option --dem: "), std::string::npos) << refused.err;
+  // A site of its own frequency outside the clutter loss's range, as a run of it alone.
+  std::ofstream(folder.path() / "sites.csv") << "name,lat,lon,frequency_mhz\nAlpha,34.5,-117.5,\nBravo,34.5,-117.45,5800\n";
+  const CliRun wide = runCli(withTail({"--land-cover", map.string()}), tiles.environment());
+  EXPECT_EQ(wide.exitCode, 2);
+  EXPECT_EQ(wide.err, "vantorel-cli: site Bravo: " + std::string(RunRefusals::clutterFrequencyMessage) + "\n");
+}
+
 }  // namespace
 }  // namespace vantorel::testing

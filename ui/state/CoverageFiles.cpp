@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "core/antenna/AntennaPattern.h"
+#include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/CoverageRun.h"
@@ -40,9 +41,7 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
     profile.bandMetrics = run_.resultIsOutdated() ? std::vector<RepeaterProfile::BandMetric>()
                                                   : RepeaterProfile::bandMetricsOf(*result);
   }
-  if (const auto& pattern = inputs_.antennaPattern()) {
-    profile.directionalAntenna = DirectionalAntenna{*pattern, inputs_.antennaAzimuthDegrees()};
-  }
+  profile.directionalAntenna = inputs_.directionalAntenna();
   profile.detail = inputs_.analysisDetail();
   profile.elevationFiles = inputs_.elevationFilePaths();
   return RepeaterProfileDocument(std::move(profile));
@@ -74,7 +73,7 @@ void CoverageFiles::handleImportResult(const FileDialogOutcome& result) {
   try {
     profile = RepeaterProfileDocument::readFile(result.filePath()).profile();
   } catch (const std::exception& error) {
-    messages_.setErrorMessage("Couldn't load profile: " + messageText(error.what()));
+    messages_.setErrorMessage("Couldn't load profile: " + messageText(errorText(error)));
     return;
   }
   inputs_.applyProfile(*profile);
@@ -125,7 +124,7 @@ void CoverageFiles::loadAntennaPattern(const QString& filePath) {
         AntennaPattern::readFile(std::filesystem::path(QFile::encodeName(filePath).toStdString())));
   } catch (const std::exception& error) {
     messages_.setErrorMessage(
-        "Couldn't load antenna pattern " + QFileInfo(filePath).fileName() + ": " + messageText(error.what()),
+        "Couldn't load antenna pattern " + QFileInfo(filePath).fileName() + ": " + messageText(errorText(error)),
         RunInput::antennaPattern);
     return;
   }

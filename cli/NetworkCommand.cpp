@@ -1,0 +1,257 @@
+#include "cli/NetworkCommand.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <sstream>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "cli/CommandOutput.h"
+#include "cli/ProgressBar.h"
+#include "core/network/NetworkRunner.h"
+#include "core/network/SitesFile.h"
+#include "core/profile/RepeaterProfile.h"
+#include "core/raster/SignalRasterError.h"
+#include "core/raster/SignalResampler.h"
+#include "core/run/RunRefusals.h"
+
+namespace vantorel::cli {
+
+namespace {
+
+// Coverage's flags that say where one site is, what picture to paint or which
+// single map to write: a network has its own.
+constexpr std::string_view notShared[] = {"--lat",   "--lon",   "--format", "--cell-size-m", "--width",
+                                          "--height", "--layer", "--base-map", "--base-map-wait"};
+
+std::vector<Flag<NetworkOptions>> makeOwnFlags() {
+  using O = NetworkOptions;
+  const Condition<O> profileGiven{[](const O& options) { return options.run.profilePath.has_value(); },
+                                  "--profile FILE with sites"};
+  return {
+      {.spellings = {"--sites"}, .valueName = "FILE", .section = FlagSection::network,
+       .help = "the network's sites: a CSV file with a header line and one row a site; name, lat and lon are "
+               "required, antenna_height_m, antenna_gain_dbi, power_w, frequency_mhz, feedline_loss_db, pattern (an "
+               "MSI file, relative to the sites file) and azimuth optional, a blank taking the option's value; at "
+               "most " + std::to_string(SitesFile::maximumSiteCount) + " sites",
+       .store = text(&O::sitesPath, "a file name"), .requiredUnless = profileGiven},
+      {.spellings = {"--format"}, .valueName = "FORMAT", .section = FlagSection::network,
+       .help = "the network's output: " + flagtable::choicesOf<NetworkFormat>() +
+               "; json and csv give each site's area per band and where it is the best server, geojson and kml "
+               "every site's wedges, geotiff the map's four bands (best level, best server, overlap, margin over "
+               "the next server) and kmz the best server in a colour per site; geotiff and kmz need --output FILE",
+       .shownDefault = shown(rawValue(NetworkOptions{}.format)), .store = choice(&O::format)},
+      {.spellings = {"--cell-size-m"}, .valueName = "M", .section = FlagSection::network,
+       .help = "cell side of the network's map, " + flagtable::unbroken("at least 1 m") +
+               " and at most the radius (default: the first site's sample spacing, coarser when the map of every "
+               "site would pass " + std::to_string(SignalResampler::maximumCellsPerSide) + " cells a side)",
+       .store = number(&O::cellSizeMeters)},
+  };
+}
+
+std::vector<Flag<NetworkOptions>> makeFlags() {
+  std::vector<Flag<NetworkOptions>> flags;
+  for (const Flag<CoverageOptions>& flag : coverageFlags()) {
+    const bool shared = std::none_of(flag.spellings.begin(), flag.spellings.end(), [](const std::string& spelling) {
+      return std::find(std::begin(notShared), std::end(notShared), spelling) != std::end(notShared);
+    });
+    if (shared) flags.push_back(within(&NetworkOptions::run, flag));
+  }
+  const std::vector<Flag<NetworkOptions>>& own = networkOwnFlags();
+  flags.insert(flags.end(), own.begin(), own.end());
+  return flags;
+}
+
+// The sites of the --sites file; prints why and gives the exit code when there are
+// none to run.
+std::variant<std::vector<NetworkSite>, int> readSites(const NetworkOptions& options, std::ostream& err) {
+  const std::filesystem::path& path = *options.sitesPath;
+  try {
+    return SitesFile::readFile(path);
+  } catch (const std::filesystem::filesystem_error& error) {
+    printLine(err, "Couldn't read sites file " + path.string() + ": " + error.code().message());
+    return exitFailure;
+  } catch (const SitesFileError& error) {
+    printLine(err, "sites file " + path.string() + ": " + error.what());
+    return exitUsage;
+  }
+}
+
+// The network's products for a file format at --output; returns the exit code,
+// having printed the reason for a failure.
+int writeRasterFile(const NetworkOptions& options, std::span<const SiteRunInputs> sites, const NetworkMap& map,
+                    const NetworkRunSettings& settings, std::ostream& err) {
+  const std::filesystem::path& path = *options.run.outputPath;
+  try {
+    if (options.format == NetworkFormat::geotiff) {
+      writeNetworkGeoTIFF(path, sites, map, settings);
+    } else {
+      writeNetworkKMZ(path, sites, map);
+    }
+  } catch (const std::filesystem::filesystem_error& error) {
+    printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
+    return exitFailure;
+  } catch (const std::exception& error) {
+    printLine(err, error.what());
+    return exitFailure;
+  }
+  return exitSuccess;
+}
+
+}  // namespace
+
+const std::vector<Flag<NetworkOptions>>& networkOwnFlags() {
+  static const std::vector<Flag<NetworkOptions>> flags = makeOwnFlags();
+  return flags;
+}
+
+const std::vector<Flag<NetworkOptions>>& networkFlags() {
+  static const std::vector<Flag<NetworkOptions>> flags = makeFlags();
+  return flags;
+}
+
+NetworkOptions parseNetworkArguments(std::span<const std::string> arguments) {
+  NetworkOptions options = parseFlags(networkFlags(), arguments);
+  if (!options.run.help && isNetworkRasterFormat(options.format) && !writesToFile(options.run.outputPath)) {
+    throw UsageError("option --format " + std::string(rawValue(options.format)) +
+                     " needs --output FILE (a file, not standard output)");
+  }
+  return options;
+}
+
+int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                      const CommandEnvironment& environment) {
+  NetworkOptions options;
+  try {
+    options = parseNetworkArguments(arguments);
+  } catch (const UsageError& error) {
+    printLine(err, error.what());
+    return exitUsage;
+  }
+  if (options.run.help) {
+    out << usageText(environment);
+    return out.flush() ? exitSuccess : exitFailure;
+  }
+
+  // The shared inputs as a run of the first site takes them, so that a value of an
+  // option is refused in the words `coverage` refuses it with. Without a sites file
+  // the sites are the profile's, whose parameters stand at its first site.
+  std::vector<NetworkSite> listed;
+  CoverageOptions first = options.run;
+  if (options.sitesPath) {
+    auto read = readSites(options, err);
+    if (const int* code = std::get_if<int>(&read)) return *code;
+    listed = std::move(std::get<std::vector<NetworkSite>>(read));
+    first.latitude = listed.front().location.latitude;
+    first.longitude = listed.front().location.longitude;
+  }
+  RunInputs shared;
+  try {
+    shared = resolveRunInputs(first);
+    if (!options.sitesPath) listed = RepeaterProfile::readFile(*options.run.profilePath).sites;
+  } catch (const UsageError& error) {
+    printLine(err, error.what());
+    return exitUsage;
+  } catch (const std::exception& error) {
+    printLine(err, error.what());
+    return exitFailure;
+  }
+  if (listed.empty()) {
+    printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
+                       " lists no sites)");
+    return exitUsage;
+  }
+  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
+                                    shared.bearingCount, shared.samplesPerBearing};
+
+  std::vector<SiteRunInputs> sites;
+  try {
+    sites = NetworkSites::resolve(listed, networkInputs);
+  } catch (const NetworkSiteRefusal& refusal) {
+    printLine(err, (options.sitesPath ? "sites file " + options.sitesPath->string()
+                                      : "profile " + options.run.profilePath->string()) +
+                       ": " + refusal.what());
+    return exitUsage;
+  } catch (const SitePatternError& error) {
+    printLine(err, error.what());
+    return exitFailure;
+  }
+
+  // A site of its own frequency is refused with land cover as a run of it alone is.
+  if (shared.stationSurroundings) {
+    for (const SiteRunInputs& site : sites) {
+      if (const auto refused = RunRefusals::checkClutter(site.parameters)) {
+        printLine(err, "site " + site.name + ": " + refused->message);
+        return exitUsage;
+      }
+    }
+  }
+
+  // The map's refusals (cell size, poles, antimeridian) before minutes of work.
+  const bool composesMap = needsNetworkMap(options.format);
+  std::optional<SignalRasterLayout> layout;
+  if (composesMap) {
+    try {
+      layout = NetworkRunner::planMap(sites, networkInputs.samplesPerBearing, options.cellSizeMeters);
+    } catch (const SignalRasterError& error) {
+      printLine(err, error.what());
+      return exitUsage;
+    }
+  }
+  if (!outputIsWritable(options.run.outputPath, err)) {
+    return exitFailure;
+  }
+
+  ProgressBar progressBar(err);
+  std::mutex progressMutex;
+  const bool showProgress = environment.standardErrorIsTerminal && !options.run.quiet;
+  NetworkRunOutcome outcome;
+  try {
+    NetworkRunner runner;
+    runner.source = runElevationSource(options.run, shared, environment);
+    runner.stationSurroundings = shared.stationSurroundings;
+    runner.bearingCount = networkInputs.bearingCount;
+    runner.samplesPerBearing = networkInputs.samplesPerBearing;
+    runner.composesMap = composesMap;
+    runner.keepsResults = !composesMap;
+    NetworkRunner::Callbacks callbacks;
+    if (showProgress) {
+      callbacks.onDownload = [&progressBar](const TileDownloadProgress& download) { progressBar.show(download); };
+      callbacks.onTerrainReady = [&progressBar] { progressBar.show(0.0); };
+      callbacks.onProgress = [&progressBar](std::size_t, double fraction) { progressBar.show(fraction); };
+    }
+    // A process that is interrupted simply ends, so the run is never cancelled.
+    outcome = runner.run(sites, networkInputs.modelSettings, layout, callbacks, tasks::CancellationToken());
+  } catch (const std::exception& error) {
+    progressBar.finish();
+    printLine(err, std::string("Network calculation failed: ") + error.what());
+    return exitFailure;
+  }
+  progressBar.finish();
+  for (const std::string& note : terrainNotes(outcome.unusableCacheFiles, outcome.missingTileKeys, outcome.dataGaps)) {
+    printLine(err, note);
+  }
+
+  const bool clutterApplied =
+      shared.stationSurroundings && signalUnit(networkInputs.parameters.propagationModel) == SignalUnit::dBm;
+  const NetworkRunSettings settings{
+      networkInputs.modelSettings, networkInputs.bearingCount, networkInputs.samplesPerBearing,
+      clutterApplied ? std::optional(shared.stationSurroundings->note()) : std::nullopt};
+  if (isNetworkRasterFormat(options.format)) {
+    return writeRasterFile(options, sites, *outcome.map, settings, err);
+  }
+  std::ostringstream rendered;
+  switch (options.format) {
+    case NetworkFormat::json: writeNetworkJSON(rendered, sites, *outcome.map, settings); break;
+    case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *outcome.map); break;
+    case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, outcome.results); break;
+    case NetworkFormat::kml: writeNetworkKML(rendered, sites, outcome.results); break;
+    case NetworkFormat::geotiff:
+    case NetworkFormat::kmz: break;
+  }
+  return deliverOutput(rendered.view(), options.run.outputPath, out, err);
+}
+
+}  // namespace vantorel::cli
