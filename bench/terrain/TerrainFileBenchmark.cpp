@@ -4,7 +4,8 @@
 // again (the file's run reads its blocks under the disc first, as CoverageRunner has
 // it). The model file is made here: a GeoTIFF in UTM zone 19 N (EPSG:32619) of
 // Float32 heights in 256 × 256 tiles, 8100 × 8100 cells over the run's circle,
-// uncompressed (Plain) and DEFLATE-compressed (Deflate, predictor 3). Each iteration
+// uncompressed (Plain) and DEFLATE-compressed (Deflate, predictor 3), opened for each
+// run, and the plain one kept open across runs (KeptOpen, as the window keeps it). Each iteration
 // times the two runs one after the other; the counters give both means and their
 // ratio, the goal being fileOverTiles within 1.5 for the plain file.
 //
@@ -94,7 +95,10 @@ double secondsOfRun(const ElevationSource& source, double* prepareSeconds = null
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void run(benchmark::State& state, const std::filesystem::path& file) {
+// `keptOpen`: the file opened once for every run, as the window keeps a listed file
+// open while it is unchanged; otherwise opened for each run, as the command line's
+// process does.
+void run(benchmark::State& state, const std::filesystem::path& file, bool keptOpen = false) {
   const int threads = static_cast<int>(state.range(0));
   std::unique_ptr<tbb::global_control> limit;
   if (threads > 0) {
@@ -105,7 +109,10 @@ void run(benchmark::State& state, const std::filesystem::path& file) {
     return plainElevationSource(
         std::make_shared<SRTMElevationProvider>(made.folder.path(), std::make_shared<NoNetwork>()));
   };
-  const auto onFile = [&tiles, &file] { return withElevationFiles(tiles(), {ElevationFile::open(file)}); };
+  const std::shared_ptr<const ElevationFile> kept = keptOpen ? ElevationFile::open(file) : nullptr;
+  const auto onFile = [&tiles, &file, &kept] {
+    return withElevationFiles(tiles(), {kept ? kept : ElevationFile::open(file)});
+  };
   // Warms the page cache for both.
   secondsOfRun(tiles());
   secondsOfRun(onFile());
@@ -128,11 +135,14 @@ void run(benchmark::State& state, const std::filesystem::path& file) {
 
 void Plain3600x450(benchmark::State& state) { run(state, terrain().plainFile); }
 void Deflate3600x450(benchmark::State& state) { run(state, terrain().deflateFile); }
+void KeptOpen3600x450(benchmark::State& state) { run(state, terrain().plainFile, true); }
 
 // Argument: worker threads (0 = all hardware threads, 1 = a single worker).
 BENCHMARK(Plain3600x450)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(5);
 BENCHMARK(Deflate3600x450)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(KeptOpen3600x450)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(5);
 
 }  // namespace

@@ -195,12 +195,34 @@ QString elevationFileRefusal(const RasterFileError& error) {
 
 }  // namespace
 
+std::shared_ptr<const ElevationFile> CoverageInputs::openElevationFile(const std::filesystem::path& path) const {
+  std::error_code error;
+  const auto modified = std::filesystem::last_write_time(path, error);
+  const auto size = error ? 0 : std::filesystem::file_size(path, error);
+  if (!error) {
+    const auto kept = openedFiles_.find(path);
+    if (kept != openedFiles_.end() && kept->second.modified == modified && kept->second.size == size) {
+      return kept->second.file;
+    }
+  }
+  std::shared_ptr<const ElevationFile> file = ElevationFile::open(path);
+  if (!error) {
+    openedFiles_[path] = OpenedFile{modified, size, file};
+  }
+  return file;
+}
+
 std::optional<std::vector<std::shared_ptr<const ElevationFile>>> CoverageInputs::openElevationFiles(
     RunRefusal& refusal) const {
+  // Only the files listed stay open.
+  std::erase_if(openedFiles_, [this](const auto& entry) {
+    return std::find(elevationFilePaths_.begin(), elevationFilePaths_.end(), entry.first) ==
+           elevationFilePaths_.end();
+  });
   std::vector<std::shared_ptr<const ElevationFile>> files;
   for (const std::filesystem::path& path : elevationFilePaths_) {
     try {
-      files.push_back(ElevationFile::open(path));
+      files.push_back(openElevationFile(path));
     } catch (const RasterFileError& error) {
       refusal = RunRefusal{RunInput::elevationFiles, elevationFileRefusal(error).toStdString(), {}};
       return std::nullopt;
@@ -211,7 +233,7 @@ std::optional<std::vector<std::shared_ptr<const ElevationFile>>> CoverageInputs:
 
 void CoverageInputs::addElevationFile(const std::filesystem::path& path) {
   try {
-    ElevationFile::open(path);
+    openElevationFile(path);
   } catch (const RasterFileError& error) {
     messages_.setErrorMessage(elevationFileRefusal(error), RunInput::elevationFiles);
     return;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -181,7 +183,9 @@ class CoverageInputs final : public QObject {
   std::optional<SiteParameters> validatedRunParameters(RunRefusal& refusal) const;
   // The elevation files opened for a run, in their order; none with `refusal` set
   // (RunInput::elevationFiles, "Couldn't use the elevation file FILE: reason") for the
-  // first that cannot serve. Shared by the run and the path profile.
+  // first that cannot serve. Shared by the run and the path profile. A file opened
+  // before and unchanged since (its time and size) is the one kept open, so a run
+  // after another finds the blocks the other read.
   std::optional<std::vector<std::shared_ptr<const ElevationFile>>> openElevationFiles(RunRefusal& refusal) const;
   // The directional antenna's offsets as a run uses them (makeAntennaOffsets: the
   // horizontal cut, and the vertical one leaned by the tilt when the pattern has
@@ -285,6 +289,16 @@ class CoverageInputs final : public QObject {
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
   std::vector<std::filesystem::path> elevationFilePaths_;
+
+  // The listed elevation files kept open, with what they were opened at.
+  struct OpenedFile {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    std::shared_ptr<const ElevationFile> file;
+  };
+  // The file at `path`, the kept one while it is unchanged; throws RasterFileError.
+  std::shared_ptr<const ElevationFile> openElevationFile(const std::filesystem::path& path) const;
+  mutable std::map<std::filesystem::path, OpenedFile> openedFiles_;
 };
 
 }  // namespace vantorel

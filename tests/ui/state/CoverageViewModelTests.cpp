@@ -243,6 +243,17 @@ class CoverageViewModelTests : public QObject {
     inputs().addElevationFile(good);
     QVERIFY(!run().resultIsOutdated());
 
+    // A file written anew since is read anew: the run after finds it has no data and
+    // asks the tiles.
+    fixture.columns = 101;
+    fixture.noData = -9999.0;
+    fixture.value = [](int, int) { return -9999.0; };
+    vantorel::testing::writeRaster(good, fixture);
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QVERIFY(source_->calls() > 0);
+
     std::filesystem::remove(good);
     run().runCoverageCalculation();
     QVERIFY(!run().isCalculating());
