@@ -167,7 +167,7 @@ class GdalRasterFile final : public RasterFile {
       // found without waiting behind a block being read.
       std::shared_lock lock(state_->heldMutex);
       if (const auto held = state_->held.find(key); held != state_->held.end()) {
-        return held->second;
+        return handedOut(held->second);
       }
     }
     // Any free dataset of the file reads it, so blocks are read (and decompressed)
@@ -195,12 +195,11 @@ class GdalRasterFile final : public RasterFile {
     }
     // A locked block stays in GDAL's cache, its samples where they are, until the
     // lock is dropped; the lock count is atomic, so the last copy may drop it on any
-    // thread. The file's state lives as long as any of its blocks.
-    std::shared_ptr<const void> samples(block->GetDataRef(),
-                                        [state = state_, block](const void*) { block->DropLock(); });
-    RasterBlock handedOut{std::move(samples), grid.sampleType, grid.blockColumnCount};
+    // thread.
+    std::shared_ptr<const void> samples(block->GetDataRef(), [block](const void*) { block->DropLock(); });
+    RasterBlock read{std::move(samples), grid.sampleType, grid.blockColumnCount};
     std::unique_lock lock(state_->heldMutex);
-    const auto [entry, inserted] = state_->held.emplace(key, handedOut);
+    const auto [entry, inserted] = state_->held.emplace(key, read);
     if (inserted) {
       state_->heldOrder.push_back(key);
       state_->heldBytes += state_->blockBytes;
@@ -212,7 +211,7 @@ class GdalRasterFile final : public RasterFile {
         state_->heldBytes -= state_->blockBytes;
       }
     }
-    return entry->second;
+    return handedOut(entry->second);
   }
 
   std::uint64_t heldBlockLimit() const override {
@@ -264,6 +263,8 @@ class GdalRasterFile final : public RasterFile {
     std::unique_ptr<GDALDataset, DatasetCloser> dataset;
   };
 
+  // Its members go in the reverse order: the held blocks' locks are dropped before
+  // the datasets close.
   struct State {
     fs::path path;
     RasterGrid grid;
@@ -281,6 +282,18 @@ class GdalRasterFile final : public RasterFile {
     std::mutex transformationMutex;
     std::vector<std::unique_ptr<OGRCoordinateTransformation>> idleTransformations;
   };
+  // A copy of a held block for a caller, which keeps the file's datasets open for as
+  // long as it lives; the held ones do not, so that the state they are part of can
+  // go once no caller holds a block.
+  RasterBlock handedOut(const RasterBlock& held) const {
+    struct Kept {
+      std::shared_ptr<const State> state;
+      std::shared_ptr<const void> samples;
+    };
+    auto kept = std::make_shared<const Kept>(Kept{state_, held.samples});
+    return RasterBlock{std::shared_ptr<const void>(kept, held.samples.get()), held.sampleType, held.columnCount};
+  }
+
   // A dataset whose mutex this thread now holds: the first free one from a place of
   // the thread's own, else (all busy) that place's, waited for.
   Handle& freeHandle() const {
