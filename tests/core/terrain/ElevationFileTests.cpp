@@ -327,6 +327,27 @@ TEST(LayeredElevationProviderTest, TheRunFetchesOnlyTheTilesOfCellsNoFileSpans) 
   EXPECT_NEAR(source.provider->elevationMeters(centreOfA(2.5, 2.0)), 102.5, 1e-9);
 }
 
+// A file closes its datasets once neither it nor a block read from it is held: the
+// blocks it keeps at hand must not keep it.
+TEST(ElevationFileTest, ClosesItsDatasetsOnceNothingHoldsIt) {
+  const FallThroughFiles files;
+  const auto openDatasets = [] {
+    int count = 0;
+    GDALDataset::GetOpenDatasets(&count);
+    return count;
+  };
+  const int before = openDatasets();
+  {
+    const auto file = ElevationFile::open(files.folder.path() / "a.tif");
+    std::vector<double> heights(1, 0.0);
+    std::vector<std::uint8_t> answered(1, 0);
+    file->readHeights(std::vector<GeoCoordinate>{centreOfA(2.0, 2.0)}, heights, answered);
+    EXPECT_EQ(heights[0], 102.0);
+    EXPECT_GT(openDatasets(), before);
+  }
+  EXPECT_EQ(openDatasets(), before);
+}
+
 struct RefusedCase {
   const char* name;
   RasterFileError::Reason reason;
