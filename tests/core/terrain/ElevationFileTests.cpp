@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 #include <ogr_spatialref.h>
@@ -346,6 +348,56 @@ TEST(ElevationFileTest, ClosesItsDatasetsOnceNothingHoldsIt) {
     EXPECT_GT(openDatasets(), before);
   }
   EXPECT_EQ(openDatasets(), before);
+}
+
+// Many batches at once, through the transformations and blocks the file shares
+// between threads, give what the same batches give one after the other.
+TEST(ElevationFileTest, ConcurrentReadsGiveTheSerialHeights) {
+  const TemporaryDirectory folder;
+  RasterFixture fixture;
+  fixture.columns = 1000;
+  fixture.rows = 800;
+  fixture.geoTransform = {400000.0, 10.0, 0.0, 3800000.0, 0.0, -10.0};
+  fixture.epsg = 32611;
+  fixture.options = {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"};
+  fixture.value = [](int column, int row) { return static_cast<double>((column * 7 + row * 13) % 997); };
+  testing::writeRaster(folder.path() / "utm.tif", fixture);
+  const auto file = ElevationFile::open(folder.path() / "utm.tif");
+
+  // Lines across the file, as bearings cross a grid.
+  std::vector<std::vector<GeoCoordinate>> batches;
+  for (int b = 0; b < 64; ++b) {
+    std::vector<GeoCoordinate> batch;
+    for (int i = 0; i < 200; ++i) {
+      batch.emplace_back(34.30 + 0.0003 * i + 0.0001 * b, -118.07 + 0.0004 * i - 0.0002 * b);
+    }
+    batches.push_back(std::move(batch));
+  }
+  std::vector<std::vector<double>> serial;
+  for (const auto& batch : batches) {
+    serial.push_back(heightsFrom(*file, batch));
+  }
+  const auto fresh = ElevationFile::open(folder.path() / "utm.tif");
+  std::vector<std::vector<double>> concurrent(batches.size());
+  std::vector<std::thread> threads;
+  std::atomic<std::size_t> next{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (std::size_t b; (b = next.fetch_add(1)) < batches.size();) {
+        concurrent[b] = heightsFrom(*fresh, batches[b]);
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    for (std::size_t i = 0; i < serial[b].size(); ++i) {
+      ASSERT_TRUE(std::isnan(serial[b][i]) ? std::isnan(concurrent[b][i]) : serial[b][i] == concurrent[b][i])
+          << b << " " << i;
+    }
+  }
+  EXPECT_FALSE(std::isnan(serial[10][100]));
 }
 
 struct RefusedCase {
