@@ -16,6 +16,7 @@
 #include "core/raster/SignalRasterError.h"
 #include "core/raster/SignalResampler.h"
 #include "core/run/RunRefusals.h"
+#include "core/support/ErrorText.h"
 
 namespace vantorel::cli {
 
@@ -94,7 +95,7 @@ int writeRasterFile(const NetworkOptions& options, std::span<const SiteRunInputs
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
     return exitFailure;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   return exitSuccess;
@@ -135,6 +136,13 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.run.outputPath,
+                      {{"--sites", options.sitesPath}, {"--profile", options.run.profilePath},
+                       {"--pattern", options.run.antennaPatternPath}},
+                      err)) {
+    return exitUsage;
+  }
+
   // The shared inputs as a run of the first site takes them, so that a value of an
   // option is refused in the words `coverage` refuses it with. Without a sites file
   // the sites are the profile's, whose parameters stand at its first site.
@@ -155,7 +163,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   if (listed.empty()) {
@@ -226,7 +234,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     outcome = runner.run(sites, networkInputs.modelSettings, layout, callbacks, tasks::CancellationToken());
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Network calculation failed: ") + error.what());
+    printLine(err, "Network calculation failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();
