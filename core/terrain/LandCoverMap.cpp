@@ -34,11 +34,17 @@ LandCoverLegend LandCoverLegend::worldCover() {
 
 LandCoverLegend LandCoverLegend::readFile(const std::filesystem::path& path) {
   const memory::PageBuffer bytes = files::readWholeFile(path);
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  LandCoverLegend legend;
+  LandCoverLegend legend =
+      parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path.string());
   legend.name_ = path.filename().string();
-  const auto refuse = [&path](std::size_t line, const std::string& why) {
-    throw LandCoverClassesError(path.string() + ": line " + std::to_string(line) + ": " + why);
+  return legend;
+}
+
+LandCoverLegend LandCoverLegend::parse(std::string_view text, const std::string& sourceName) {
+  LandCoverLegend legend;
+  legend.name_ = sourceName;
+  const auto refuse = [&sourceName](std::size_t line, const std::string& why) {
+    throw LandCoverClassesError(sourceName + ": line " + std::to_string(line) + ": " + why);
   };
   std::size_t lineNumber = 0;
   std::size_t start = 0;
@@ -73,7 +79,7 @@ LandCoverLegend LandCoverLegend::readFile(const std::filesystem::path& path) {
     if (end == text.size()) break;
   }
   if (legend.clutterByClass_.empty()) {
-    throw LandCoverClassesError(path.string() + ": no class,clutter line");
+    throw LandCoverClassesError(sourceName + ": no class,clutter line");
   }
   return legend;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/engine/StationSurroundings.h"
 #include "core/geodesy/GeoCoordinate.h"
@@ -37,6 +38,9 @@ class LandCoverLegend {
   // given twice and a file with no class, std::filesystem::filesystem_error when it
   // cannot be read.
   static LandCoverLegend readFile(const std::filesystem::path& path);
+  // The same reading of a file's text; messages (and the legend's name) say
+  // `sourceName` where readFile says the file.
+  static LandCoverLegend parse(std::string_view text, const std::string& sourceName);
 
   Clutter clutterOf(std::int64_t landCoverClass) const;
   // "ESA WorldCover", or the class file's name.
