@@ -476,6 +476,8 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   std::optional<DirectionalAntenna> antenna;
   AnalysisDetail detail = AnalysisDetail::standard;
   std::vector<std::filesystem::path> elevationFilePaths = options.elevationFilePaths;
+  std::optional<std::filesystem::path> landCoverPath = options.landCoverPath;
+  std::optional<std::filesystem::path> landCoverClassesPath = options.landCoverClassesPath;
   if (options.profilePath) {
     // The window's words after the prefix; a file that cannot be read is named with
     // the system's reason.
@@ -489,6 +491,11 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       // --dem given replaces the profile's files as a whole.
       if (elevationFilePaths.empty()) {
         elevationFilePaths = profile.elevationFiles;
+      }
+      // --land-cover replaces the profile's map and its classes together.
+      if (!landCoverPath) {
+        landCoverPath = profile.landCover;
+        landCoverClassesPath = profile.landCoverClasses;
       }
     } catch (const std::filesystem::filesystem_error& error) {
       throw std::runtime_error(couldNotLoad + options.profilePath->string() + ": " + error.code().message());
@@ -549,7 +556,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (!refused) {
     refused = RunRefusals::checkFan(bearings, samples);
   }
-  if (!refused && options.landCoverPath) {
+  if (!refused && landCoverPath) {
     refused = RunRefusals::checkClutter(parameters);
   }
   if (refused) {
@@ -565,23 +572,24 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
                        error.what());
     }
   }
-  if (options.landCoverPath) {
+  if (landCoverPath) {
+    const std::string fromProfile = options.profilePath ? "profile " + options.profilePath->string() + ": " : "";
     LandCoverLegend legend = LandCoverLegend::worldCover();
-    if (options.landCoverClassesPath) {
+    if (landCoverClassesPath) {
+      const std::string where = options.landCoverClassesPath ? "option --land-cover-classes: " : fromProfile;
       try {
-        legend = LandCoverLegend::readFile(*options.landCoverClassesPath);
+        legend = LandCoverLegend::readFile(*landCoverClassesPath);
       } catch (const LandCoverClassesError& error) {
-        throw UsageError(std::string("option --land-cover-classes: ") + error.what());
+        throw UsageError(where + error.what());
       } catch (const std::filesystem::filesystem_error& error) {
-        throw UsageError("option --land-cover-classes: " + options.landCoverClassesPath->string() + ": " +
-                         error.code().message());
+        throw UsageError(where + landCoverClassesPath->string() + ": " + error.code().message());
       }
     }
     try {
       inputs.stationSurroundings =
-          std::make_shared<LandCoverClutter>(LandCoverMap::open(*options.landCoverPath, std::move(legend)));
+          std::make_shared<LandCoverClutter>(LandCoverMap::open(*landCoverPath, std::move(legend)));
     } catch (const RasterFileError& error) {
-      throw UsageError(std::string("option --land-cover: ") + error.what());
+      throw UsageError((options.landCoverPath ? std::string("option --land-cover: ") : fromProfile) + error.what());
     }
   }
   return inputs;

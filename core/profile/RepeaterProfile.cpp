@@ -382,6 +382,12 @@ std::string RepeaterProfile::writeJSON() const {
     }
     document["elevationFiles"] = std::move(files);
   }
+  if (landCover) {
+    document["landCover"] = landCover->string();
+  }
+  if (landCoverClasses) {
+    document["landCoverClasses"] = landCoverClasses->string();
+  }
   if (!sites.empty()) {
     json list = json::array();
     for (const NetworkSite& site : sites) list.push_back(siteJSON(site));
@@ -458,6 +464,15 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
           throw Error("elevationFiles", "must hold file names");
         }
         profile.elevationFiles.emplace_back(file.get<std::string>());
+      }
+    }
+    for (const auto& [key, field] : {std::pair{"landCover", &RepeaterProfile::landCover},
+                                     std::pair{"landCoverClasses", &RepeaterProfile::landCoverClasses}}) {
+      if (const json* file = optional(document, key)) {
+        if (!file->is_string() || file->get<std::string>().empty()) {
+          throw Error(key, "must be a file name");
+        }
+        profile.*field = std::filesystem::path(file->get<std::string>());
       }
     }
     return profile;

@@ -209,6 +209,8 @@ std::string_view inputName(RunInput input) {
       return "the antenna pattern";
     case RunInput::elevationFiles:
       return "the elevation files";
+    case RunInput::landCover:
+      return "the land cover";
   }
   return "an input";
 }

@@ -35,6 +35,8 @@ enum class RunInput {
   // The elevation model files in front of the tiles (opened before a run; a file
   // that cannot serve is about this input).
   elevationFiles,
+  // The land-cover raster or its classes file (opened before a run).
+  landCover,
 };
 
 // Why a run will not start: the input at fault, the sentence the window shows, and

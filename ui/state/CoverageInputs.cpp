@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/run/RunRefusals.h"
+#include "core/terrain/LandCoverMap.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/NumberText.h"
 #include "ui/state/RefusalWording.h"
@@ -185,6 +186,7 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   setAnalysisDetail(profile.detail);
   setLongleyRiceSettings(profile.modelSettings.longleyRice);
   setElevationFilePaths(profile.elevationFiles);
+  setLandCover(profile.landCover, profile.landCover ? profile.landCoverClasses : std::nullopt);
 }
 
 namespace {
@@ -229,6 +231,67 @@ std::optional<std::vector<std::shared_ptr<const ElevationFile>>> CoverageInputs:
     }
   }
   return files;
+}
+
+namespace {
+
+// The legend of `classes`, ESA WorldCover's without; throws what reading it throws.
+LandCoverLegend legendOf(const std::optional<std::filesystem::path>& classes) {
+  return classes ? LandCoverLegend::readFile(*classes) : LandCoverLegend::worldCover();
+}
+
+QString landCoverRefusal(const std::string& what) {
+  return QStringLiteral("Couldn't use the land cover ") + QString::fromStdString(what);
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<const StationSurroundings>> CoverageInputs::openLandCover(
+    const SiteParameters& parameters, RunRefusal& refusal) const {
+  if (!landCover_.map) {
+    return std::shared_ptr<const StationSurroundings>();
+  }
+  if (auto refused = RunRefusals::checkClutter(parameters)) {
+    refusal = std::move(*refused);
+    return std::nullopt;
+  }
+  try {
+    return std::make_shared<const LandCoverClutter>(LandCoverMap::open(*landCover_.map, legendOf(landCover_.classes)));
+  } catch (const RasterFileError& error) {
+    refusal = RunRefusal{RunInput::landCover, landCoverRefusal(error.what()).toStdString(), {}};
+  } catch (const LandCoverClassesError& error) {
+    refusal = RunRefusal{RunInput::landCover, landCoverRefusal(error.what()).toStdString(), {}};
+  } catch (const std::filesystem::filesystem_error& error) {
+    refusal = RunRefusal{RunInput::landCover,
+                         landCoverRefusal(landCover_.classes->string() + ": " + error.code().message()).toStdString(),
+                         {}};
+  }
+  return std::nullopt;
+}
+
+void CoverageInputs::chooseLandCover(const std::filesystem::path& path) {
+  try {
+    LandCoverMap::open(path, LandCoverLegend::worldCover());
+  } catch (const RasterFileError& error) {
+    messages_.setErrorMessage(landCoverRefusal(error.what()), RunInput::landCover);
+    return;
+  }
+  messages_.clearError();
+  setLandCover(path, landCover_.classes);
+}
+
+void CoverageInputs::chooseLandCoverClasses(const std::filesystem::path& path) {
+  try {
+    LandCoverLegend::readFile(path);
+  } catch (const LandCoverClassesError& error) {
+    messages_.setErrorMessage(landCoverRefusal(error.what()), RunInput::landCover);
+    return;
+  } catch (const std::filesystem::filesystem_error& error) {
+    messages_.setErrorMessage(landCoverRefusal(path.string() + ": " + error.code().message()), RunInput::landCover);
+    return;
+  }
+  messages_.clearError();
+  setLandCover(landCover_.map, path);
 }
 
 void CoverageInputs::addElevationFile(const std::filesystem::path& path) {

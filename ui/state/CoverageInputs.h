@@ -21,6 +21,7 @@
 #include "core/run/AnalysisDetail.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/terrain/ElevationFile.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/StoredValue.h"
@@ -160,6 +161,28 @@ class CoverageInputs final : public QObject {
     write(elevationFilePaths_, std::move(paths), &CoverageInputs::elevationFilePathsChanged);
   }
 
+  // A land-cover raster for the receiving station's clutter, and the CSV of its
+  // classes (none: ESA WorldCover's legend); saved in profiles as paths.
+  struct LandCover {
+    std::optional<std::filesystem::path> map;
+    std::optional<std::filesystem::path> classes;
+    friend bool operator==(const LandCover&, const LandCover&) = default;
+  };
+  const std::optional<std::filesystem::path>& landCoverPath() const { return landCover_.map; }
+  const std::optional<std::filesystem::path>& landCoverClassesPath() const { return landCover_.classes; }
+  void setLandCover(std::optional<std::filesystem::path> map, std::optional<std::filesystem::path> classes) {
+    write(landCover_, LandCover{std::move(map), std::move(classes)}, &CoverageInputs::landCoverChanged);
+  }
+
+  // Every file a run's terrain comes from besides the tiles, as a result records it.
+  struct TerrainPaths {
+    std::vector<std::filesystem::path> elevationFiles;
+    std::optional<std::filesystem::path> landCover;
+    std::optional<std::filesystem::path> landCoverClasses;
+    friend bool operator==(const TerrainPaths&, const TerrainPaths&) = default;
+  };
+  TerrainPaths terrainPaths() const { return {elevationFilePaths_, landCover_.map, landCover_.classes}; }
+
   // --- Derived properties ---
   // Shown values in the current unit system; writing stores the converted value.
   double antennaHeightDisplay() const { return heightFromMeters(unitSystem_, antennaHeightMeters_); }
@@ -187,6 +210,12 @@ class CoverageInputs final : public QObject {
   // before and unchanged since (its time and size) is the one kept open, so a run
   // after another finds the blocks the other read.
   std::optional<std::vector<std::shared_ptr<const ElevationFile>>> openElevationFiles(RunRefusal& refusal) const;
+  // The receiving station's clutter for a run of `parameters`: none (no pointer)
+  // without land cover; nothing with `refusal` set when the map or its classes
+  // cannot serve (RunInput::landCover, "Couldn't use the land cover FILE: reason") or
+  // the frequency is one the clutter loss does not take (RunRefusals::checkClutter).
+  std::optional<std::shared_ptr<const StationSurroundings>> openLandCover(const SiteParameters& parameters,
+                                                                          RunRefusal& refusal) const;
   // The directional antenna's offsets as a run uses them (makeAntennaOffsets: the
   // horizontal cut, and the vertical one leaned by the tilt when the pattern has
   // it); empty when no pattern is set (omnidirectional).
@@ -212,6 +241,12 @@ class CoverageInputs final : public QObject {
   // which answers first) or down. An index the move leaves the list by does nothing.
   void removeElevationFile(std::size_t index);
   void moveElevationFile(std::size_t index, bool towardsFirst);
+  // Takes the land-cover raster (its classes file kept) once it opens as one, or the
+  // classes file once it reads; otherwise sets the error and changes nothing.
+  void chooseLandCover(const std::filesystem::path& path);
+  void chooseLandCoverClasses(const std::filesystem::path& path);
+  // No land cover (and back to ESA WorldCover's classes).
+  void clearLandCover() { setLandCover(std::nullopt, std::nullopt); }
   // Copies a loaded profile's settings. A profile does not record the preset, so the
   // loaded frequency counts as custom; its elevation files are listed as saved (a
   // missing one is refused when a run opens it); one without a pattern is omnidirectional (and
@@ -239,6 +274,7 @@ class CoverageInputs final : public QObject {
   void analysisDetailChanged();
   void longleyRiceSettingsChanged();
   void elevationFilePathsChanged();
+  void landCoverChanged();
   void antennaHeightDisplayChanged();
   void receiverHeightDisplayChanged();
   void maxAnalysisRangeDisplayChanged();
@@ -289,6 +325,7 @@ class CoverageInputs final : public QObject {
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
   std::vector<std::filesystem::path> elevationFilePaths_;
+  LandCover landCover_;
 
   // The listed elevation files kept open, with what they were opened at.
   struct OpenedFile {

@@ -60,6 +60,7 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::longleyRiceSettingsChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::elevationFilePathsChanged, this, &CoverageRun::refreshOutdated);
+  connect(&inputs_, &CoverageInputs::landCoverChanged, this, &CoverageRun::refreshOutdated);
 }
 
 CoverageRun::~CoverageRun() { cancellation_.cancel(); }
@@ -77,7 +78,7 @@ void CoverageRun::setProgress(double fraction) {
 }
 
 void CoverageRun::setCoverageResult(std::optional<CoverageResult> result) {
-  publish(std::move(result), currentAntenna(), inputs_.elevationFilePaths());
+  publish(std::move(result), currentAntenna(), inputs_.terrainPaths());
 }
 
 CoverageRun::Antenna CoverageRun::currentAntenna() const {
@@ -85,13 +86,13 @@ CoverageRun::Antenna CoverageRun::currentAntenna() const {
 }
 
 void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna,
-                          std::vector<std::filesystem::path> elevationFiles) {
+                          CoverageInputs::TerrainPaths terrain) {
   if (!coverageResult_ && !result) {
     return;
   }
   coverageResult_ = std::move(result);
   resultAntenna_ = std::move(antenna);
-  resultElevationFiles_ = std::move(elevationFiles);
+  resultTerrain_ = std::move(terrain);
   emit coverageResultChanged();
   refreshOutdated();
 }
@@ -117,7 +118,7 @@ void CoverageRun::refreshOutdated() {
     const bool sameFan = !grid || (grid->bearingCount() == bearingCount(detail) &&
                                    grid->samplesPerBearing() == samplesPerBearing(detail));
     // Other terrain gives other wedges.
-    const bool sameTerrain = inputs_.elevationFilePaths() == resultElevationFiles_;
+    const bool sameTerrain = inputs_.terrainPaths() == resultTerrain_;
     outdated = !parameters || !(*parameters == coverageResult_->siteParameters) || !samePattern || !sameAzimuth ||
                !sameDowntilt || !sameModelSettings || !sameFan || !sameTerrain;
   }
@@ -153,7 +154,8 @@ void CoverageRun::runCoverageCalculation() {
   RunRefusal refusal{};
   const auto parameters = inputs_.validatedRunParameters(refusal);
   const auto elevationFiles = parameters ? inputs_.openElevationFiles(refusal) : std::nullopt;
-  if (!parameters || !elevationFiles) {
+  const auto landCover = elevationFiles ? inputs_.openLandCover(*parameters, refusal) : std::nullopt;
+  if (!parameters || !elevationFiles || !landCover) {
     messages_.setErrorMessage(QString::fromStdString(refusal.message), refusal.input);
     return;
   }
@@ -163,7 +165,7 @@ void CoverageRun::runCoverageCalculation() {
   if (isCalculating_) {
     cancellation_.cancel();
   } else {
-    replaced_ = Outcome{coverageResult_, missingTileKeys_, terrainNotes_, resultAntenna_, resultElevationFiles_};
+    replaced_ = Outcome{coverageResult_, missingTileKeys_, terrainNotes_, resultAntenna_, resultTerrain_};
   }
   const std::uint64_t number = ++runNumber_;
   cancellation_ = tasks::CancellationToken();
@@ -187,9 +189,9 @@ void CoverageRun::runCoverageCalculation() {
     });
   };
   const AnalysisDetail detail = inputs_.analysisDetail();
-  qt::startBackgroundRun([runner = CoverageRunner{withElevationFiles(terrain_, *elevationFiles), bearingCount(detail),
-                                                  samplesPerBearing(detail)},
-                          elevationFilePaths = inputs_.elevationFilePaths(),
+  CoverageRunner runner{withElevationFiles(terrain_, *elevationFiles), bearingCount(detail), samplesPerBearing(detail)};
+  runner.stationSurroundings = *landCover;
+  qt::startBackgroundRun([runner = std::move(runner), terrainPaths = inputs_.terrainPaths(),
                           parameters = *parameters, modelSettings = inputs_.modelSettings(),
                           offsets = inputs_.antennaOffsets(), tilt = resultTiltOf(inputs_, parameters->propagationModel),
                           antenna = currentAntenna(),
@@ -210,7 +212,7 @@ void CoverageRun::runCoverageCalculation() {
       finished.result.antennaTilt = tilt;
       // The antenna the run started with: the inputs may have moved on meanwhile.
       outcome = Outcome{std::move(finished.result), toQStringList(finished.missingTileKeys), terrainNotesOf(finished),
-                        antenna, elevationFilePaths};
+                        antenna, terrainPaths};
     } catch (const tasks::OperationCancelled&) {
       return;  // whoever cancelled has already put the window right
     } catch (const std::exception& error) {
@@ -234,7 +236,7 @@ void CoverageRun::cancelCoverageCalculation() {
   ++runNumber_;  // whatever the cancelled run still posts is stale
   Outcome replaced = std::exchange(replaced_, Outcome{});
   setDownloadStatus(QString());
-  publish(std::move(replaced.result), std::move(replaced.antenna), std::move(replaced.elevationFiles));
+  publish(std::move(replaced.result), std::move(replaced.antenna), std::move(replaced.terrain));
   showTerrainOf(replaced);
   messages_.setStatusMessage(QStringLiteral("Calculation cancelled."));
   setIsCalculating(false);
@@ -244,7 +246,7 @@ void CoverageRun::finish(Outcome outcome, const QString& failureDescription) {
   replaced_ = Outcome{};
   setDownloadStatus(QString());
   if (outcome.result) {
-    publish(std::move(outcome.result), std::move(outcome.antenna), std::move(outcome.elevationFiles));
+    publish(std::move(outcome.result), std::move(outcome.antenna), std::move(outcome.terrain));
     showTerrainOf(outcome);
   } else {
     messages_.setErrorMessage("Coverage calculation failed: " + failureDescription);

@@ -37,7 +37,8 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   const auto parameters = coverage_->inputs().validatedRunParameters(refusal);
   const auto elevationFiles =
       parameters ? coverage_->inputs().openElevationFiles(refusal) : std::nullopt;
-  if (!parameters || !elevationFiles) {
+  const auto landCover = elevationFiles ? coverage_->inputs().openLandCover(*parameters, refusal) : std::nullopt;
+  if (!parameters || !elevationFiles || !landCover) {
     isComputing_ = false;
     errorMessage_ = QString::fromStdString(refusal.message);
     emit changed();
@@ -52,8 +53,10 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   // runs the Detail makes, so the profile samples where the wedges were sampled.
   const AnalysisDetail detail = coverage_->inputs().analysisDetail();
   const QPointer<PathProfileViewModel> self(this);
-  qt::startBackgroundRun([runner = PathProfileRunner{withElevationFiles(coverage_->elevationSource(), *elevationFiles),
-                                                     bearingCount(detail), samplesPerBearing(detail)},
+  PathProfileRunner runner{withElevationFiles(coverage_->elevationSource(), *elevationFiles), bearingCount(detail),
+                           samplesPerBearing(detail)};
+  runner.stationSurroundings = *landCover;
+  qt::startBackgroundRun([runner = std::move(runner),
                           parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
                           offsets = coverage_->inputs().antennaOffsets(), destination, self, request] {
     std::optional<PathProfile> profile;

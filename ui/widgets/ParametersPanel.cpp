@@ -118,7 +118,7 @@ void ParametersPanel::showFailure() {
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
         RunInput::antennaAzimuth, RunInput::antennaDowntilt, RunInput::antennaPattern,
-        RunInput::elevationFiles}) {
+        RunInput::elevationFiles, RunInput::landCover}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
       marked = about == input ? field : marked;
@@ -163,6 +163,8 @@ QWidget* ParametersPanel::fieldFor(RunInput input) const {
       return frequency_->frequencyField();
     case RunInput::elevationFiles:
       return terrain_->fileList();
+    case RunInput::landCover:
+      return terrain_->landCoverName();
     default:
       if (QWidget* field = hardware_->fieldFor(input)) {
         return field;

@@ -190,6 +190,12 @@ TEST(RepeaterProfileElevationFiles, AreWrittenOnlyWhenGivenAndReadBackInOrder) {
             std::string::npos)
       << text;
   EXPECT_EQ(readText(text).elevationFiles, profile.elevationFiles);
+  profile.landCover = "/data/worldcover.vrt";
+  profile.landCoverClasses = "/data/classes.csv";
+  const RepeaterProfile withLandCover = readText(profile.writeJSON());
+  EXPECT_EQ(withLandCover.landCover, profile.landCover);
+  EXPECT_EQ(withLandCover.landCoverClasses, profile.landCoverClasses);
+  EXPECT_FALSE(readText(kValidFile).landCover);
   for (const char* refused : {"\"one.tif\"", "[3]", "[\"\"]"}) {
     EXPECT_THROW(readText(replaced(kValidFile, "{\n  \"name\"",
                                    "{\n  \"elevationFiles\": " + std::string(refused) + ",\n  \"name\"")),

@@ -262,6 +262,54 @@ class CoverageViewModelTests : public QObject {
                                                    QStringLiteral(": cannot be opened")));
   }
 
+  // Land cover: chosen once it opens, its classes once they read, a run's result
+  // saying its clutter was applied, a frequency the clutter loss cannot take refused,
+  // and a result made without it outdated.
+  void landCoverChargesTheStationAndIsRefusedWhenItCannotServe() {
+    QTemporaryDir folder;
+    const std::filesystem::path map = folder.filePath(QStringLiteral("cover.tif")).toStdString();
+    const std::filesystem::path classes = folder.filePath(QStringLiteral("classes.csv")).toStdString();
+    vantorel::testing::RasterFixture fixture;  // built-up over a degree around the default site
+    fixture.columns = 100;
+    fixture.rows = 100;
+    fixture.geoTransform = {-118.8, 0.01, 0.0, 37.1, 0.0, -0.01};
+    fixture.type = GDT_Byte;
+    fixture.value = [](int, int) { return 50.0; };
+    vantorel::testing::writeRaster(map, fixture);
+    std::ofstream(classes) << "50,denseUrban\n";
+    std::ofstream(folder.filePath(QStringLiteral("bad.csv")).toStdString()) << "50,jungle\n";
+
+    inputs().chooseLandCover(folder.filePath(QStringLiteral("none.tif")).toStdString());
+    QCOMPARE(inputs().landCoverPath(), std::nullopt);
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the land cover ")));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::landCover));
+    QSignalSpy changed(&inputs(), &CoverageInputs::landCoverChanged);
+    inputs().chooseLandCover(map);
+    inputs().chooseLandCoverClasses(folder.filePath(QStringLiteral("bad.csv")).toStdString());
+    QVERIFY(messages().errorMessage()->contains(QStringLiteral("\"jungle\"")));
+    inputs().chooseLandCoverClasses(classes);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(inputs().landCoverPath(), std::optional(map));
+    QCOMPARE(inputs().landCoverClassesPath(), std::optional(classes));
+
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QVERIFY(run().coverageResult()->clutter.has_value());
+    QCOMPARE(run().coverageResult()->clutter->classes, std::string("classes.csv"));
+    QVERIFY(!run().resultIsOutdated());
+    inputs().clearLandCover();
+    QVERIFY(run().resultIsOutdated());
+    QCOMPARE(inputs().landCoverClassesPath(), std::nullopt);
+
+    inputs().chooseLandCover(map);
+    inputs().setFrequencyMHz(5800.0);
+    run().runCoverageCalculation();
+    QVERIFY(!run().isCalculating());
+    QCOMPARE(messages().errorMessage(), std::optional(QString::fromUtf8(RunRefusals::clutterFrequencyMessage)));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::frequency));
+  }
+
   void displayPropertiesConvert_data() {
     QTest::addColumn<bool>("imperial");
     QTest::addColumn<QString>("property");

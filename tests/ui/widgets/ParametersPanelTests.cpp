@@ -169,6 +169,18 @@ class ParametersPanelTests : public QObject {
     QTest::mouseClick(f.button("removeElevationFileButton"), Qt::LeftButton);
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("a.tif"));
+
+    // The land cover beneath: none, then a map with WorldCover's classes, then none.
+    auto* landCover = f.child<QLabel>("landCoverName");
+    QCOMPARE(landCover->text(), QStringLiteral("None"));
+    QCOMPARE(f.child<QLabel>("landCoverClassesName")->text(), QStringLiteral("ESA WorldCover"));
+    QVERIFY(!f.button("clearLandCoverButton")->isEnabled());
+    f.answer(PanelFixture::Purpose::landCover, folder.filePath(QStringLiteral("b.tif")));
+    QTest::mouseClick(f.button("chooseLandCoverButton"), Qt::LeftButton);
+    QCOMPARE(landCover->text(), QStringLiteral("b.tif"));
+    QVERIFY(f.button("clearLandCoverButton")->isEnabled());
+    QTest::mouseClick(f.button("clearLandCoverButton"), Qt::LeftButton);
+    QCOMPARE(landCover->text(), QStringLiteral("None"));
   }
 
   // The sidebar can be narrowed to 320 pixels and has no horizontal scroll bar: a

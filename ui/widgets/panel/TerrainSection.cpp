@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -53,6 +55,32 @@ TerrainSection::TerrainSection(CoverageViewModel& viewModel, const PanelEnvironm
   grid->addWidget(downButton_, 1, 2);
   layout->addWidget(buttons);
 
+  // The land cover: its file and classes by name, the buttons on a row of their own.
+  auto* landCover = new QWidget(this);
+  auto* form = PanelForms::makeFormLayout(landCover);
+  form->setContentsMargins(0, 0, 0, 0);
+  landCoverName_ = PanelForms::makeLabel(QString(), TextStyle::caption, Tint::secondary, landCover);
+  landCoverName_->setObjectName(QStringLiteral("landCoverName"));
+  form->addRow(QStringLiteral("Land Cover"), landCoverName_);
+  landCoverClassesName_ = PanelForms::makeLabel(QString(), TextStyle::caption, Tint::secondary, landCover);
+  landCoverClassesName_->setObjectName(QStringLiteral("landCoverClassesName"));
+  form->addRow(QStringLiteral("Classes"), landCoverClassesName_);
+  layout->addWidget(landCover);
+  auto* landCoverButtons = new QWidget(this);
+  auto* landCoverRow = new QHBoxLayout(landCoverButtons);
+  landCoverRow->setContentsMargins(0, 0, 0, 0);
+  chooseLandCoverButton_ = new QPushButton(QStringLiteral("Choose…"), landCoverButtons);
+  chooseLandCoverButton_->setObjectName(QStringLiteral("chooseLandCoverButton"));
+  chooseLandCoverClassesButton_ = new QPushButton(QStringLiteral("Classes…"), landCoverButtons);
+  chooseLandCoverClassesButton_->setObjectName(QStringLiteral("chooseLandCoverClassesButton"));
+  clearLandCoverButton_ = new QPushButton(QStringLiteral("None"), landCoverButtons);
+  clearLandCoverButton_->setObjectName(QStringLiteral("clearLandCoverButton"));
+  landCoverRow->addStretch(1);
+  for (QPushButton* button : {chooseLandCoverButton_, chooseLandCoverClassesButton_, clearLandCoverButton_}) {
+    landCoverRow->addWidget(button);
+  }
+  layout->addWidget(landCoverButtons);
+
   CoverageInputs& inputs = viewModel_.inputs();
   connect(addButton_, &QPushButton::clicked, this, &TerrainSection::addFile);
   connect(removeButton_, &QPushButton::clicked, this, [this] {
@@ -69,7 +97,49 @@ TerrainSection::TerrainSection(CoverageViewModel& viewModel, const PanelEnvironm
   connect(files_, &QListWidget::currentRowChanged, this, &TerrainSection::refreshButtons);
   connect(&inputs, &CoverageInputs::elevationFilePathsChanged, this, &TerrainSection::refreshFiles);
   connect(&viewModel_.run(), &CoverageRun::isCalculatingChanged, this, &TerrainSection::refreshButtons);
+  connect(chooseLandCoverButton_, &QPushButton::clicked, this, &TerrainSection::chooseLandCover);
+  connect(chooseLandCoverClassesButton_, &QPushButton::clicked, this, &TerrainSection::chooseLandCoverClasses);
+  connect(clearLandCoverButton_, &QPushButton::clicked, &inputs, &CoverageInputs::clearLandCover);
+  connect(&inputs, &CoverageInputs::landCoverChanged, this, &TerrainSection::refreshLandCover);
+  connect(&viewModel_.run(), &CoverageRun::isCalculatingChanged, this, &TerrainSection::refreshLandCover);
   refreshFiles();
+  refreshLandCover();
+}
+
+QWidget* TerrainSection::landCoverName() const { return landCoverName_; }
+
+void TerrainSection::refreshLandCover() {
+  const CoverageInputs& inputs = viewModel_.inputs();
+  const auto& map = inputs.landCoverPath();
+  const auto& classes = inputs.landCoverClassesPath();
+  landCoverName_->setText(map ? QString::fromStdString(map->filename().string()) : QStringLiteral("None"));
+  landCoverName_->setToolTip(map ? QString::fromStdString(map->string()) : QString());
+  landCoverClassesName_->setText(classes ? QString::fromStdString(classes->filename().string())
+                                         : QStringLiteral("ESA WorldCover"));
+  landCoverClassesName_->setToolTip(classes ? QString::fromStdString(classes->string()) : QString());
+  const bool calculating = viewModel_.run().isCalculating();
+  chooseLandCoverButton_->setEnabled(!calculating);
+  chooseLandCoverClassesButton_->setEnabled(!calculating && map.has_value());
+  clearLandCoverButton_->setEnabled(!calculating && map.has_value());
+}
+
+void TerrainSection::chooseLandCover() {
+  const auto chosen = environment_.choose(
+      this, FileRequest::toOpen(FileRequest::Purpose::landCover, QStringLiteral("Choose Land Cover"),
+                                {QStringLiteral("Land cover maps (*.tif *.tiff *.vrt *.img)"),
+                                 QStringLiteral("All files (*)")}));
+  if (chosen) {
+    viewModel_.inputs().chooseLandCover(std::filesystem::path(chosen->filePath.toStdString()));
+  }
+}
+
+void TerrainSection::chooseLandCoverClasses() {
+  const auto chosen = environment_.choose(
+      this, FileRequest::toOpen(FileRequest::Purpose::landCoverClasses, QStringLiteral("Choose Land Cover Classes"),
+                                {QStringLiteral("Class files (*.csv *.txt)"), QStringLiteral("All files (*)")}));
+  if (chosen) {
+    viewModel_.inputs().chooseLandCoverClasses(std::filesystem::path(chosen->filePath.toStdString()));
+  }
 }
 
 QWidget* TerrainSection::fileList() const { return files_; }
