@@ -47,6 +47,10 @@ struct CoverageResult {
   // Where the receiving station's surroundings changed the scores from (the
   // calculator's stationSurroundings, under a model in dBm); none without.
   std::optional<StationSurroundingsNote> clutter = {};
+  // What the terrain under the run lacked, in sentences (tiles read as sea level,
+  // samples in data gaps), for the files made of the result; set by the run that
+  // fetched the tiles (CoverageRunner), empty when nothing was lacking.
+  std::vector<std::string> terrainNotes = {};
   // Set by the front ends for a directional antenna with a vertical cut or a tilt
   // (antennaTiltOf); none for every other run, which thus reads as before either
   // existed. The calculator sees only the offsets and leaves it alone.

@@ -152,9 +152,57 @@ void georeference(GDALDataset& dataset, double westLongitude, double northLatitu
   }
 }
 
+namespace {
+
+std::string readMemoryFile(const std::string& name) {
+  VSILFILE* file = VSIFOpenL(name.c_str(), "rb");
+  if (file == nullptr) return {};
+  std::string bytes;
+  char buffer[65536];
+  for (std::size_t got; (got = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0;) {
+    bytes.append(buffer, got);
+  }
+  VSIFCloseL(file);
+  return bytes;
+}
+
+// Copies the archive `from` into a new one at `to`, doc.kml first with `insert` put
+// before its closing </Document>: the driver writes the archive whole, so lines over
+// its overlays are added by rewriting it.
+void copyArchiveAdding(const std::string& from, const std::string& to, const std::string& insert,
+                       std::string_view format, const GdalErrorCapture& errors) {
+  const std::string source = "/vsizip/" + from;
+  std::vector<std::string> names;
+  if (char** listed = VSIReadDirRecursive(source.c_str())) {
+    for (char** name = listed; *name != nullptr; ++name) names.emplace_back(*name);
+    CSLDestroy(listed);
+  }
+  std::string document = readMemoryFile(source + "/doc.kml");
+  const std::size_t end = document.rfind("</Document>");
+  if (document.empty() || end == std::string::npos) errors.fail(format, "the super-overlay has no doc.kml");
+  document.insert(end, insert);
+  const auto put = [&](const std::string& name, const std::string& bytes) {
+    VSILFILE* file = VSIFOpenL(("/vsizip/" + to + "/" + name).c_str(), "wb");
+    if (file == nullptr) errors.fail(format, "the archive could not be rewritten");
+    const bool written = VSIFWriteL(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (VSIFCloseL(file) != 0 || !written) errors.fail(format, "the archive could not be rewritten");
+  };
+  put("doc.kml", document);
+  for (const std::string& name : names) {
+    VSIStatBufL stat;
+    if (name == "doc.kml" || (!name.empty() && name.back() == '/') ||
+        VSIStatL((source + "/" + name).c_str(), &stat) != 0 || VSI_ISDIR(stat.st_mode)) {
+      continue;
+    }
+    put(name, readMemoryFile(source + "/" + name));
+  }
+}
+
+}  // namespace
+
 void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout& layout,
                      const std::function<Rgba8(std::int64_t column, std::int64_t row)>& colorAt,
-                     const std::string& name, const std::string& descriptionHtml) {
+                     const std::string& name, const std::string& descriptionHtml, const std::string& documentKml) {
   static constexpr std::string_view format = "KMZ";
   registerDrivers();
   const GdalErrorCapture errors;
@@ -206,7 +254,14 @@ void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout
     if (!kmz) errors.fail(format, "GDAL could not build the super-overlay");
   }
   if (errors.failed()) errors.fail(format, "GDAL could not close the archive");
-  copyToDestination(file, path, format, errors);
+  if (documentKml.empty()) {
+    copyToDestination(file, path, format, errors);
+    return;
+  }
+  const std::string withAdded = folder.file("added.kmz");
+  copyArchiveAdding(file, withAdded, documentKml, format, errors);
+  if (errors.failed()) errors.fail(format, "GDAL could not rewrite the archive");
+  copyToDestination(withAdded, path, format, errors);
 }
 
 }  // namespace vantorel::gdalfiles

@@ -25,7 +25,9 @@
 #include "core/raster/SignalResampler.h"
 #include "core/run/RunDefaults.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 #include "tests/support/GdalReading.h"
+#include "tests/support/RingCoverage.h"
 #include "tests/support/SyntheticSignalGrid.h"
 
 namespace vantorel::testing {
@@ -119,6 +121,7 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
   EXPECT_EQ(values, raster.values);
   // Everything is in the file itself: no side-car beside it.
   EXPECT_FALSE(fs::exists(folder.path() / "signal.tif.aux.xml"));
+  EXPECT_EQ(dataset->GetMetadataItem("TERRAIN_NOTES"), nullptr) << "nothing lacked, nothing said";
 }
 
 TEST_F(SignalGeoTIFF, NorthOfTheSiteHoldsBearingZeroInterpolated) {
@@ -167,6 +170,15 @@ TEST_F(SignalGeoTIFF, LineOfSightMapsAreInPercent) {
   EXPECT_STREQ(dataset->GetMetadataItem("UNIT"), "%");
   EXPECT_STREQ(dataset->GetMetadataItem("MODEL"), "simpleLineOfSight");
   EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Fresnel clearance (%)");
+}
+
+TEST_F(SignalGeoTIFF, CarriesTheTerrainNotes) {
+  const std::vector<std::string> notes{"No elevation data exists for N36W119; that area was read as sea level (0 m).",
+                                       "2 % of the terrain samples fell in data gaps of N36W118 and were read as 0 m."};
+  writeSignalGeoTIFF(file, raster, parametersFor(PropagationModelType::terrainDiffraction), notes);
+  const DatasetPtr dataset = openRaster(file.string());
+  ASSERT_TRUE(dataset);
+  EXPECT_STREQ(dataset->GetMetadataItem("TERRAIN_NOTES"), (notes[0] + " " + notes[1]).c_str());
 }
 
 TEST_F(SignalGeoTIFF, ReplacesAnOldFileWholeAndLeavesNothingElse) {
@@ -287,6 +299,61 @@ TEST_F(SignalKMZ, CarriesTheLegendInTheDescription) {
                            "Marginal (-110 to -95 dBm)", "below -110 dBm", "bgcolor=&quot;#26bf40&quot;"}) {
     EXPECT_NE(document.find(part), std::string::npos) << part;
   }
+}
+
+// Each cell in its band's one colour (no blend between thresholds), and the bands'
+// farthest reach as lines in their colours over the overlays, in the same doc.kml.
+TEST_F(SignalKMZ, PaintsEachCellsBandAndTheReachAsLines) {
+  const std::vector<CoverageBand> diffractionBands = bands(PropagationModelType::terrainDiffraction);
+  const SignalRaster map = SignalResampler::resample(syntheticSignalGrid(
+      site, radius, 72, samples, [](auto, std::int64_t k) { return -60.0 - 60.0 * static_cast<double>(k) / 119.0; }));
+  const std::vector<SectorPolygonBuilder::ReachOutline> reach =
+      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(ringCoverage(site, radius)));
+  ASSERT_EQ(reach.size(), 3u);
+  writeSignalKMZ(file, map, parametersFor(PropagationModelType::terrainDiffraction), diffractionBands, reach,
+                 std::vector<std::string>{"No elevation data exists for N36W119; that area was read as sea level."});
+  entries = archiveEntries(archive());
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.front(), "doc.kml") << "Google Earth opens the first KML of the archive";
+
+  const std::string document = readArchived(archive() + "/doc.kml");
+  EXPECT_NE(document.find("<Folder><name>Farthest reach</name>"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = document.find("<LineString>"); at != std::string::npos; at = document.find("<LineString>", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u);  // one ring around the site for each band
+  EXPECT_NE(document.find("<color>ff40bf26</color>"), std::string::npos) << "excellent's colour, opaque";
+  EXPECT_NE(document.find("Terrain:&lt;/b&gt; No elevation data exists for N36W119"), std::string::npos)
+      << "the terrain notes in the legend";
+
+  std::vector<Rgba8> allowed{Rgba8{}};
+  for (const CoverageBand& band : diffractionBands) allowed.push_back(toRgba8(band.colorRGBA));
+  const std::vector<GroundOverlay> overlays = overlaysIn(archive(), entries);
+  ASSERT_FALSE(overlays.empty());
+  int deepest = 0;
+  for (const GroundOverlay& overlay : overlays) deepest = std::max(deepest, overlay.level);
+  std::size_t opaqueCells = 0;
+  for (const GroundOverlay& overlay : overlays) {
+    if (overlay.level != deepest) continue;
+    const DatasetPtr tile = openRaster(archive() + "/" + overlay.image);
+    ASSERT_TRUE(tile) << overlay.image;
+    const int width = tile->GetRasterXSize();
+    const int height = tile->GetRasterYSize();
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::array<int, 4> bandMap{1, 2, 3, 4};
+    ASSERT_EQ(tile->RasterIO(GF_Read, 0, 0, width, height, rgba.data(), width, height, GDT_Byte, 4, bandMap.data(), 4,
+                             static_cast<GSpacing>(width) * 4, 1, nullptr),
+              CE_None);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const Rgba8 pixel{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+      if (pixel.a == 0) continue;
+      ++opaqueCells;
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), pixel), allowed.end())
+          << int(pixel.r) << "," << int(pixel.g) << "," << int(pixel.b) << "," << int(pixel.a);
+    }
+  }
+  EXPECT_GT(opaqueCells, 0u);
 }
 
 }  // namespace
