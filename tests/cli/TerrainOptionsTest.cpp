@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/profile/RepeaterProfile.h"
+#include "core/run/RunDefaults.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/RasterFixtures.h"
 #include "tests/support/SyntheticTerrain.h"
@@ -215,6 +217,42 @@ TEST(TerrainOptionsTest, LandCoverThatCannotServeIsRefused) {
   EXPECT_EQ(refusal({"--land-cover", map.string(), "--frequency-mhz", "5800"}),
             "vantorel-cli: option --frequency-mhz: 5800 is not from 30 to 3000 MHz with land cover\n");
   EXPECT_TRUE(tiles.requests.empty());
+}
+
+// A profile's files serve unless the options replace them, and one that cannot
+// serve is refused naming the profile.
+TEST(TerrainOptionsTest, AProfilesTerrainFilesServeUnlessReplaced) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(3.0));
+  RepeaterProfile saved;
+  saved.name = "RepeaterProfile";
+  saved.parameters = RunDefaults::parameters(GeoCoordinate(34.5, -117.5));
+  saved.parameters.maxAnalysisRangeKm = 10.0;
+  saved.unitSystemRawValue = "Metric (m, km)";
+  saved.elevationFiles = {flatFile(folder.path(), "saved.tif", 60.0)};
+  saved.landCover = landCover(folder.path());
+  writeWholeFile(folder.path() / "site.json", saved.writeJSON());
+  const std::string profile = (folder.path() / "site.json").string();
+  const auto run = [&](std::vector<std::string> tail) {
+    std::vector<std::string> arguments = {"profile", "--profile", profile, "--to-lat", "34.5", "--to-lon",
+                                          "-117.45", "--samples", "21"};
+    arguments.insert(arguments.end(), tail.begin(), tail.end());
+    return runCli(arguments, tiles.environment());
+  };
+  const CliRun fromProfile = run({});
+  ASSERT_EQ(fromProfile.exitCode, 0) << fromProfile.err;
+  EXPECT_EQ(groundOf(fromProfile), std::vector<double>(11, 60.0));
+  EXPECT_TRUE(nlohmann::json::parse(fromProfile.out).contains("clutter"));
+  const CliRun replaced = run({"--dem", flatFile(folder.path(), "other.tif", 70.0).string()});
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_EQ(groundOf(replaced), std::vector<double>(11, 70.0));
+
+  std::filesystem::remove(folder.path() / "saved.tif");
+  const CliRun missing = run({});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err.rfind("vantorel-cli: profile " + profile + ": " + (folder.path() / "saved.tif").string(), 0),
+            0u)
+      << missing.err;
 }
 
 // The network takes them as every run does: its sites stand on the files' terrain
