@@ -247,9 +247,10 @@ class CoverageInputs final : public QObject {
   void chooseLandCoverClasses(const std::filesystem::path& path);
   // No land cover (and back to ESA WorldCover's classes).
   void clearLandCover() { setLandCover(std::nullopt, std::nullopt); }
-  // Copies a loaded profile's settings. A profile does not record the preset, so the
-  // loaded frequency counts as custom; its elevation files are listed as saved (a
-  // missing one is refused when a run opens it); one without a pattern is omnidirectional (and
+  // Copies a loaded profile's settings. A profile does not record the preset: the
+  // preset is the one whose default frequency the profile's is (146.52 MHz: VHF), any
+  // other frequency counts as custom; its elevation files and land cover are taken as
+  // saved (a missing one is refused when a run opens it); one without a pattern is omnidirectional (and
   // untilted), one without a detail standard; its Longley-Rice settings are the model's defaults
   // unless it holds its own.
   void applyProfile(const RepeaterProfile& profile);

@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <ctime>
+#include <time.h>  // localtime_r
 #include <mutex>
 #include <span>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <tbb/parallel_for.h>
 
 #include "core/export/SignalRasterWriters.h"
+#include "core/export/detail/ZipEntryDates.h"
 #include "platform/files/AtomicFile.h"
 
 namespace vantorel::gdalfiles {
@@ -254,14 +257,22 @@ void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout
     if (!kmz) errors.fail(format, "GDAL could not build the super-overlay");
   }
   if (errors.failed()) errors.fail(format, "GDAL could not close the archive");
-  if (documentKml.empty()) {
-    copyToDestination(file, path, format, errors);
-    return;
+  std::string written = file;
+  if (!documentKml.empty()) {
+    written = folder.file("added.kmz");
+    copyArchiveAdding(file, written, documentKml, format, errors);
+    if (errors.failed()) errors.fail(format, "GDAL could not rewrite the archive");
   }
-  const std::string withAdded = folder.file("added.kmz");
-  copyArchiveAdding(file, withAdded, documentKml, format, errors);
-  if (errors.failed()) errors.fail(format, "GDAL could not rewrite the archive");
-  copyToDestination(withAdded, path, format, errors);
+  // GDAL leaves the entries' dates zeroed (day 0): they get the time of writing.
+  vsi_l_offset length = 0;
+  if (GByte* bytes = VSIGetMemFileBuffer(written.c_str(), &length, FALSE)) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) {
+      stampZipEntries(std::span<std::uint8_t>(bytes, static_cast<std::size_t>(length)), dosDateTime(local));
+    }
+  }
+  copyToDestination(written, path, format, errors);
 }
 
 }  // namespace vantorel::gdalfiles

@@ -7,8 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <time.h>  // localtime_r
 #include <ogr_spatialref.h>
 
 #include "core/engine/PropagationModelType.h"
@@ -299,6 +302,48 @@ TEST_F(SignalKMZ, CarriesTheLegendInTheDescription) {
                            "Marginal (-110 to -95 dBm)", "below -110 dBm", "bgcolor=&quot;#26bf40&quot;"}) {
     EXPECT_NE(document.find(part), std::string::npos) << part;
   }
+}
+
+// Every entry carries the date it was written (GDAL alone leaves day 0, which
+// archive tools show as no date or refuse), also in an archive GDAL rewrote to add
+// the reach lines' document.
+TEST_F(SignalKMZ, EveryEntryIsDatedWhenItWasWritten) {
+  const auto expectDated = [this](std::time_t before, std::time_t after) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 22u);
+    const auto at16 = [&bytes](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+    const auto at32 = [&](std::size_t at) { return at16(at) | at16(at + 2) << 16; };
+    std::size_t end = bytes.size() - 22;
+    while (end > 0 && at32(end) != 0x06054b50) --end;
+    const auto dateOf = [](std::time_t t) {
+      std::tm local{};
+      localtime_r(&t, &local);
+      return static_cast<unsigned>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    };
+    std::size_t entry = at32(end + 16);
+    const std::size_t count = at16(end + 10);
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned date = at16(entry + 14);
+      EXPECT_TRUE(date == dateOf(before) || date == dateOf(after)) << std::hex << date;
+      const std::size_t local = at32(entry + 42);
+      EXPECT_EQ(at16(local + 12), date);  // the local header says the same
+      EXPECT_EQ(at16(local + 10), at16(entry + 12));
+      entry += 46 + at16(entry + 28) + at16(entry + 30) + at16(entry + 32);
+    }
+  };
+  std::time_t before = std::time(nullptr);
+  write(SignalResampler::resample(syntheticSignalGrid(site, radius, 72, samples, score)));
+  expectDated(before, std::time(nullptr));
+
+  before = std::time(nullptr);
+  const std::vector<SectorPolygonBuilder::ReachOutline> reach =
+      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(ringCoverage(site, radius)));
+  writeSignalKMZ(file, SignalResampler::resample(syntheticSignalGrid(site, radius, 72, samples, score)),
+                 parametersFor(PropagationModelType::terrainDiffraction),
+                 bands(PropagationModelType::terrainDiffraction), reach, {});
+  expectDated(before, std::time(nullptr));
 }
 
 // Each cell in its band's one colour (no blend between thresholds), and the bands'
