@@ -126,5 +126,29 @@ TEST(StationCorrectionTest, AProfileToARunsSampleGivesTheRunsCorrectedScore) {
   }
 }
 
+// With a vertical pattern too, its loss is taken toward the raised antenna, and a
+// profile to a run's sample still gives the run's score to the last bit.
+TEST(StationCorrectionTest, AVerticalPatternLooksAtTheRaisedAntenna) {
+  const AntennaOffsets antenna({}, [](double, double depressionDegrees) { return 3.0 + 0.7 * depressionDegrees; });
+  CoverageCalculator run(hills());
+  run.bearingCount = 8;
+  run.samplesPerBearing = 40;
+  run.stationSurroundings = std::make_shared<EastwardClutter>();
+  const SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
+  const CoverageResult result = run.computeCoverage(parameters, antenna);
+  PathProfileCalculator profiles(hills());
+  profiles.bearingCount = 8;
+  profiles.samplesPerBearing = 40;
+  profiles.stationSurroundings = run.stationSurroundings;
+  const double spacing = 15000.0 / 39.0;
+  for (const std::int64_t k : {3, 20, 39}) {
+    const GeoCoordinate destination = GeoMath::destination(site, 90.0, static_cast<double>(k) * spacing);
+    const PathProfile profile = profiles.computeProfile(parameters, ModelSettings{}, destination, antenna);
+    ASSERT_TRUE(profile.stationCorrection) << k;
+    ASSERT_TRUE(profile.verticalPattern) << k;
+    EXPECT_EQ(static_cast<float>(profile.score), result.signalGrid->score(2, k)) << k;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel
