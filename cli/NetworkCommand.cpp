@@ -170,8 +170,8 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
                        " lists no sites)");
     return exitUsage;
   }
-  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
-                                    shared.bearingCount, shared.samplesPerBearing};
+  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, shared.bearingCount,
+                                    shared.samplesPerBearing};
 
   std::vector<SiteRunInputs> sites;
   try {
@@ -220,6 +220,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     runner.stationSurroundings = shared.stationSurroundings;
     runner.bearingCount = networkInputs.bearingCount;
     runner.samplesPerBearing = networkInputs.samplesPerBearing;
+    runner.direction = shared.direction;
     runner.composesMap = composesMap;
     runner.keepsResults = !composesMap;
     NetworkRunner::Callbacks callbacks;

@@ -116,7 +116,7 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   ProgressBar progressBar(err);
   try {
     source = runElevationSource(options.run, inputs, environment);
-    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing,
+    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, inputs.direction,
                                    inputs.stationSurroundings};
     TileDownloadProgressCallback onDownload;
     if (environment.standardErrorIsTerminal && !options.run.quiet) {

@@ -12,14 +12,16 @@
 #include "core/engine/PropagationModel.h"
 #include "core/engine/StationSurroundings.h"
 #include "core/engine/TerrainProfileSampler.h"
+#include "core/link/LinkDirection.h"
 #include "platform/tasks/Cancellation.h"
 
 namespace vantorel {
 
 // Drives a coverage run: casts `bearingCount` evenly spaced bearings from the site,
-// samples `samplesPerBearing` terrain points on each, scores every point with the
-// model and keeps, per band and bearing, the distance of the farthest qualifying
-// point. All bearings run as concurrent child tasks.
+// samples `samplesPerBearing` terrain points on each, finds every point's path loss
+// with the model once, scores it in `direction` of the link (LinkBudget) and keeps,
+// per band and bearing, the distance of the farthest qualifying point. All bearings
+// run as concurrent child tasks.
 //
 // Thread safety: a calculator is not changed by a run; several runs may share one.
 struct CoverageCalculator {
@@ -38,11 +40,17 @@ struct CoverageCalculator {
   std::int64_t bearingCount = defaultBearingCount;
   std::int64_t samplesPerBearing = defaultSamplesPerBearing;
   // Whether a run keeps every sample's score in CoverageResult::signalGrid (4 bytes a
-  // sample), for the signal map; a caller that wants the reaches alone saves the memory.
+  // sample, each direction), for the signal map; a caller that wants the reaches
+  // alone saves the memory.
   bool keepsSignalGrid = true;
+  // The direction of the link the result's reaches and scores are of. Both ways keeps
+  // talk-out and talk-in beside it (CoverageResult::directions): the three come from
+  // the same losses, so they cost hardly more than one.
+  LinkDirection direction = LinkDirection::talkOut;
   // What stands around the receiving station (land cover): where it gives a point a
-  // correction, that point is scored with the receiving antenna at the corrected
-  // height and the correction's loss taken off, under the models in dBm. None: bare
+  // correction, that point's path loss is the loss to the station's antenna at the
+  // corrected height plus the correction's loss, in both directions, under the models
+  // in dBm. None: bare
   // ground everywhere.
   std::shared_ptr<const StationSurroundings> stationSurroundings;
 
@@ -81,17 +89,17 @@ struct CoverageCalculator {
                                  const tasks::CancellationToken& cancellation = {}) const;
 };
 
-// Corrects the scores of one profile (scores[k − 1] is point k's, as
-// PropagationModel::scoreEveryPrefix gives them) for what stands around the
-// receiving station at each point: a point with a correction gets the score of the
-// path to it with the receiving antenna at the corrected height, less the
+// Corrects the path losses of one profile (losses[k − 1] is point k's, as
+// PropagationModel::pathLossOfEveryPrefix gives them) for what stands around the
+// receiving station at each point: a point with a correction gets the loss of the
+// path to it with the station's antenna at the corrected height, plus the
 // correction's loss; the others keep theirs. The calculators' one rule for it.
 // Returns every point's correction (none for the site and for points without).
-// Precondition: a coordinate for every point of the profile, a score for every
-// point after the site.
+// Precondition: a coordinate for every point of the profile, a loss for every point
+// after the site.
 std::vector<std::optional<StationCorrection>> applyStationCorrections(
     const StationSurroundings& surroundings, const PropagationModel& model, const TerrainProfile& profile,
-    std::span<const GeoCoordinate> coordinates, const SiteParameters& parameters, std::span<double> scores,
+    std::span<const GeoCoordinate> coordinates, std::span<double> losses,
     const tasks::CancellationToken& cancellation = {});
 
 }  // namespace vantorel

@@ -11,6 +11,7 @@
 #include "core/engine/RadioFormulas.h"
 #include "core/engine/SignalGrid.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "core/support/Precondition.h"
 
 namespace vantorel {
@@ -139,8 +140,7 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
 
   // As a run: called once, after the sampling, on the path's bearing; the offset
   // first, then the gain, in that order of addition.
-  SiteParameters pathParameters = parameters;
-  pathParameters.antennaGainDbi =
+  const double repeaterGainDbi =
       (antenna.gainOffsetDbForBearing ? antenna.gainOffsetDbForBearing(bearingDegrees) : 0.0) +
       parameters.antennaGainDbi;
 
@@ -152,21 +152,34 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   profile.distanceMeters = view.totalDistanceMeters();
   profile.sampleSpacingMeters = pathSpacing;
   profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
-  // The score and the geometry behind it from one model, the one a run uses.
+  // The loss and the geometry behind it from one model, the one a run uses, and the
+  // levels of it through the run's link budget.
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
-  ModelEvaluation evaluation = model->evaluateWithDiagnostics(view, pathParameters);
-  profile.score = correction ? evaluation.score - correction->lossDb : evaluation.score;
+  PathEvaluation evaluation = model->pathLossWithDiagnostics(view);
+  // As a run: in clutter, the loss to the raised antenna and the clutter's own.
+  const double pathLoss = correction ? evaluation.pathLoss + correction->lossDb : evaluation.pathLoss;
+  const LinkBudget budget(parameters, model->unit());
+  profile.direction = direction;
+  profile.pathLoss = pathLoss;
+  profile.score = budget.level(direction, pathLoss, repeaterGainDbi);
+  if (model->unit() == SignalUnit::dBm) {
+    profile.talkOutLevelDbm = budget.talkOut(pathLoss, repeaterGainDbi);
+    profile.talkInLevelDbm = budget.talkIn(pathLoss, repeaterGainDbi);
+  }
   if (surroundings != nullptr) {
     profile.clutter = surroundings->note();
     profile.stationCorrection = correction;
   }
   if (antenna.verticalLossDb) {
     // As a run: the angle of the receiving point (at its raised antenna, in
-    // clutter), the loss toward it off a level.
+    // clutter), the loss toward it off each level (the one antenna's pattern works
+    // both ways).
     const double depression = view.receiverDepressionDegrees(view.points.size() - 1);
     profile.verticalPattern = VerticalPatternLoss{depression, antenna.verticalLossDb(bearingDegrees, depression)};
-    if (signalUnit(parameters.propagationModel) == SignalUnit::dBm) {
+    if (model->unit() == SignalUnit::dBm) {
       profile.score -= profile.verticalPattern->lossDb;
+      *profile.talkOutLevelDbm -= profile.verticalPattern->lossDb;
+      *profile.talkInLevelDbm -= profile.verticalPattern->lossDb;
     }
   }
   // One case per kind of diagnostics and no catch-all, so a model that brings a new

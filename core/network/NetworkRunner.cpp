@@ -88,7 +88,8 @@ SiteProducts NetworkRunner::runSite(const SiteRunInputs& site, const ModelSettin
                                     const SignalRasterLayout* layout,
                                     const CoverageCalculator::ProgressCallback& onProgress,
                                     const tasks::CancellationToken& cancellation) const {
-  const CoverageRunner runner{source, bearingCount, samplesPerBearing, layout != nullptr, stationSurroundings};
+  const CoverageRunner runner{source, bearingCount, samplesPerBearing, layout != nullptr, direction,
+                              stationSurroundings};
   CoverageRunner::Callbacks callbacks;
   callbacks.onProgress = onProgress;
   CoverageRunOutcome outcome =

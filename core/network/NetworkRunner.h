@@ -69,6 +69,9 @@ struct NetworkRunner {
   // every site's result.
   bool composesMap = true;
   bool keepsResults = false;
+  // The direction of the link each site is scored in, and so the map composed of
+  // them (CoverageRunner::direction).
+  LinkDirection direction = RunDefaults::direction;
   // What stands around the receiving station, for every site's run
   // (CoverageRunner::stationSurroundings); none: bare ground.
   std::shared_ptr<const StationSurroundings> stationSurroundings = {};

@@ -388,6 +388,7 @@ std::string RepeaterProfile::writeJSON() const {
   if (landCoverClasses) {
     document["landCoverClasses"] = landCoverClasses->string();
   }
+  document["direction"] = std::string(rawValue(direction));
   if (!sites.empty()) {
     json list = json::array();
     for (const NetworkSite& site : sites) list.push_back(siteJSON(site));
@@ -474,6 +475,14 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
         }
         profile.*field = std::filesystem::path(file->get<std::string>());
       }
+    }
+    if (const auto direction = document.find("direction"); direction != document.end() && !direction->is_null()) {
+      const auto read = direction->is_string() ? fromRawValue<LinkDirection>(direction->get<std::string>())
+                                               : std::nullopt;
+      if (!read) {
+        throw Error("direction", "must be " + rawValueChoices<LinkDirection>());
+      }
+      profile.direction = *read;
     }
     return profile;
   } catch (const JsonFields::Error& error) {

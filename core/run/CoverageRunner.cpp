@@ -33,6 +33,7 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
   calculator.bearingCount = bearingCount;
   calculator.samplesPerBearing = samplesPerBearing;
   calculator.keepsSignalGrid = keepsSignalGrid;
+  calculator.direction = direction;
   calculator.stationSurroundings = stationSurroundings;
   outcome.result =
       calculator.computeCoverage(parameters, modelSettings, antenna, callbacks.onProgress, cancellation);

@@ -53,6 +53,7 @@ struct CoverageRunner {
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
   bool keepsSignalGrid = true;  // CoverageCalculator::keepsSignalGrid
+  LinkDirection direction = RunDefaults::direction;  // CoverageCalculator::direction
   // What stands around the receiving station (CoverageCalculator::stationSurroundings);
   // none: bare ground.
   std::shared_ptr<const StationSurroundings> stationSurroundings = {};

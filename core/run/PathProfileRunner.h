@@ -24,6 +24,7 @@ struct PathProfileRunner {
   ElevationSource source;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+  LinkDirection direction = RunDefaults::direction;  // PathProfileCalculator::direction
   // What stands around the receiving station (CoverageCalculator::stationSurroundings);
   // none: bare ground.
   std::shared_ptr<const StationSurroundings> stationSurroundings = {};

@@ -242,8 +242,10 @@ QString verticalPatternText(const PathProfile& profile) {
     return {};
   }
   const double depression = profile.verticalPattern->depressionDegrees;
-  QString text = QString::asprintf("%.1f° %s the antenna: vertical pattern %.1f dB down", std::fabs(depression),
-                                   depression < 0.0 ? "above" : "below", profile.verticalPattern->lossDb);
+  QString text = QStringLiteral("%1° %2 the antenna: vertical pattern %3 dB down")
+                     .arg(fixed(std::fabs(depression), 1),
+                          depression < 0.0 ? QStringLiteral("above") : QStringLiteral("below"),
+                          fixed(profile.verticalPattern->lossDb, 1));
   if (profile.siteParameters.propagationModel == PropagationModelType::simpleLineOfSight) {
     text += QStringLiteral(" (not in a clearance)");
   }
@@ -277,6 +279,9 @@ QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units) {
 
 QString resultText(const PathProfile& profile, UnitSystem units) {
   QStringList lines{scoreText(profile) + QStringLiteral(" \u2014 ") + bandText(profile), pathText(profile, units)};
+  if (profile.verticalPattern) {
+    lines << verticalPatternText(profile);
+  }
   if (profile.longleyRice) {
     lines << longleyRiceModeText(profile) << longleyRiceHorizonsText(profile, units);
   }

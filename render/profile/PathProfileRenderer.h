@@ -70,8 +70,9 @@ QString longleyRiceModeText(const PathProfile& profile);
 // receiver (-0.02°)", the angles above each antenna's horizontal; empty otherwise.
 QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units);
 
-// The whole result in words, a line each: the score and its band, the path, and under
-// Longley-Rice its mode and horizons (what the caption paints, for a screen reader
+// The whole result in words, a line each: the score and its band, the path, with a
+// vertical pattern the point's angle and loss in it, and under Longley-Rice its mode
+// and horizons (what the caption paints, for a screen reader
 // and for copying).
 QString resultText(const PathProfile& profile, UnitSystem units);
 

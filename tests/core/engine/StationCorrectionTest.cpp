@@ -12,6 +12,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/engine/PropagationModelFactory.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "tests/support/SyntheticTerrain.h"
 
 namespace vantorel {
@@ -147,6 +148,33 @@ TEST(StationCorrectionTest, AVerticalPatternLooksAtTheRaisedAntenna) {
     ASSERT_TRUE(profile.stationCorrection) << k;
     ASSERT_TRUE(profile.verticalPattern) << k;
     EXPECT_EQ(static_cast<float>(profile.score), result.signalGrid->score(2, k)) << k;
+  }
+}
+
+// The clutter is the station's in both directions: its loss joins the path's, and
+// each direction's level is made of the sum, as the link budget makes any level.
+TEST(StationCorrectionTest, TheStationPaysItsClutterTalkingInAsTalkingOut) {
+  CoverageCalculator run(hills());
+  run.bearingCount = 8;
+  run.samplesPerBearing = 40;
+  run.direction = LinkDirection::bothWays;
+  run.stationSurroundings = std::make_shared<EastwardClutter>();
+  const SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
+  const CoverageResult result = run.computeCoverage(parameters);
+  const auto model = PropagationModelFactory::make(PropagationModelType::terrainDiffraction, ModelSettings{});
+  const LinkBudget budget(parameters, SignalUnit::dBm);
+  std::vector<GeoCoordinate> coordinates;
+  const TerrainProfile profile = run.sampler.sampleProfile(site, 90.0, 15000.0, 40, 20.0, 1.5, 446.0, &coordinates);
+  for (const std::int64_t k : {5, 30}) {
+    const double east = coordinates[static_cast<std::size_t>(k)].longitude - site.longitude;
+    ASSERT_GT(east, 0.01);
+    TerrainProfile raised = profile.truncated(k);
+    raised.receiverAntennaHeightAGL = east > 0.05 ? 20.0 : 15.0;
+    const double loss = model->pathLoss(raised) + (east > 0.05 ? 14.0 : 9.0);
+    for (const DirectionCoverage& kept : result.directions) {
+      EXPECT_EQ(kept.signalGrid->score(2, k), static_cast<float>(budget.level(kept.direction, loss, 6.0)))
+          << rawValue(kept.direction) << " " << k;
+    }
   }
 }
 
