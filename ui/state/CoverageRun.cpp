@@ -89,6 +89,12 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::elevationFilePathsChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::landCoverChanged, this, &CoverageRun::refreshOutdated);
+  // The picker shows another direction of the same result.
+  connect(&inputs_, &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (coverageResult_) {
+      emit shownResultChanged();
+    }
+  });
 }
 
 CoverageRun::~CoverageRun() { cancellation_.cancel(); }
@@ -122,7 +128,16 @@ void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna,
   resultAntenna_ = std::move(antenna);
   resultTerrain_ = std::move(terrain);
   emit coverageResultChanged();
+  emit shownResultChanged();
   refreshOutdated();
+}
+
+std::optional<CoverageResult> CoverageRun::shownResult() const {
+  if (!coverageResult_) {
+    return std::nullopt;
+  }
+  const LinkDirection direction = inputs_.linkDirection();
+  return coverageResult_->hasDirection(direction) ? coverageResult_->inDirection(direction) : *coverageResult_;
 }
 
 void CoverageRun::refreshOutdated() {
@@ -218,7 +233,10 @@ void CoverageRun::runCoverageCalculation() {
     });
   };
   const AnalysisDetail detail = inputs_.analysisDetail();
-  CoverageRunner runner{withElevationFiles(terrain_, *elevationFiles), bearingCount(detail), samplesPerBearing(detail)};
+  // Every direction at once: the picker then shows any of them without a new run,
+  // for hardly more than one costs (the loss of each sample is found once).
+  CoverageRunner runner{withElevationFiles(terrain_, *elevationFiles), bearingCount(detail), samplesPerBearing(detail),
+                        true, LinkDirection::bothWays};
   runner.stationSurroundings = *landCover;
   qt::startBackgroundRun([runner = std::move(runner), terrainPaths = inputs_.terrainPaths(),
                           parameters = *parameters, modelSettings = inputs_.modelSettings(),

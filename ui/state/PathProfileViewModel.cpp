@@ -26,6 +26,12 @@ PathProfileViewModel::PathProfileViewModel(CoverageViewModel* coverage, QObject*
       requestProfile(*destination_);
     }
   });
+  // Another direction picked: the profile scores in it, as the map shows it.
+  connect(&coverage_->inputs(), &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (destination_) {
+      requestProfile(*destination_);
+    }
+  });
   CoverageInputs& inputs = coverage_->inputs();
   for (const auto changed : {&CoverageInputs::currentParametersChanged, &CoverageInputs::longleyRiceSettingsChanged,
                              &CoverageInputs::analysisDetailChanged, &CoverageInputs::antennaPatternChanged,
@@ -108,7 +114,7 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   const AnalysisDetail detail = coverage_->inputs().analysisDetail();
   const QPointer<PathProfileViewModel> self(this);
   PathProfileRunner runner{withElevationFiles(coverage_->elevationSource(), *elevationFiles), bearingCount(detail),
-                           samplesPerBearing(detail)};
+                           samplesPerBearing(detail), coverage_->inputs().linkDirection()};
   runner.stationSurroundings = *landCover;
   qt::startBackgroundRun([runner = std::move(runner),
                           parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
