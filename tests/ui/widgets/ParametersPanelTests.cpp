@@ -179,6 +179,11 @@ class ParametersPanelTests : public QObject {
     f.answer(PanelFixture::Purpose::landCover, folder.filePath(QStringLiteral("b.tif")));
     QTest::mouseClick(f.button("chooseLandCoverButton"), Qt::LeftButton);
     QCOMPARE(landCover->text(), QStringLiteral("b.tif"));
+    // For a person to look at: the section with two files and a land cover.
+    f.answer(PanelFixture::Purpose::elevationFile, folder.filePath(QStringLiteral("b.tif")));
+    QTest::mouseClick(f.button("addElevationFileButton"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(f.panel->findChild<QGroupBox*>(QStringLiteral("Terrain"))->grab().save(QStringLiteral("terrain-section.png")));
     QVERIFY(f.button("clearLandCoverButton")->isEnabled());
     QTest::mouseClick(f.button("clearLandCoverButton"), Qt::LeftButton);
     QCOMPARE(landCover->text(), QStringLiteral("None"));
