@@ -150,8 +150,9 @@ int runCompareCommand(std::span<const std::string> arguments, std::ostream& out,
   ElevationSource source;
   ProgressBar progressBar(err, "Predicting reports");
   try {
-    source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
-    const ReportComparer comparer{source, inputs.bearingCount, inputs.samplesPerBearing, inputs.direction};
+    source = runElevationSource(options.run, inputs, environment);
+    const ReportComparer comparer{source, inputs.bearingCount, inputs.samplesPerBearing, inputs.direction,
+                                  inputs.stationSurroundings};
     ReportComparer::Callbacks callbacks;
     if (environment.standardErrorIsTerminal && !options.run.quiet) {
       // The downloads come first, the predictions after them: one call at a time.

@@ -110,7 +110,7 @@ ReportComparisonOutcome ReportComparer::compare(const SiteParameters& parameters
   const std::size_t unusableBefore = source.unusableCacheFiles ? source.unusableCacheFiles().size() : 0;
 
   const std::vector<SignalReport>& reports = reportSet.reports;
-  const PathProfileRunner runner{source, bearingCount, samplesPerBearing, direction};
+  const PathProfileRunner runner{source, bearingCount, samplesPerBearing, direction, stationSurroundings};
   std::vector<GeoCoordinate> places;
   places.reserve(reports.size());
   for (const SignalReport& report : reports) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/engine/AntennaOffsets.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/link/LinkDirection.h"
 #include "core/reports/ErrorStatistics.h"
 #include "core/reports/SignalReport.h"
@@ -115,6 +117,8 @@ struct ReportComparer {
   // repeater (talk-out, as a signal report is mostly taken), the repeater's hearing
   // the station (talk-in), or the weaker of the two (PathProfileCalculator::direction).
   LinkDirection direction = RunDefaults::direction;
+  // What stands around the receiving station (PathProfileRunner::stationSurroundings).
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
 
   // Blocks until done. The inputs must be ones a run accepts (RunRefusals) and the
   // model one of levels (not simpleLineOfSight; precondition). Throws

@@ -112,6 +112,7 @@ PathProfileCalculator PathProfileRunner::calculator(std::shared_ptr<ElevationPro
   made.bearingCount = bearingCount;
   made.samplesPerBearing = samplesPerBearing;
   made.direction = direction;
+  made.stationSurroundings = stationSurroundings;
   return made;
 }
 

@@ -11,6 +11,7 @@
 #include "core/reports/SignalReportReader.h"
 #include "core/run/AnalysisDetail.h"
 #include "core/support/ErrorText.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "core/units/NumberText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "platform/tasks/Cancellation.h"
@@ -21,6 +22,8 @@
 namespace vantorel {
 
 struct SignalReports::Request {
+  ElevationSource source;  // the window's, with its elevation files in front
+  std::shared_ptr<const StationSurroundings> stationSurroundings;
   SiteParameters parameters;
   ModelSettings modelSettings;
   AntennaOffsets antenna;
@@ -60,7 +63,11 @@ SignalReports::~SignalReports() { cancellation_.cancel(); }
 std::optional<SignalReports::Request> SignalReports::requestFromInputs() {
   RunRefusal refusal{};
   const auto parameters = inputs_.validatedRunParameters(refusal);
-  if (!parameters) {
+  // The terrain and the station's surroundings of the path profile, so each report
+  // is predicted as the profile to its place would be.
+  const auto elevationFiles = parameters ? inputs_.openElevationFiles(refusal) : std::nullopt;
+  const auto landCover = elevationFiles ? inputs_.openLandCover(*parameters, refusal) : std::nullopt;
+  if (!parameters || !elevationFiles || !landCover) {
     note_ = QStringLiteral("Not compared: ") + messageText(refusal.message);
     return std::nullopt;
   }
@@ -71,8 +78,14 @@ std::optional<SignalReports::Request> SignalReports::requestFromInputs() {
   }
   note_.clear();
   const AnalysisDetail detail = inputs_.analysisDetail();
-  return Request{*parameters,           inputs_.modelSettings(),    inputs_.antennaOffsets(),
-                 bearingCount(detail),  samplesPerBearing(detail), inputs_.linkDirection()};
+  return Request{withElevationFiles(elevation_, *elevationFiles),
+                 *landCover,
+                 *parameters,
+                 inputs_.modelSettings(),
+                 inputs_.antennaOffsets(),
+                 bearingCount(detail),
+                 samplesPerBearing(detail),
+                 inputs_.linkDirection()};
 }
 
 void SignalReports::loadFile(const QString& filePath) { start(filePath); }
@@ -102,8 +115,8 @@ void SignalReports::start(std::optional<QString> filePath) {
   // the scale of the frequency typed, whether or not the inputs can be run.
   const QPointer<SignalReports> self(this);
   const double frequencyMHz = inputs_.frequencyMHz();
-  qt::startBackgroundRun([self, request, filePath, frequencyMHz, inputs = std::move(inputs), elevation = elevation_,
-                          reports = reports_, cancellation = cancellation_] {
+  qt::startBackgroundRun([self, request, filePath, frequencyMHz, inputs = std::move(inputs), reports = reports_,
+                          cancellation = cancellation_] {
     Outcome outcome;
     std::shared_ptr<const SignalReportSet> set = reports;
     try {
@@ -113,7 +126,8 @@ void SignalReports::start(std::optional<QString> filePath) {
         outcome.reports = set;
       }
       if (inputs) {
-        const ReportComparer comparer{elevation, inputs->bearingCount, inputs->samplesPerBearing, inputs->direction};
+        const ReportComparer comparer{inputs->source, inputs->bearingCount, inputs->samplesPerBearing,
+                                      inputs->direction, inputs->stationSurroundings};
         outcome.comparison =
             comparer.compare(inputs->parameters, inputs->modelSettings, inputs->antenna, *set, {}, cancellation)
                 .comparison;
