@@ -12,11 +12,11 @@
 #include "core/run/AnalysisDetail.h"
 #include "core/support/ErrorText.h"
 #include "core/terrain/LayeredElevationProvider.h"
-#include "core/units/NumberText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "platform/tasks/Cancellation.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/CoverageRun.h"
+#include "ui/state/LocalNumberText.h"
 #include "ui/state/UserMessages.h"
 
 namespace vantorel {
@@ -203,12 +203,12 @@ bool SignalReports::applyOffset() {
   }
   inputs_.setCalibrationOffsetDb(*offset);
   messages_.reportSuccess(QStringLiteral("Calibration offset set to %1 dB; calculate again to apply it.")
-                              .arg(QString::fromStdString(NumberText::signedFixed(*offset, 1))));
+                              .arg(LocalNumberText::signedFixed(*offset, 1)));
   return true;
 }
 
 namespace {
-QString decimals(double value, int digits) { return QString::fromStdString(NumberText::fixed(value, digits)); }
+QString decimals(double value, int digits) { return LocalNumberText::fixed(value, digits); }
 }  // namespace
 
 QString SignalReports::describe(const ComparedReport& compared, UnitSystem unitSystem) {
@@ -216,7 +216,7 @@ QString SignalReports::describe(const ComparedReport& compared, UnitSystem unitS
       .arg(compared.report.lineNumber)
       .arg(decimals(compared.report.measuredDbm, 1))
       .arg(decimals(compared.predictedDbm, 1))
-      .arg(QString::fromStdString(NumberText::signedFixed(compared.errorDb, 1)))
+      .arg(LocalNumberText::signedFixed(compared.errorDb, 1))
       .arg(decimals(distanceFromKilometers(unitSystem, compared.distanceKm), 2))
       .arg(QString::fromUtf8(distanceUnitLabel(unitSystem).data(), static_cast<qsizetype>(distanceUnitLabel(unitSystem).size())))
       .arg(compared.beyondAnalysisRange ? QStringLiteral(" (beyond the radius)") : QString());

@@ -70,7 +70,8 @@ class SignalReports final : public QObject {
 
   // A report's tooltip on the map: "Line 12\nMeasured: -96.5 dBm\nPredicted:
   // -83.7 dBm\nError: +12.8 dB\nDistance: 5.72 mi" (the distance in the unit system
-  // shown), or for a report not compared its line and its level alone.
+  // shown, the numbers in the user's format), or for a report not compared its line
+  // and its level alone.
   static QString describe(const ComparedReport& report, UnitSystem unitSystem);
   static QString describe(const SignalReport& report);
 

@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/units/NumberText.h"
 #include "ui/state/CoverageViewModel.h"
+#include "ui/state/LocalNumberText.h"
 #include "ui/widgets/panel/PanelForms.h"
 
 namespace vantorel {
@@ -22,10 +22,10 @@ namespace vantorel {
 namespace {
 
 QString figure(double value) {
-  return std::isfinite(value) ? QString::fromStdString(NumberText::fixed(value, 1)) : QStringLiteral("\u2014");
+  return std::isfinite(value) ? LocalNumberText::fixed(value, 1) : QStringLiteral("\u2014");
 }
 QString signedFigure(double value) {
-  return std::isfinite(value) ? QString::fromStdString(NumberText::signedFixed(value, 1)) : QStringLiteral("\u2014");
+  return std::isfinite(value) ? LocalNumberText::signedFixed(value, 1) : QStringLiteral("\u2014");
 }
 
 const QStringList figureColumns = {QStringLiteral("Group"),        QStringLiteral("Reports"),
