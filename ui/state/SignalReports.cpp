@@ -56,6 +56,15 @@ SignalReports::SignalReports(CoverageInputs& inputs, const CoverageRun& run, Use
       compareAgain();
     }
   });
+  // Another direction picked: the map shows the same result in it at once, so the
+  // reports are compared in it too, with the inputs they were compared with.
+  connect(&inputs_, &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (hasReports() && comparedWith_) {
+      Request request = *comparedWith_;
+      request.direction = inputs_.linkDirection();
+      launch(std::nullopt, std::move(request));
+    }
+  });
 }
 
 SignalReports::~SignalReports() { cancellation_.cancel(); }
@@ -96,11 +105,13 @@ void SignalReports::compareAgain() {
   }
 }
 
-void SignalReports::start(std::optional<QString> filePath) {
+void SignalReports::start(std::optional<QString> filePath) { launch(std::move(filePath), requestFromInputs()); }
+
+void SignalReports::launch(std::optional<QString> filePath, std::optional<Request> inputs) {
   const std::uint64_t request = ++latestRequest_;  // an earlier request's outcome is now stale
   cancellation_.cancel();
   cancellation_ = tasks::CancellationToken();
-  std::optional<Request> inputs = requestFromInputs();
+  comparedWith_ = inputs ? std::make_shared<const Request>(*inputs) : nullptr;
   if (!filePath && !inputs) {
     isBusy_ = false;
     comparison_.reset();
@@ -180,6 +191,7 @@ void SignalReports::clear() {
   cancellation_.cancel();
   reports_.reset();
   comparison_.reset();
+  comparedWith_.reset();
   fileName_.clear();
   note_.clear();
   isBusy_ = false;

@@ -180,6 +180,28 @@ class SignalReportsTests : public QObject {
     QVERIFY(talkIn != predicted(place(0)));  // the talk-out level differs
   }
 
+  // Another direction picked shows the same result in it on the map; the reports
+  // follow at once, compared with the inputs they were compared with before (a
+  // change since waits for the next run, as the map's result does).
+  void pickingAnotherDirectionComparesInIt() {
+    loadAndWait(writeReports(QStringLiteral("drive.csv"), 0.0));
+    QCOMPARE(reports().comparison()->direction, LinkDirection::talkOut);
+    model().inputs().setTransmitPowerWatts(5.0);  // not yet run
+    model().inputs().setLinkDirection(LinkDirection::talkIn);
+    QVERIFY(reports().isBusy());
+    finishBackgroundRuns();
+    const ReportComparison& comparison = *reports().comparison();
+    QCOMPARE(comparison.direction, LinkDirection::talkIn);
+    QCOMPARE(comparison.siteParameters.transmitPowerWatts, 50.0);
+    PathProfileCalculator calculator(std::make_shared<FakeElevationSource>(rolling));
+    calculator.direction = LinkDirection::talkIn;
+    model().inputs().setTransmitPowerWatts(50.0);
+    RunRefusal refusal{};
+    const auto parameters = model().inputs().validatedRunParameters(refusal);
+    QCOMPARE(comparison.reports[0].predictedDbm,
+             calculator.computeProfile(*parameters, model().inputs().modelSettings(), place(0)).score);
+  }
+
   void clearingForgetsTheReportsAndWhatWasUnderWay() {
     reports().loadFile(writeReports(QStringLiteral("drive.csv"), 0.0));
     reports().clear();
