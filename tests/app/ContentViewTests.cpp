@@ -512,6 +512,14 @@ class ContentViewTests : public QObject {
     auto* figures = panel->findChild<QTableWidget*>(QStringLiteral("reportsFigures"));
     QCOMPARE(figures->rowCount(), 1 + 5 + 4);
     QCOMPARE(figures->item(0, 1)->text(), QStringLiteral("2"));
+    // The figures are read, not edited: Tab goes on past them (to the rows left out
+    // and the buttons), not from cell to cell with no way out.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    figures->setFocus();
+    QVERIFY(figures->hasFocus());
+    QTest::keyClick(figures, Qt::Key_Tab);
+    QVERIFY(!figures->hasFocus());
     auto* skipped = panel->findChild<QListWidget*>(QStringLiteral("skippedRows"));
     QCOMPARE(skipped->count(), 1);
     QCOMPARE(skipped->item(0)->text(), QStringLiteral("Line 4: latitude 91 is not from -90 to 90"));

@@ -60,6 +60,9 @@ ReportsPanel::ReportsPanel(CoverageViewModel* viewModel, PanelEnvironment enviro
   figures_->verticalHeader()->hide();
   figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   figures_->setSelectionMode(QAbstractItemView::NoSelection);
+  // Read, not edited: Tab goes on to the next control instead of from cell to cell,
+  // where it wraps round and never leaves (the arrow keys still move in it).
+  figures_->setTabKeyNavigation(false);
   figures_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   figures_->setToolTip(QStringLiteral("Error = predicted \u2212 measured, in dB; Offset: the dB to add to every "
                                       "prediction to remove the mean error"));
