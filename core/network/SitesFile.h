@@ -74,8 +74,8 @@ inline constexpr std::size_t maximumNameBytes = 200;
 // one; a missing name, lat or lon; a name of more than maximumNameBytes, that is
 // not UTF-8, holds a control character, or names an earlier row too; a number
 // that does not read (NumberText::read) or lies outside its range (lat from -90 to
-// 90, lon from -180 to 180, and RunRefusals' bounds for the antenna height, power
-// and frequency; a finite gain; a feedline loss of 0 or more; an azimuth from 0 up
+// 90, lon from -180 to 180, and RunRefusals' bounds for the antenna height,
+// gain, power and frequency; a feedline loss of 0 or more; an azimuth from 0 up
 // to 360); no sites at all; more than maximumSiteCount.
 std::vector<NetworkSite> parse(std::string_view text, const std::filesystem::path& folder);
 
