@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -78,17 +77,12 @@ std::variant<std::vector<NetworkSite>, int> readSites(const NetworkOptions& opti
   }
 }
 
-// The network's products for a file format at --output; returns the exit code,
-// having printed the reason for a failure.
-int writeRasterFile(const NetworkOptions& options, std::span<const SiteRunInputs> sites, const NetworkMap& map,
-                    const NetworkRunSettings& settings, std::ostream& err) {
+// The network's GeoTIFF or KMZ at --output; returns the exit code, having printed
+// the reason for a failure.
+int writeRasterFile(const NetworkOptions& options, const NetworkResult& result, std::ostream& err) {
   const std::filesystem::path& path = *options.run.outputPath;
   try {
-    if (options.format == NetworkFormat::geotiff) {
-      writeNetworkGeoTIFF(path, sites, map, settings);
-    } else {
-      writeNetworkKMZ(path, sites, map);
-    }
+    writeNetworkFile(path, options.format, result);
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
     return exitFailure;
@@ -194,7 +188,6 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   }
 
   ProgressBar progressBar(err);
-  std::mutex progressMutex;
   const bool showProgress = environment.standardErrorIsTerminal && !options.run.quiet;
   NetworkRunOutcome outcome;
   try {
@@ -222,20 +215,14 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, note);
   }
 
-  const NetworkRunSettings settings{networkInputs.modelSettings, networkInputs.bearingCount,
-                                    networkInputs.samplesPerBearing};
+  const NetworkResult result{std::move(sites), std::move(outcome.map), std::move(outcome.results),
+                             NetworkRunSettings{networkInputs.modelSettings, networkInputs.bearingCount,
+                                                networkInputs.samplesPerBearing}};
   if (isNetworkRasterFormat(options.format)) {
-    return writeRasterFile(options, sites, *outcome.map, settings, err);
+    return writeRasterFile(options, result, err);
   }
   std::ostringstream rendered;
-  switch (options.format) {
-    case NetworkFormat::json: writeNetworkJSON(rendered, sites, *outcome.map, settings); break;
-    case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *outcome.map); break;
-    case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, outcome.results); break;
-    case NetworkFormat::kml: writeNetworkKML(rendered, sites, outcome.results); break;
-    case NetworkFormat::geotiff:
-    case NetworkFormat::kmz: break;
-  }
+  writeNetwork(rendered, options.format, result);
   return deliverOutput(rendered.view(), options.run.outputPath, out, err);
 }
 

@@ -20,6 +20,7 @@
 #include "core/engine/ModelSettings.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
+#include "core/network/NetworkResult.h"
 #include "core/support/RawValueEnum.h"
 
 namespace vantorel {
@@ -48,13 +49,6 @@ bool isNetworkRasterFormat(NetworkFormat format);
 // Whether the format is made from the composed map (json, csv, geotiff, kmz) or
 // from every site's result (geojson, kml: the wedges).
 bool needsNetworkMap(NetworkFormat format);
-
-// What the files say of the run behind the sites.
-struct NetworkRunSettings {
-  ModelSettings modelSettings;
-  std::int64_t bearingCount = 0;
-  std::int64_t samplesPerBearing = 0;
-};
 
 // The GeoTIFF's band descriptions, in band order.
 namespace NetworkBands {
@@ -120,5 +114,13 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
 // writer does.
 void writeNetworkKMZ(const std::filesystem::path& path, std::span<const SiteRunInputs> sites,
                      const NetworkMap& map);
+
+// The text formats (json, csv, geojson, kml) of `result` by the writers above.
+// Throws std::invalid_argument for geotiff or kmz, and for a format the result
+// holds nothing for (the map, or the sites' results).
+void writeNetwork(std::ostream& out, NetworkFormat format, const NetworkResult& result);
+// Any format of `result` as the file at `path`, replaced atomically: the rasters
+// by their writers, the text formats by writeNetwork(). Throws as those do.
+void writeNetworkFile(const std::filesystem::path& path, NetworkFormat format, const NetworkResult& result);
 
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/antenna/AntennaPattern.h"
 #include "core/geodesy/GeoCoordinate.h"
@@ -34,5 +35,14 @@ struct NetworkSite {
 
   friend bool operator==(const NetworkSite&, const NetworkSite&) = default;
 };
+
+// A name labels its site in legends and files: at most this many bytes.
+inline constexpr std::size_t maximumSiteNameBytes = 200;
+
+// What is wrong with `name` as a site's name, a plain sentence without a capital
+// ("a site needs a name"); none for a good one: not empty, UTF-8, one line without
+// control characters, at most maximumSiteNameBytes. Whether another site has it is
+// the list's business.
+std::optional<std::string> siteNameProblem(std::string_view name);
 
 }  // namespace vantorel

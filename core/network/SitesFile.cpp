@@ -216,18 +216,8 @@ bool isEmptyRecord(const Record& record) {
 }
 
 std::string checkedName(const std::string& name, std::size_t line, const std::string& column) {
-  if (name.empty()) {
-    throw SitesFileError(line, column, "a site needs a name");
-  }
-  if (!UTF8Text::isValid(name)) {
-    throw SitesFileError(line, column, "\"" + shown(name) + "\" is not UTF-8 text");
-  }
-  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
-    throw SitesFileError(line, column, "a name must be one line of text, without control characters");
-  }
-  if (name.size() > SitesFile::maximumNameBytes) {
-    throw SitesFileError(line, column,
-                         "a name may be at most " + std::to_string(SitesFile::maximumNameBytes) + " bytes long");
+  if (const std::optional<std::string> problem = siteNameProblem(name)) {
+    throw SitesFileError(line, column, *problem);
   }
   return name;
 }

@@ -64,15 +64,15 @@ inline constexpr std::size_t maximumSiteCount = 10000;
 // 10 000 rows of a few hundred bytes each; a longer file is no sites file.
 inline constexpr std::size_t maximumFileBytes = std::size_t{16} << 20;
 // A name labels the site in legends and files.
-inline constexpr std::size_t maximumNameBytes = 200;
+inline constexpr std::size_t maximumNameBytes = maximumSiteNameBytes;
 
 // The sites of `text`, in its order, each with its line (NetworkSite::sourceLine).
 // A pattern is named relative to `folder` (the sites file's own), and not read
 // here. Throws SitesFileError, naming the line and column where there is one, for:
 // a header without a name, lat or lon column, or naming one twice; a row with more
 // values than the header has columns; an unclosed quote or text after a closing
-// one; a missing name, lat or lon; a name of more than maximumNameBytes, that is
-// not UTF-8, holds a control character, or names an earlier row too; a number
+// one; a missing name, lat or lon; a name siteNameProblem() refuses or that names
+// an earlier row too; a number
 // that does not read (NumberText::read) or lies outside its range (lat from -90 to
 // 90, lon from -180 to 180, and RunRefusals' bounds for the antenna height,
 // gain, power and frequency; a feedline loss of 0 or more; an azimuth from 0 up

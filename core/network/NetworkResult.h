@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/engine/CoverageResult.h"
+#include "core/engine/ModelSettings.h"
+#include "core/network/NetworkInputs.h"
+#include "core/network/NetworkMap.h"
+
+namespace vantorel {
+
+// What the run behind a network's sites was, beside the sites' own inputs.
+struct NetworkRunSettings {
+  ModelSettings modelSettings;
+  std::int64_t bearingCount = 0;
+  std::int64_t samplesPerBearing = 0;
+};
+
+// A finished network, as its files and the window's map are made from: each site's
+// inputs, the composed map, each site's own result (its reaches, for the wedges)
+// and what the run was; the sites, the map's sites and the results in one order.
+struct NetworkResult {
+  std::vector<SiteRunInputs> sites;
+  std::optional<NetworkMap> map;        // none when the run was not asked for one
+  std::vector<CoverageResult> results;  // empty when the run did not keep them
+  NetworkRunSettings settings;
+};
+
+}  // namespace vantorel
