@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -15,6 +17,7 @@
 #include "app/WindowPlacement.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/ProfileSummaryFormatter.h"
+#include "ui/widgets/SitesListView.h"
 #include "ui/widgets/profile/PathProfileWindow.h"
 
 namespace vantorel {
@@ -45,6 +48,7 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   if (!settings.map.openURL) {
     settings.map.openURL = openURL_;
   }
+  sitesList_ = new SitesListView(*viewModel_, settings.panel);
   panel_ = new ParametersPanel(viewModel_.get(), std::move(settings.panel));
   panel_->setMinimumWidth(sidebarMinimumWidth);
   panel_->setMaximumWidth(sidebarMaximumWidth);
@@ -58,7 +62,14 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   setCentralWidget(splitter_);
-  menus_ = new WindowMenus(menuBar(), panel_, map_, this);
+  // Beside the panel, on the window's left edge; it can be closed and brought back.
+  sitesDock_ = new QDockWidget(QStringLiteral("Sites"), this);
+  sitesDock_->setObjectName(QStringLiteral("sitesDock"));
+  sitesDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  sitesDock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  sitesDock_->setWidget(sitesList_);
+  addDockWidget(Qt::LeftDockWidgetArea, sitesDock_);
+  menus_ = new WindowMenus(menuBar(), panel_, map_, sitesDock_->toggleViewAction(), this);
   connect(menus_->actions().help, &QAction::triggered, this, &ContentView::showUserGuide);
   connect(menus_->actions().about, &QAction::triggered, this, &ContentView::showAbout);
   placeOnScreen();
@@ -70,6 +81,8 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   connect(&viewModel_->run(), &CoverageRun::coverageResultChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->network(), &CoverageNetwork::sitesChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->network(), &CoverageNetwork::resultChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
   connect(&viewModel_->inputs(), &CoverageInputs::unitSystemChanged, this, &ContentView::refreshMapDescription);
   // The base map says once what it left out; the status line shows it as a sentence.
@@ -123,6 +136,7 @@ void ContentView::closeEvent(QCloseEvent* event) {
   // Nobody is left to see the run: its downloads and remaining work stop now, not
   // when the window object goes.
   viewModel_->run().cancelCoverageCalculation();
+  viewModel_->network().cancelNetworkCalculation();
   if (rememberedState_) {
     rememberedState_->setValue(geometryKey, saveGeometry());
   }
@@ -139,6 +153,7 @@ void ContentView::showPathProfile(const GeoCoordinate& destination) {
 ContentView::~ContentView() {
   // The widgets hold the view model; they go first.
   delete pathProfileWindow_;
+  delete sitesDock_;
   delete splitter_;
 }
 
@@ -156,6 +171,11 @@ void ContentView::scheduleMapUpdate() {
       [this] {
         mapUpdatePending_ = false;
         map_->update(viewModel_->run().coverageResult(), viewModel_->inputs().siteLocation(), siteLabel());
+        std::vector<NetworkSiteMarker> sites;
+        for (const NetworkSite& site : viewModel_->network().sites()) {
+          sites.push_back({site.location, QString::fromStdString(site.name)});
+        }
+        map_->setNetwork(std::move(sites), viewModel_->network().result());
         map_->setResultOutdated(viewModel_->run().resultIsOutdated());
         refreshMapDescription();
       },

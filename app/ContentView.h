@@ -9,6 +9,7 @@
 #include "ui/widgets/ParametersPanel.h"
 
 class QSettings;
+class QDockWidget;
 class QSplitter;
 
 namespace vantorel {
@@ -16,6 +17,7 @@ namespace vantorel {
 class AboutDialog;
 class CoverageViewModel;
 class PathProfileWindow;
+class SitesListView;
 class UserGuideWindow;
 
 // One window: its own view model, kept for the window's life, the parameters panel
@@ -58,6 +60,9 @@ class ContentView final : public QMainWindow {
 
   CoverageViewModel* viewModel() const { return viewModel_.get(); }
   ParametersPanel* panel() const { return panel_; }
+  // The network's sites, beside the panel in a dock of their own (View > Sites).
+  SitesListView* sitesList() const { return sitesList_; }
+  QDockWidget* sitesDock() const { return sitesDock_; }
   CoverageMapView* map() const { return map_; }
   QSplitter* splitter() const { return splitter_; }
   // The path profile window, once the map asked for a first profile.
@@ -85,6 +90,8 @@ class ContentView final : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   ParametersPanel* panel_ = nullptr;
   CoverageMapView* map_ = nullptr;
+  SitesListView* sitesList_ = nullptr;
+  QDockWidget* sitesDock_ = nullptr;
   bool mapUpdatePending_ = false;
   WindowMenus* menus_ = nullptr;
   std::function<void(const QUrl&)> openURL_;

@@ -74,10 +74,10 @@ void paintBackground(QPainter& painter, const QRectF& box) {
 constexpr QColor textColor(28, 28, 30);
 }  // namespace
 
-QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font) {
+QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font, const QString& boxTitle) {
   const QFontMetricsF titleMetrics(boldOf(font));
   const QFontMetricsF metrics(font);
-  double width = titleMetrics.horizontalAdvance(QString::fromUtf8(title));
+  double width = titleMetrics.horizontalAdvance(boxTitle);
   double height = titleMetrics.height();
   for (const ColorLegendRow& row : legendRows) {
     width = std::max(width, swatchSize + swatchLabelSpacing + metrics.horizontalAdvance(row.label));
@@ -87,10 +87,10 @@ QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font) {
 }
 
 void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& legendRows,
-           const QFont& font) {
+           const QFont& font, const QString& boxTitle) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box(topLeft, size(legendRows, font));
+  const QRectF box(topLeft, size(legendRows, font, boxTitle));
   paintBackground(painter, box);
 
   const QFont titleFont = boldOf(font);
@@ -100,7 +100,7 @@ void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLeg
   const double x = box.left() + margin;
   painter.setPen(textColor);
   painter.setFont(titleFont);
-  painter.drawText(QPointF(x, y + titleMetrics.ascent()), QString::fromUtf8(title));
+  painter.drawText(QPointF(x, y + titleMetrics.ascent()), boxTitle);
   y += titleMetrics.height();
 
   painter.setFont(font);

@@ -54,9 +54,13 @@ std::vector<ColorLegendRow> rows(const std::vector<CoverageBand>& bands);
 // The caption font the legend uses (regular; the title is its bold variant).
 QFont captionFont();
 
-QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font);
+// The box under `boxTitle`: "Coverage Legend" for the bands, a network layer's
+// name for its rows (sites or classes).
+QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font,
+            const QString& boxTitle = QString::fromUtf8(title));
 // Paints the box with its top-left corner at `topLeft`.
-void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font);
+void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font,
+           const QString& boxTitle = QString::fromUtf8(title));
 
 inline constexpr double rampWidth = 168.0;
 inline constexpr double rampHeight = 14.0;

@@ -24,7 +24,12 @@ ColorLegendView::ColorLegendView(std::vector<CoverageBand> bands, QWidget* paren
 }
 
 void ColorLegendView::setBands(std::vector<CoverageBand> bands) {
-  rows_ = ColorLegend::rows(bands);
+  setRows(ColorLegend::rows(bands), QString::fromUtf8(ColorLegend::title));
+}
+
+void ColorLegendView::setRows(std::vector<ColorLegendRow> rows, QString title) {
+  rows_ = std::move(rows);
+  title_ = std::move(title);
   signal_.reset();
   relayout();
 }
@@ -59,7 +64,7 @@ void ColorLegendView::setFoldable(bool foldable) {
 
 QSize ColorLegendView::expandedSize() const {
   const QFont font = ColorLegend::captionFont();
-  return wholePixels(signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font));
+  return wholePixels(signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, title_));
 }
 
 QSize ColorLegendView::collapsedSize() const { return wholePixels(ColorLegend::collapsedSize(ColorLegend::captionFont())); }
@@ -73,7 +78,7 @@ void ColorLegendView::paintEvent(QPaintEvent*) {
   } else if (signal_) {
     ColorLegend::paintSignal(painter, QPointF(0.0, 0.0), *signal_, ColorLegend::captionFont());
   } else {
-    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, ColorLegend::captionFont());
+    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, ColorLegend::captionFont(), title_);
   }
 }
 
@@ -88,6 +93,9 @@ void ColorLegendView::refreshAccessibleText() {
   // Folded or not, a screen reader hears every band, or the ramp's quantity and
   // thresholds.
   QStringList labels;
+  if (!signal_ && title_ != QString::fromUtf8(ColorLegend::title)) {
+    labels << title_;
+  }
   if (signal_) {
     labels << signal_->title;
     for (const SignalLegend::Stop& stop : signal_->stops) {

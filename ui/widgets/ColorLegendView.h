@@ -12,7 +12,8 @@ namespace vantorel {
 
 // The legend box over the map: the title "Coverage Legend" and one swatch row per
 // band, strongest first, or, while the map shows the signal layer, the signal map's
-// ramp with its unit. A pure function of what it shows and of whether it is folded
+// ramp with its unit, or, while it shows a network's layer, that layer's rows under
+// its name (the sites, or the classes). A pure function of what it shows and of whether it is folded
 // away to its title (the map folds it where it would hide the coverage). It ignores
 // the mouse, so drags go to the map, unless the map made it foldable: then a click
 // opens or folds it.
@@ -26,7 +27,11 @@ class ColorLegendView final : public QWidget {
   void setBands(std::vector<CoverageBand> bands);
   // Shows the ramp instead of the rows.
   void setSignalLegend(SignalLegend legend);
+  // Shows rows of another kind (a network's sites or classes) under `title`.
+  void setRows(std::vector<ColorLegendRow> rows, QString title);
   const std::vector<ColorLegendRow>& rows() const { return rows_; }
+  // The box's title: "Coverage Legend" unless setRows gave another.
+  const QString& title() const { return title_; }
   // The ramp shown; none while the rows are.
   const std::optional<SignalLegend>& signalLegend() const { return signal_; }
 
@@ -56,6 +61,7 @@ class ColorLegendView final : public QWidget {
 
   std::vector<ColorLegendRow> rows_;
   std::optional<SignalLegend> signal_;
+  QString title_ = QString::fromUtf8(ColorLegend::title);
   bool collapsed_ = false;
 };
 

@@ -14,7 +14,7 @@ namespace vantorel {
 // What the panel asks of a file dialog: profiles, the coverage export and antenna
 // patterns all go through one request shape and one chooser.
 struct FileRequest {
-  enum class Purpose { saveProfile, loadProfile, exportCoverage, antennaPattern };
+  enum class Purpose { saveProfile, loadProfile, exportCoverage, antennaPattern, exportNetwork };
 
   Purpose purpose = Purpose::loadProfile;
   QString title;
