@@ -1,5 +1,6 @@
 // The desktop program: answers --help and --version on the terminal, or starts Qt's
 // event loop with one Vantorel window and returns when the application quits.
+#include <csignal>
 #include <cstdio>
 
 #include <QApplication>
@@ -18,6 +19,9 @@ QStringList argumentsOf(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a save then fails with EFBIG and says so,
+  // instead of the signal ending the program with its temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   QTextStream out(stdout);
   QTextStream err(stderr);
   if (vantorel::VantorelApp::asksOnlyForText(argumentsOf(argc, argv))) {

@@ -26,6 +26,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/support/ErrorText.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
@@ -288,7 +289,7 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
     return exitFailure;
   } catch (const std::exception& error) {
     // SignalRasterWriteError, whose text names the format and GDAL's reason.
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   return exitSuccess;
@@ -319,7 +320,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   const SiteParameters& parameters = inputs.parameters;
@@ -378,7 +379,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     outcome.result.antennaTilt = inputs.antennaTilt();
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Coverage calculation failed: ") + error.what());
+    printLine(err, "Coverage calculation failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();
@@ -406,7 +407,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     try {
       rendered << environment.paintPicture(request);
     } catch (const std::exception& error) {
-      printLine(err, std::string("Couldn't paint the picture: ") + error.what());
+      printLine(err, "Couldn't paint the picture: " + errorText(error));
       return exitFailure;
     }
   } else {

@@ -14,6 +14,7 @@
 #include "core/profile/RepeaterProfile.h"
 #include "core/raster/SignalRasterError.h"
 #include "core/raster/SignalResampler.h"
+#include "core/support/ErrorText.h"
 
 namespace vantorel::cli {
 
@@ -32,7 +33,7 @@ std::vector<Flag<NetworkOptions>> makeOwnFlags() {
       {.spellings = {"--sites"}, .valueName = "FILE", .section = FlagSection::network,
        .help = "the network's sites: a CSV file with a header line and one row a site; name, lat and lon are "
                "required, antenna_height_m, antenna_gain_dbi, power_w, frequency_mhz, feedline_loss_db, pattern (an "
-               "MSI file, relative to the sites file) and azimuth optional, a blank taking the option's value; at "
+               "MSI file, relative to the sites file), azimuth and downtilt optional, a blank taking the option's value; at "
                "most " + std::to_string(SitesFile::maximumSiteCount) + " sites",
        .store = text(&O::sitesPath, "a file name"), .requiredUnless = profileGiven},
       {.spellings = {"--format"}, .valueName = "FORMAT", .section = FlagSection::network,
@@ -87,7 +88,7 @@ int writeRasterFile(const NetworkOptions& options, const NetworkResult& result, 
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
     return exitFailure;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   return exitSuccess;
@@ -128,6 +129,13 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
+  if (outputIsAnInput(options.run.outputPath,
+                      {{"--sites", options.sitesPath}, {"--profile", options.run.profilePath},
+                       {"--pattern", options.run.antennaPatternPath}},
+                      err)) {
+    return exitUsage;
+  }
+
   // The shared inputs as a run of the first site takes them, so that a value of an
   // option is refused in the words `coverage` refuses it with. Without a sites file
   // the sites are the profile's, whose parameters stand at its first site.
@@ -148,7 +156,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
   if (listed.empty()) {
@@ -156,9 +164,13 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
                        " lists no sites)");
     return exitUsage;
   }
-  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
+  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna,
+                                    shared.withVerticalPattern, 0.0,
                                     shared.bearingCount, shared.samplesPerBearing};
 
+  if (const std::optional<std::string> note = shared.antennaNote()) {
+    printLine(err, *note);
+  }
   std::vector<SiteRunInputs> sites;
   try {
     sites = NetworkSites::resolve(listed, networkInputs);
@@ -207,7 +219,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     outcome = runner.run(sites, networkInputs.modelSettings, layout, callbacks, tasks::CancellationToken());
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Network calculation failed: ") + error.what());
+    printLine(err, "Network calculation failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();

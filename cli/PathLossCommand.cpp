@@ -2,12 +2,14 @@
 
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <string_view>
 
 #include "cli/CommandOutput.h"
 #include "core/engine/itm/LongleyRice.h"
 #include "core/engine/itm/TerrainProfileText.h"
+#include "core/support/ErrorText.h"
 #include "platform/files/Files.h"
 
 namespace vantorel::cli {
@@ -124,6 +126,9 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
   } catch (const TerrainProfileTextError& error) {
     printLine(err, fileText + error.what());
     return exitUsage;
+  } catch (const std::bad_alloc& error) {
+    printLine(err, fileText + errorText(error));
+    return exitFailure;
   } catch (const std::exception& error) {
     printLine(err, std::string("Couldn't read terrain profile ") + error.what());
     return exitFailure;

@@ -10,6 +10,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoCoordinate.h"
 #include "core/run/PathProfileRunner.h"
+#include "core/support/ErrorText.h"
 
 namespace vantorel::cli {
 
@@ -96,7 +97,7 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     printLine(err, error.what());
     return exitUsage;
   } catch (const std::exception& error) {
-    printLine(err, error.what());
+    printLine(err, errorText(error));
     return exitFailure;
   }
 
@@ -128,7 +129,7 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     return exitUsage;
   } catch (const std::exception& error) {
     progressBar.finish();
-    printLine(err, std::string("Path profile failed: ") + error.what());
+    printLine(err, "Path profile failed: " + errorText(error));
     return exitFailure;
   }
   progressBar.finish();

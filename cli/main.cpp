@@ -1,5 +1,6 @@
 // vantorel-cli: the process around runCommandLine().
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,6 +14,10 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, and the normal
+  // error path runs (a message, the temporary file removed, the old file kept),
+  // instead of the signal ending the process with the temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   vantorel::cli::CommandEnvironment environment = vantorel::cli::processCommandEnvironment();

@@ -1,10 +1,8 @@
-# Compiler settings every Vantorel target gets through vantorel_target_defaults().
-#
-# The engine's formulas are checked to the last bit against reference values, so
-# floating-point contraction (fused multiply-add) is switched off explicitly and no
-# option that relaxes IEEE semantics (-ffast-math, -march=native) may be added here.
+# Compiler warnings every Vantorel target gets through vantorel_target_defaults().
+# Floating point is set for the whole tree, and checked, in VantorelFloatingPoint.cmake;
+# no option that relaxes IEEE semantics (-ffast-math, -march=native) may be added here.
 function(vantorel_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(VANTOREL_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -12,8 +12,12 @@
 // the other two give the cost of the full model: each of its evaluations fits the
 // terrain of its whole prefix. SignalGrid/keeps:1 against SignalGrid/keeps:0 is what
 // keeping every sample's score for the signal map costs, at the window's Standard
-// and Terrain detail (72 × 120 and 3600 × 450).
+// and Terrain detail (72 × 120 and 3600 × 450). VerticalPattern/antenna:2 and :3
+// against antenna:1 are what a vertical cut costs, level and tilted, on top of the
+// horizontal cut alone (antenna:0 is the omnidirectional run), at Terrain detail.
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <thread>
 
@@ -46,7 +50,7 @@ SiteParameters parametersFor(PropagationModelType model) {
 }
 
 void runCoverage(benchmark::State& state, PropagationModelType model, std::int64_t bearings, std::int64_t samples,
-                 int threads, bool keepsSignalGrid = true) {
+                 int threads, bool keepsSignalGrid = true, const AntennaOffsets& antenna = {}) {
   std::unique_ptr<tbb::global_control> limit;
   if (threads > 0) {
     limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
@@ -57,7 +61,7 @@ void runCoverage(benchmark::State& state, PropagationModelType model, std::int64
   calculator.keepsSignalGrid = keepsSignalGrid;
   const SiteParameters parameters = parametersFor(model);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(calculator.computeCoverage(parameters));
+    benchmark::DoNotOptimize(calculator.computeCoverage(parameters, antenna));
   }
   state.counters["evaluations/s"] = benchmark::Counter(
       static_cast<double>(bearings * (samples - 1)), benchmark::Counter::kIsIterationInvariantRate);
@@ -123,6 +127,35 @@ void SignalGridTerrainLineOfSight(benchmark::State& state) {
               state.range(0) != 0);
 }
 
+// A 90° sector pointing east, with a vertical cut of a 10° beam: 0.25 dB per
+// degree squared off the horizon, up to 30 dB.
+std::shared_ptr<const AntennaPattern> sectorWithVerticalCut() {
+  auto pattern = std::make_shared<AntennaPattern>();
+  std::array<double, 360> vertical{};
+  for (std::size_t degree = 0; degree < 360; ++degree) {
+    const std::size_t off = degree <= 180 ? degree : 360 - degree;
+    pattern->horizontalLossDb[degree] = off <= 45 ? 0.0 : 20.0;
+    const double fromHorizon = static_cast<double>(std::min(off, 180 - std::min<std::size_t>(off, 180)));
+    vertical[degree] = std::min(30.0, 0.25 * fromHorizon * fromHorizon);
+  }
+  pattern->verticalLossDb = vertical;
+  return pattern;
+}
+// Arguments: the antenna (0 none, 1 the sector's horizontal cut alone, 2 both cuts,
+// 3 both cuts tilted 6° down) and worker threads (0 = all).
+void VerticalPatternTerrainDiffraction(benchmark::State& state) {
+  static const std::shared_ptr<const AntennaPattern> pattern = sectorWithVerticalCut();
+  AntennaOffsets antenna;
+  switch (state.range(0)) {
+    case 1: antenna = makeAntennaOffsets(pattern, 90.0, 0.0, false); break;
+    case 2: antenna = makeAntennaOffsets(pattern, 90.0, 0.0); break;
+    case 3: antenna = makeAntennaOffsets(pattern, 90.0, 6.0); break;
+    default: break;
+  }
+  runCoverage(state, PropagationModelType::terrainDiffraction, 3600, 450, static_cast<int>(state.range(1)), true,
+              antenna);
+}
+
 BENCHMARK(DefaultRunLineOfSight)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultRunDiffraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultRunLongleyRice)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -140,6 +173,8 @@ BENCHMARK(SignalGridTerrainDiffraction)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(SignalGridTerrainLineOfSight)->ArgsProduct({{0, 1}, {1}})->ArgNames({"keeps", "threads"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(VerticalPatternTerrainDiffraction)->ArgsProduct({{0, 1, 2, 3}, {1}})->ArgNames({"antenna", "threads"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(HighResolutionLongleyRice)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
 

@@ -313,17 +313,38 @@ double AntennaPattern::verticalCutLossDb(double angleDegrees) const {
   return interpolatedLossDb(*verticalLossDb, angleDegrees);
 }
 
+namespace {
+
+// The sine and cosine of a tilt, taken once for all the points a run reads the cut
+// toward.
+struct Lean {
+  double sine;
+  double cosine;
+};
+Lean leanOf(double downtiltDegrees) {
+  const double tilt = GeoMath::degreesToRadians(downtiltDegrees);
+  return {std::sin(tilt), std::cos(tilt)};
+}
+
+// The point's depression from the leaned antenna's own horizontal, degrees.
+double leanedDepressionDegrees(double bearingDegrees, double depressionDegrees, double azimuthDegrees,
+                               const Lean& lean) {
+  const double depression = GeoMath::degreesToRadians(depressionDegrees);
+  const double offBoresight = GeoMath::degreesToRadians(bearingDegrees - azimuthDegrees);
+  const double sine = std::sin(depression) * lean.cosine - std::cos(depression) * std::cos(offBoresight) * lean.sine;
+  // Rounding may carry the sine of straight down a hair past 1.
+  return GeoMath::radiansToDegrees(std::asin(std::clamp(sine, -1.0, 1.0)));
+}
+
+}  // namespace
+
 double AntennaPattern::verticalLossTowardDb(double bearingDegrees, double depressionDegrees, double azimuthDegrees,
                                             double downtiltDegrees) const {
   if (downtiltDegrees == 0.0) {
     return verticalCutLossDb(depressionDegrees);
   }
-  const double depression = GeoMath::degreesToRadians(depressionDegrees);
-  const double tilt = GeoMath::degreesToRadians(downtiltDegrees);
-  const double offBoresight = GeoMath::degreesToRadians(bearingDegrees - azimuthDegrees);
-  const double sine = std::sin(depression) * std::cos(tilt) - std::cos(depression) * std::cos(offBoresight) * std::sin(tilt);
-  // Rounding may carry the sine of straight down a hair past 1.
-  return verticalCutLossDb(GeoMath::radiansToDegrees(std::asin(std::clamp(sine, -1.0, 1.0))));
+  return verticalCutLossDb(
+      leanedDepressionDegrees(bearingDegrees, depressionDegrees, azimuthDegrees, leanOf(downtiltDegrees)));
 }
 
 CoverageCalculator::GainOffsetFunction makeGainOffsetFunction(std::shared_ptr<const AntennaPattern> pattern,
@@ -339,10 +360,19 @@ AntennaOffsets makeAntennaOffsets(std::shared_ptr<const AntennaPattern> pattern,
   VANTOREL_PRECONDITION(pattern != nullptr, "antenna offsets need a pattern");
   AntennaOffsets offsets(makeGainOffsetFunction(pattern, azimuthDegrees));
   if (withVerticalPattern && pattern->verticalLossDb) {
-    offsets.verticalLossDb = [pattern = std::move(pattern), azimuthDegrees, downtiltDegrees](double bearingDegrees,
-                                                                                           double depressionDegrees) {
-      return pattern->verticalLossTowardDb(bearingDegrees, depressionDegrees, azimuthDegrees, downtiltDegrees);
-    };
+    // verticalLossTowardDb, its lean's sine and cosine taken once rather than at
+    // every point: the same functions of the same values, so the same losses.
+    if (downtiltDegrees == 0.0) {
+      offsets.verticalLossDb = [pattern = std::move(pattern)](double /*bearingDegrees*/, double depressionDegrees) {
+        return pattern->verticalCutLossDb(depressionDegrees);
+      };
+    } else {
+      offsets.verticalLossDb = [pattern = std::move(pattern), azimuthDegrees, lean = leanOf(downtiltDegrees)](
+                                   double bearingDegrees, double depressionDegrees) {
+        return pattern->verticalCutLossDb(
+            leanedDepressionDegrees(bearingDegrees, depressionDegrees, azimuthDegrees, lean));
+      };
+    }
   }
   return offsets;
 }

@@ -61,8 +61,8 @@ struct AntennaPattern {
   // horizontalLossDb[d]: the loss at d degrees clockwise from boresight, from 0 to
   // maximumLossDb.
   std::array<double, 360> horizontalLossDb{};
-  // verticalLossDb[d]: the loss at d degrees down from the horizon ahead, finite and
-  // not negative; none when the file has no VERTICAL block. An electrical downtilt is
+  // verticalLossDb[d]: the loss at d degrees down from the horizon ahead, from 0 to
+  // maximumLossDb; none when the file has no VERTICAL block. An electrical downtilt is
   // already in it: its peak lies below 0.
   std::optional<std::array<double, 360>> verticalLossDb;
 

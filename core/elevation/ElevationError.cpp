@@ -17,6 +17,8 @@ std::string describe(ElevationError::Kind kind, std::int64_t code, const std::st
       return "Elevation tile had an unexpected size (" + std::to_string(code) + " bytes)";
     case ElevationError::Kind::decompressionFailed:
       return "Could not decompress elevation tile";
+    case ElevationError::Kind::webPage:
+      return "Elevation server sent a web page (HTML), not a tile";
   }
   return "Could not decompress elevation tile";
 }
@@ -42,5 +44,7 @@ ElevationError ElevationError::unexpectedTileSize(std::int64_t byteCount) {
 }
 
 ElevationError ElevationError::decompressionFailed() { return ElevationError(Kind::decompressionFailed, 0, {}); }
+
+ElevationError ElevationError::webPage() { return ElevationError(Kind::webPage, 0, {}); }
 
 }  // namespace vantorel

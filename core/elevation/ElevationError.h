@@ -15,12 +15,14 @@ class ElevationError : public std::runtime_error {
     badServerResponse,    // HTTP status other than 200; payload: the status code
     unexpectedTileSize,   // bytes that form no tile; payload: the byte count
     decompressionFailed,  // any failure of the gzip decoder
+    webPage,              // a web page (HTML) where the tile should be: a login portal, an error page
   };
 
   static ElevationError network(std::string transportErrorDescription);
   static ElevationError badServerResponse(std::int64_t statusCode);
   static ElevationError unexpectedTileSize(std::int64_t byteCount);
   static ElevationError decompressionFailed();
+  static ElevationError webPage();
 
   Kind kind() const { return kind_; }
   // badServerResponse: the status code; unexpectedTileSize: the byte count; else 0.
@@ -31,7 +33,8 @@ class ElevationError : public std::runtime_error {
   // "Network error fetching elevation tile: <transport text>",
   // "Elevation server returned HTTP <code>",
   // "Elevation tile had an unexpected size (<count> bytes)",
-  // "Could not decompress elevation tile".
+  // "Could not decompress elevation tile",
+  // "Elevation server sent a web page (HTML), not a tile".
   std::string errorDescription() const { return what(); }
 
  private:

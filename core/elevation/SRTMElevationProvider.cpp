@@ -35,8 +35,19 @@ namespace {
 // A download is inflated into at most this many bytes: the larger tile.
 constexpr std::uint64_t largestTileBytes = ElevationTile::oneArcSecondFileBytes;
 
-// A temporary cache file unchanged for this long belongs to a writer that died.
-constexpr std::chrono::hours staleTemporaryFileAge{24};
+// Whether a body is markup, not a gzip stream (which starts with the byte 0x1f): a
+// captive portal's login page or a proxy's error page answered with 200, after an
+// optional UTF-8 byte-order mark and white space.
+bool isWebPage(std::span<const std::uint8_t> body) {
+  std::size_t at = 0;
+  if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF) {
+    at = 3;
+  }
+  while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) {
+    ++at;
+  }
+  return at < body.size() && body[at] == '<';
+}
 
 // ".bad-20250101T120000Z": the suffix of a cache entry moved aside now.
 std::string setAsideSuffix() {
@@ -171,6 +182,7 @@ struct SRTMElevationProvider::State {
   std::vector<UnusableCacheFile> unusableCacheFiles;
   std::map<SRTMCell, std::uint64_t> gapSampleCounts;
   std::atomic<std::uint64_t> terrainSampleCount{0};
+  mutable std::atomic<int> lookupsWaitingForAFetch{0};
 
   fs::path cacheFile(const SRTMCell& cell) const { return cacheDirectory / cell.fileName(); }
   std::string remoteURL(const SRTMCell& cell) const { return settings.tileServerURL + cell.remotePath(); }
@@ -277,9 +289,16 @@ struct SRTMElevationProvider::State {
   // fetch goes on for the others.
   std::optional<Outcome> waitForFetch(const std::shared_future<Outcome>& outcome,
                                       const HttpTransferControl& control) const {
-    while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      if (isCancelled(control)) {
-        throw tasks::OperationCancelled();
+    {
+      struct Waiting {
+        std::atomic<int>& count;
+        explicit Waiting(std::atomic<int>& c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+      } waiting(lookupsWaitingForAFetch);
+      while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (isCancelled(control)) {
+          throw tasks::OperationCancelled();
+        }
       }
     }
     try {
@@ -439,6 +458,9 @@ struct SRTMElevationProvider::State {
     if (*response.statusCode != 200) {
       throw ElevationError::badServerResponse(*response.statusCode);
     }
+    if (isWebPage(response.body)) {
+      throw ElevationError::webPage();
+    }
     // Never inflated past the larger tile: a small body may unfold into gigabytes.
     memory::PageBuffer bytes = GzipDecoder::decompress(response.body, static_cast<std::int64_t>(largestTileBytes));
     response.body = {};
@@ -499,7 +521,7 @@ SRTMElevationProvider::SRTMElevationProvider(std::optional<fs::path> cacheDirect
   state_->settings = std::move(settings);
   // Failure is ignored: later cache writes then fail quietly and tiles still arrive.
   files::createDirectories(state_->cacheDirectory);
-  files::removeStaleTemporaryFiles(state_->cacheDirectory, staleTemporaryFileAge);
+  files::removeStaleTemporaryFiles(state_->cacheDirectory, files::staleTemporaryFileAge);
 }
 
 SRTMElevationProvider::~SRTMElevationProvider() = default;
@@ -605,6 +627,8 @@ bool SRTMElevationProvider::ensureTile(const SRTMCell& cell, const HttpTransferC
   state_->resolveTiles(tiles, control);
   return tiles.front().tile.has_value();
 }
+
+int SRTMElevationProvider::lookupsWaitingForAFetch() const { return state_->lookupsWaitingForAFetch.load(); }
 
 DataGapCounts SRTMElevationProvider::dataGapCounts() const {
   DataGapCounts counts;

@@ -118,6 +118,10 @@ class SRTMElevationProvider final : public ElevationProviding {
   // The cache entries found unusable during this provider's life, each once, in the
   // order they were found.
   std::vector<UnusableCacheFile> unusableCacheFiles() const;
+  // How many lookups are waiting, now, for a fetch another lookup makes: a fetch is
+  // shared, so twenty lookups of a tile being downloaded are one fetch and nineteen
+  // waiters. What a caller that must know the lookups have queued up waits on.
+  int lookupsWaitingForAFetch() const;
 
  private:
   struct State;

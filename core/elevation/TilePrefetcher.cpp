@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/elevation/TerrainUnavailableError.h"
+#include "core/support/ErrorText.h"
 #include "core/support/Precondition.h"
 
 namespace vantorel {
@@ -80,7 +81,7 @@ std::string describe(std::exception_ptr error) {
   try {
     std::rethrow_exception(std::move(error));
   } catch (const std::exception& failure) {
-    return failure.what();
+    return errorText(failure);
   } catch (...) {
     return "An unexpected error occurred.";
   }

@@ -12,6 +12,7 @@
 
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
+#include "core/geodesy/AntimeridianCut.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel {
@@ -235,10 +236,20 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
   Json features = Json::array();
   for (const CoverageSector& sector : SectorPolygonBuilder::buildSectors(result)) {
     const CoverageBand* band = findBand(result, sector.bandId);
-    Json ring = Json::array();
-    for (const GeoCoordinate& c : counterClockwiseRing(sector)) {
-      ring.push_back({c.longitude, c.latitude});
+    // A wedge across the antimeridian is cut there into a MultiPolygon (RFC 7946,
+    // §3.1.9); every other wedge is one Polygon.
+    const std::vector<std::vector<GeoCoordinate>> parts = AntimeridianCut::cutRing(counterClockwiseRing(sector));
+    Json polygons = Json::array();
+    for (const std::vector<GeoCoordinate>& part : parts) {
+      Json ring = Json::array();
+      for (const GeoCoordinate& c : part) {
+        ring.push_back({c.longitude, c.latitude});
+      }
+      polygons.push_back(Json::array({std::move(ring)}));
     }
+    Json geometry = parts.size() == 1
+                        ? Json{{"type", "Polygon"}, {"coordinates", std::move(polygons.at(0))}}
+                        : Json{{"type", "MultiPolygon"}, {"coordinates", std::move(polygons)}};
     Json properties = {
         {"bandId", sector.bandId},
         {"label", band ? band->label : sector.bandId},
@@ -250,7 +261,7 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
     features.push_back({
         {"type", "Feature"},
         {"id", sector.id},
-        {"geometry", {{"type", "Polygon"}, {"coordinates", Json::array({std::move(ring)})}}},
+        {"geometry", std::move(geometry)},
         {"properties", std::move(properties)},
     });
   }
@@ -289,15 +300,22 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
       }
       out << "      <Placemark>\n"
           << "        <name>" << escapeXML(sector.id) << "</name>\n"
-          << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n"
-          << "        <Polygon><tessellate>1</tessellate><outerBoundaryIs><LinearRing><coordinates>";
-      bool first = true;
-      for (const GeoCoordinate& c : counterClockwiseRing(sector)) {
-        out << (first ? "" : " ") << kmlCoordinate(c);
-        first = false;
+          << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n";
+      // Cut at the antimeridian as the GeoJSON is: one Polygon each side of it.
+      const std::vector<std::vector<GeoCoordinate>> parts = AntimeridianCut::cutRing(counterClockwiseRing(sector));
+      const bool cut = parts.size() > 1;
+      out << (cut ? "        <MultiGeometry>\n" : "");
+      for (const std::vector<GeoCoordinate>& part : parts) {
+        out << (cut ? "          " : "        ")
+            << "<Polygon><tessellate>1</tessellate><outerBoundaryIs><LinearRing><coordinates>";
+        bool first = true;
+        for (const GeoCoordinate& c : part) {
+          out << (first ? "" : " ") << kmlCoordinate(c);
+          first = false;
+        }
+        out << "</coordinates></LinearRing></outerBoundaryIs></Polygon>\n";
       }
-      out << "</coordinates></LinearRing></outerBoundaryIs></Polygon>\n"
-          << "      </Placemark>\n";
+      out << (cut ? "        </MultiGeometry>\n" : "") << "      </Placemark>\n";
     }
     out << "    </Folder>\n";
   }

@@ -35,6 +35,8 @@ std::string columnOf(RunInput input, const NetworkSite& site) {
       return site.frequencyMHz ? std::string(Column::frequency) : "";
     case RunInput::antennaAzimuth:
       return site.antennaAzimuthDegrees ? std::string(Column::azimuth) : "";
+    case RunInput::antennaDowntilt:
+      return site.antennaDowntiltDegrees ? std::string(Column::downtilt) : "";
     default:
       return "";
   }
@@ -59,6 +61,11 @@ double azimuthOf(const NetworkSite& site, const NetworkInputs& shared) {
                                                             : RunDefaults::antennaAzimuthDegrees);
 }
 
+double downtiltOf(const NetworkSite& site, const NetworkInputs& shared) {
+  return site.antennaDowntiltDegrees.value_or(shared.antenna ? shared.antenna->downtiltDegrees
+                                                             : RunDefaults::antennaDowntiltDegrees);
+}
+
 }  // namespace
 
 NetworkSiteRefusal::NetworkSiteRefusal(const NetworkSite& site, std::string column, const std::string& problem)
@@ -70,17 +77,30 @@ SitePatternError::SitePatternError(std::string siteName, std::filesystem::path f
       siteName_(std::move(siteName)),
       file_(std::move(file)) {}
 
-CoverageCalculator::GainOffsetFunction SiteRunInputs::gainOffsetFunction() const {
+AntennaOffsets SiteRunInputs::antennaOffsets() const {
+  AntennaOffsets offsets;
+  if (pattern) {
+    offsets = makeAntennaOffsets(pattern, antennaAzimuthDegrees, antennaDowntiltDegrees, withVerticalPattern);
+  }
   if (feedlineLossDb == 0.0) {
-    return pattern ? makeGainOffsetFunction(pattern, antennaAzimuthDegrees) : CoverageCalculator::GainOffsetFunction();
+    return offsets;
   }
   // The feed line takes its loss from the power whichever way the antenna points.
-  if (!pattern) {
-    return [loss = feedlineLossDb](double) { return -loss; };
+  if (!offsets.gainOffsetDbForBearing) {
+    offsets.gainOffsetDbForBearing = [loss = feedlineLossDb](double) { return -loss; };
+  } else {
+    offsets.gainOffsetDbForBearing = [offset = std::move(offsets.gainOffsetDbForBearing),
+                                      loss = feedlineLossDb](double bearing) { return offset(bearing) - loss; };
   }
-  return [offset = makeGainOffsetFunction(pattern, antennaAzimuthDegrees), loss = feedlineLossDb](double bearing) {
-    return offset(bearing) - loss;
-  };
+  return offsets;
+}
+
+std::optional<AntennaTilt> SiteRunInputs::antennaTilt() const {
+  if (!pattern) {
+    return std::nullopt;
+  }
+  return antennaTiltOf(DirectionalAntenna{*pattern, antennaAzimuthDegrees, antennaDowntiltDegrees},
+                       withVerticalPattern, parameters.propagationModel);
 }
 
 namespace NetworkSites {
@@ -91,10 +111,15 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
       throw NetworkSiteRefusal(site, std::string(SitesFile::Column::azimuth),
                                "an azimuth turns a directional antenna's pattern, and this site has none");
     }
-    const std::optional<double> azimuth =
-        hasPattern(site, shared) ? std::optional(azimuthOf(site, shared)) : std::nullopt;
-    if (const std::optional<RunRefusal> refused =
-            RunRefusals::check(parametersOf(site, shared.parameters), azimuth, shared.modelSettings)) {
+    if (site.antennaDowntiltDegrees && !hasPattern(site, shared)) {
+      throw NetworkSiteRefusal(site, std::string(SitesFile::Column::downtilt),
+                               "a downtilt leans a directional antenna's pattern, and this site has none");
+    }
+    const bool directional = hasPattern(site, shared);
+    const std::optional<double> azimuth = directional ? std::optional(azimuthOf(site, shared)) : std::nullopt;
+    const std::optional<double> downtilt = directional ? std::optional(downtiltOf(site, shared)) : std::nullopt;
+    if (const std::optional<RunRefusal> refused = RunRefusals::check(parametersOf(site, shared.parameters), azimuth,
+                                                                     shared.modelSettings, downtilt)) {
       throw NetworkSiteRefusal(site, columnOf(refused->input, site), refused->message);
     }
   }
@@ -110,6 +135,8 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
     inputs.parameters = parametersOf(site, shared.parameters);
     inputs.feedlineLossDb = site.feedlineLossDb.value_or(shared.feedlineLossDb);
     inputs.antennaAzimuthDegrees = azimuthOf(site, shared);
+    inputs.antennaDowntiltDegrees = downtiltOf(site, shared);
+    inputs.withVerticalPattern = shared.withVerticalPattern;
     if (site.antennaPatternFile) {
       auto [entry, fresh] = read.try_emplace(*site.antennaPatternFile);
       if (fresh) {

@@ -27,8 +27,10 @@ struct NetworkSite {
   // one of the two.
   std::optional<std::filesystem::path> antennaPatternFile;
   std::optional<AntennaPattern> antennaPattern;
-  // Where its pattern (its own, or the shared one) points.
+  // Where its pattern (its own, or the shared one) points, and how far it is
+  // leaned forward (DirectionalAntenna).
   std::optional<double> antennaAzimuthDegrees;
+  std::optional<double> antennaDowntiltDegrees;
   // The line of the sites file the site was read from, for a refusal of one of its
   // values found later; 0 when it came from elsewhere.
   std::size_t sourceLine = 0;

@@ -166,6 +166,9 @@ const std::vector<NumberColumn>& numberColumns() {
        [](NetworkSite& site, double v) { site.feedlineLossDb = v; }},
       {Column::azimuth, [](double v) { return isValidAzimuth(v); }, "is not at least 0 and less than 360 degrees",
        [](NetworkSite& site, double v) { site.antennaAzimuthDegrees = v; }},
+      {Column::downtilt, [](double v) { return isValidDowntilt(v); },
+       "is not from -" + number(maximumDowntiltDegrees) + " to " + number(maximumDowntiltDegrees) + " degrees",
+       [](NetworkSite& site, double v) { site.antennaDowntiltDegrees = v; }},
   };
   return columns;
 }
@@ -185,8 +188,9 @@ struct Header {
 
 bool isKnownColumn(std::string_view name) {
   using namespace SitesFile::Column;
-  static constexpr std::array known{SitesFile::Column::name, latitude,  longitude, antennaHeight, antennaGain,
-                                    transmitPower,           frequency, feedlineLoss, pattern,    azimuth};
+  static constexpr std::array known{SitesFile::Column::name, latitude,     longitude, antennaHeight,
+                                    antennaGain,             transmitPower, frequency, feedlineLoss,
+                                    pattern,                 azimuth,       downtilt};
   return std::find(known.begin(), known.end(), name) != known.end();
 }
 

@@ -3,9 +3,9 @@
 // A network's sites as a CSV file, one row a site, the first line naming the
 // columns:
 //
-//     name,lat,lon,antenna_height_m,power_w,pattern,azimuth
-//     Mount Alpha,36.58,-118.29,30,50,,
-//     "Bravo, north",36.91,-118.02,,25,panel.msi,45
+//     name,lat,lon,antenna_height_m,power_w,pattern,azimuth,downtilt
+//     Mount Alpha,36.58,-118.29,30,50,,,
+//     "Bravo, north",36.91,-118.02,,25,panel.msi,45,2
 //
 // `name`, `lat` and `lon` are required; the other columns (in any order, each
 // optional) set a value for their row: an empty cell, or a column that is not
@@ -56,6 +56,7 @@ inline constexpr std::string_view frequency = "frequency_mhz";
 inline constexpr std::string_view feedlineLoss = "feedline_loss_db";
 inline constexpr std::string_view pattern = "pattern";
 inline constexpr std::string_view azimuth = "azimuth";
+inline constexpr std::string_view downtilt = "downtilt";
 }  // namespace Column
 
 // A network is at most this many sites: a region's whole repeater directory, and
@@ -76,7 +77,7 @@ inline constexpr std::size_t maximumNameBytes = maximumSiteNameBytes;
 // that does not read (NumberText::read) or lies outside its range (lat from -90 to
 // 90, lon from -180 to 180, and RunRefusals' bounds for the antenna height,
 // gain, power and frequency; a feedline loss of 0 or more; an azimuth from 0 up
-// to 360); no sites at all; more than maximumSiteCount.
+// to 360; a downtilt from -30 to 30); no sites at all; more than maximumSiteCount.
 std::vector<NetworkSite> parse(std::string_view text, const std::filesystem::path& folder);
 
 // parse() of the file at `path`, patterns relative to its folder. Throws

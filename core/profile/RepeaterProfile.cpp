@@ -169,7 +169,7 @@ json directionalAntennaJSON(const DirectionalAntenna& antenna) {
   return object;
 }
 
-// 360 losses in dB below the peak under `key`, each finite and 0 or more.
+// 360 losses in dB below the peak under `key`, each from 0 to maximumLossDb.
 std::array<double, 360> patternCutFromJSON(const json& object, const char* key) {
   const json& losses = JsonFields::list(JsonFields::required(object, key), key);
   std::array<double, 360> cut{};
@@ -219,6 +219,7 @@ constexpr std::string_view sitePowerKey = "transmitPowerWatts";
 constexpr std::string_view siteFrequencyKey = "frequencyMHz";
 constexpr std::string_view siteFeedlineLossKey = "feedlineLossDb";
 constexpr std::string_view siteAzimuthKey = "antennaAzimuthDegrees";
+constexpr std::string_view siteDowntiltKey = "antennaDowntiltDegrees";
 constexpr std::string_view sitePatternKey = "antennaPattern";
 
 json siteJSON(const NetworkSite& site) {
@@ -245,10 +246,20 @@ json siteJSON(const NetworkSite& site) {
     }
     object[std::string(siteAzimuthKey)] = *site.antennaAzimuthDegrees;
   }
+  if (site.antennaDowntiltDegrees) {
+    if (!isValidDowntilt(*site.antennaDowntiltDegrees)) {
+      throw ProfileFormatError("The antenna downtilt of site \"" + site.name + "\" (" +
+                               std::to_string(*site.antennaDowntiltDegrees) +
+                               ") is not from -30 to 30 degrees, so the profile cannot be written.");
+    }
+    object[std::string(siteDowntiltKey)] = *site.antennaDowntiltDegrees;
+  }
   if (site.antennaPattern) {
-    // The same object as the profile's own pattern; the site's azimuth is its own key.
+    // The same object as the profile's own pattern; the site's azimuth and downtilt
+    // are keys of their own.
     object[std::string(sitePatternKey)] = directionalAntennaJSON(
-        DirectionalAntenna{*site.antennaPattern, site.antennaAzimuthDegrees.value_or(RunDefaults::antennaAzimuthDegrees)});
+        DirectionalAntenna{*site.antennaPattern, site.antennaAzimuthDegrees.value_or(RunDefaults::antennaAzimuthDegrees),
+                           site.antennaDowntiltDegrees.value_or(RunDefaults::antennaDowntiltDegrees)});
   }
   return object;
 }
@@ -273,6 +284,10 @@ NetworkSite siteFromJSON(const json& element) {
   take(siteFrequencyKey, site.frequencyMHz);
   take(siteFeedlineLossKey, site.feedlineLossDb);
   take(siteAzimuthKey, site.antennaAzimuthDegrees);
+  take(siteDowntiltKey, site.antennaDowntiltDegrees);
+  if (site.antennaDowntiltDegrees && !isValidDowntilt(*site.antennaDowntiltDegrees)) {
+    throw Error(siteDowntiltKey, "must be from -30 to 30 degrees");
+  }
   if (site.antennaAzimuthDegrees && !isValidAzimuth(*site.antennaAzimuthDegrees)) {
     throw Error(siteAzimuthKey, "must be at least 0 and less than 360 degrees");
   }
@@ -438,18 +453,21 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
       }
     }
     if (const auto detail = document.find("detail"); detail != document.end() && !detail->is_null()) {
-      const auto text = detail->get<std::string>();
-      const auto read = fromRawValue<AnalysisDetail>(text);
+      const std::string detailText = text(*detail, "detail");
+      const auto read = fromRawValue<AnalysisDetail>(detailText);
       if (!read) {
-        throw ProfileFormatError("The value of \"detail\" (\"" + text + "\") is not standard, fine or terrain.");
+        throw ProfileFormatError("The value of \"detail\" (\"" + detailText + "\") is not standard, fine or terrain.");
       }
       profile.detail = *read;
     }
     return profile;
-  } catch (const json::exception& error) {
-    // JsonFields::Error is the plain sentence; the library's own texts do not arise
-    // from a parsed document read field by field, but are passed on if they do.
+  } catch (const JsonFields::Error& error) {
     throw ProfileFormatError(error.what());
+  } catch (const json::exception&) {
+    // Every field is read through JsonFields, whose Error is the plain sentence; a
+    // library exception would mean a field read around it, and its own text
+    // ("[json.exception.type_error.302] ...") is no sentence for a user.
+    throw ProfileFormatError("the file holds a value of the wrong type");
   }
 }
 

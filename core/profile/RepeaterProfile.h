@@ -51,9 +51,9 @@ struct RepeaterProfile {
   // window's panel; a reader that predates the key loads that one). Each site is
   // {"name", "location", and what it sets for itself: "antennaHeightAboveGroundMeters",
   // "antennaGainDbi", "transmitPowerWatts", "frequencyMHz", "feedlineLossDb",
-  // "antennaAzimuthDegrees" and its own "antennaPattern" (as the profile's own
-  // key holds one)}. A site's pattern travels in the file, so a site must hold its
-  // pattern itself, not a file name, to be written.
+  // "antennaAzimuthDegrees", "antennaDowntiltDegrees" and its own "antennaPattern"
+  // (as the profile's own key holds one)}. A site's pattern travels in the file, so
+  // a site must hold its pattern itself, not a file name, to be written.
   std::vector<NetworkSite> sites;
 
   // Per-band figures of a result, strongest band first (stable among equal strengths).

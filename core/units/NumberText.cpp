@@ -1,5 +1,6 @@
 #include "core/units/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -65,6 +66,25 @@ std::string fixed(double value, int digitsAfterPoint) {
   const auto result =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digitsAfterPoint);
   return std::string(buffer.data(), result.ptr);
+}
+
+std::string trimmed(double value, int mostDigits, int fewestDigits) {
+  std::string text = fixed(value, mostDigits);
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) {
+    const std::size_t shortest = point + 1 + static_cast<std::size_t>(std::max(fewestDigits, 0));
+    while (text.size() > shortest && text.back() == '0') {
+      text.pop_back();
+    }
+    if (text.back() == '.') {
+      text.pop_back();
+    }
+  }
+  // "-0.00" rounded from a tiny negative value says nothing a plain 0 does not.
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+    text.erase(0, 1);
+  }
+  return text;
 }
 
 }  // namespace vantorel::NumberText

@@ -134,6 +134,9 @@ AtomicFile::AtomicFile(fs::path destination) : destination_(std::move(destinatio
     return;
   }
 
+  // What killed writers of this file left beside it.
+  removeStaleTemporaryFilesOf(replaced_, staleTemporaryFileAge);
+
   // A hidden name no other writer uses: this process's id and a per-process
   // counter. A leftover of a crashed process that had the same id is stepped over.
   static std::atomic<std::uint64_t> sequence{0};
@@ -166,7 +169,17 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::commit(std::span<const std::uint8_t> content) {
-  const auto fail = [this](const char* what, int error) { throwFileError(what, destination_, error); };
+  // A failed commit takes its temporary file away at once, not only when the object
+  // goes: the caller may keep it while it reports the failure.
+  const auto fail = [this](const char* what, int error) {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+    ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    throwFileError(what, destination_, error);
+  };
 
   if (inPlace_) {
     commitInPlace(content);
@@ -235,7 +248,11 @@ void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> con
   AtomicFile(path).commit(content);
 }
 
-void removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age) {
+namespace {
+
+// Removes the stale temporary files in `folder` whose names `belongs` accepts.
+template <class Belongs>
+void removeStale(const fs::path& folder, std::chrono::seconds age, Belongs belongs) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) {
@@ -247,7 +264,8 @@ void removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age)
       return;
     }
     const fs::path& path = entries->path();
-    if (!isTemporaryName(path.filename().string())) {
+    const std::string name = path.filename().string();
+    if (!isTemporaryName(name) || !belongs(name)) {
       continue;
     }
     struct stat status {};
@@ -259,6 +277,22 @@ void removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age)
       ::unlink(path.c_str());
     }
   }
+}
+
+}  // namespace
+
+void removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age) {
+  removeStale(folder, age, [](const std::string&) { return true; });
+}
+
+void removeStaleTemporaryFilesOf(const fs::path& file, std::chrono::seconds age) {
+  const std::string stem = "." + file.filename().string() + std::string(temporaryNameMark);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  // The stem must be followed by the counters alone: ".a.partial-1.partial-2-3" is
+  // a temporary file of "a.partial-1", not of "a".
+  removeStale(folder, age, [&stem](const std::string& name) {
+    return name.starts_with(stem) && name.find(temporaryNameMark, stem.size()) == std::string::npos;
+  });
 }
 
 }  // namespace vantorel::files

@@ -14,6 +14,12 @@ namespace vantorel::files {
 // full disk or a size limit mid-write leaves no partial file under the name, and the
 // temporary file is removed on every failure.
 //
+// A writer killed mid-write (SIGKILL, a power cut) leaves its temporary file behind;
+// each AtomicFile removes those of the file it replaces that are older than
+// staleTemporaryFileAge, so they do not pile up beside an output. (A size limit or
+// a full disk is no such case: the process ignores SIGXFSZ, the write fails with
+// EFBIG and the temporary file goes at once.)
+//
 // Which file is replaced is decided once, at construction: the destination, or when
 // the destination is a symbolic link, the file the link finally points to (the link
 // itself stays and shows the new content). A replaced file keeps its permission
@@ -44,7 +50,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Writes `content` to the temporary file, flushes it and renames it over the file
-  // being replaced. On failure that file is unchanged. Call at most once.
+  // being replaced. On failure that file is unchanged and the temporary file is
+  // gone. Call at most once.
   void commit(std::span<const std::uint8_t> content);
   void commit(std::string_view content);
 
@@ -61,6 +68,10 @@ class AtomicFile {
   bool committed_ = false;
 };
 
+// A temporary file unchanged for this long belongs to a writer that died: a live one
+// touches its file all the time.
+inline constexpr std::chrono::hours staleTemporaryFileAge{24};
+
 // AtomicFile(path).commit(content) in one call.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> content);
 
@@ -72,5 +83,9 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 // merely holds ".partial-" stays. Only regular files are removed, links and folders
 // of such names are left; every failure is ignored.
 void removeStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds age);
+
+// The same for the temporary files of `file` alone (".<its name>.partial-…" beside
+// it); those of other files in its folder stay.
+void removeStaleTemporaryFilesOf(const std::filesystem::path& file, std::chrono::seconds age);
 
 }  // namespace vantorel::files

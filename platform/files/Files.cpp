@@ -121,7 +121,9 @@ memory::PageBuffer readFileUpTo(const fs::path& path, std::size_t maximumBytes) 
         break;
       }
       memory::PageBuffer larger(std::min(content.size() * 2 + static_cast<std::size_t>(count), limit));
-      std::memcpy(larger.data(), content.data(), filled);
+      if (filled > 0) {  // an empty buffer (a pipe's, whose size is 0) may have no storage
+        std::memcpy(larger.data(), content.data(), filled);
+      }
       std::memcpy(larger.data() + filled, probe, static_cast<std::size_t>(count));
       filled += static_cast<std::size_t>(count);
       content = std::move(larger);

@@ -17,11 +17,13 @@ namespace vantorel {
 namespace {
 
 constexpr double captionHeight = 46.0;
-// The Longley-Rice model's two lines below the path's.
-constexpr double longleyRiceCaptionHeight = 30.0;
+// One more line below the path's: the vertical pattern's, each of the Longley-Rice
+// model's two.
+constexpr double captionLineHeight = 15.0;
 
 double captionHeightOf(const PathProfile& profile) {
-  return captionHeight + (profile.longleyRice ? longleyRiceCaptionHeight : 0.0);
+  return captionHeight + (profile.verticalPattern ? captionLineHeight : 0.0) +
+         (profile.longleyRice ? 2.0 * captionLineHeight : 0.0);
 }
 constexpr double leftAxisWidth = 64.0;
 constexpr double bottomAxisHeight = 40.0;
@@ -130,11 +132,17 @@ void paintCaption(QPainter& painter, const QRectF& area, const PathProfile& prof
   painter.setPen(PathProfileRenderer::axisColor);
   const double pathBaseline = baseline + 6.0 + captionMetrics.ascent();
   painter.drawText(QPointF(area.left() + leftAxisWidth, pathBaseline), PathProfileRenderer::pathText(profile, units));
+  const double line = captionMetrics.height();
+  double nextBaseline = pathBaseline + line;
+  if (profile.verticalPattern) {
+    painter.drawText(QPointF(area.left() + leftAxisWidth, nextBaseline),
+                     PathProfileRenderer::verticalPatternText(profile));
+    nextBaseline += line;
+  }
   if (profile.longleyRice) {
-    const double line = captionMetrics.height();
-    painter.drawText(QPointF(area.left() + leftAxisWidth, pathBaseline + line),
+    painter.drawText(QPointF(area.left() + leftAxisWidth, nextBaseline),
                      PathProfileRenderer::longleyRiceModeText(profile));
-    painter.drawText(QPointF(area.left() + leftAxisWidth, pathBaseline + 2.0 * line),
+    painter.drawText(QPointF(area.left() + leftAxisWidth, nextBaseline + line),
                      PathProfileRenderer::longleyRiceHorizonsText(profile, units));
   }
 }
@@ -212,6 +220,19 @@ QString pathText(const PathProfile& profile, UnitSystem units) {
   QString text = QString::asprintf("%.2f %s at %.1f°", shown, distanceUnitLabel(units).data(), profile.bearingDegrees);
   if (profile.beyondAnalysisRange) {
     text += QStringLiteral(" — beyond the analysis range");
+  }
+  return text;
+}
+
+QString verticalPatternText(const PathProfile& profile) {
+  if (!profile.verticalPattern) {
+    return {};
+  }
+  const double depression = profile.verticalPattern->depressionDegrees;
+  QString text = QString::asprintf("%.1f° %s the antenna: vertical pattern %.1f dB down", std::fabs(depression),
+                                   depression < 0.0 ? "above" : "below", profile.verticalPattern->lossDb);
+  if (profile.siteParameters.propagationModel == PropagationModelType::simpleLineOfSight) {
+    text += QStringLiteral(" (not in a clearance)");
   }
   return text;
 }

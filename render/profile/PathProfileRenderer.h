@@ -34,8 +34,8 @@ struct PathProfileChartLayout {
 // the straight antenna-to-antenna line with the first Fresnel zone around it, the
 // antennas, the diffraction edges (or, under line of sight, the point of least
 // clearance; under Longley-Rice, the two horizons) and a caption with the score and
-// its band, and under Longley-Rice the propagation mode, the reference attenuation
-// and the horizons. Distances and heights are
+// its band, with a vertical pattern the point's angle and loss in it, and under
+// Longley-Rice the propagation mode, the reference attenuation and the horizons. Distances and heights are
 // labelled in `units`. Paints into any QPainter (a widget, a QImage).
 namespace PathProfileRenderer {
 
@@ -55,6 +55,10 @@ QString scoreText(const PathProfile& profile);
 QString bandText(const PathProfile& profile);
 // "7.46 mi at 87.4°", and "beyond the analysis range" when it is.
 QString pathText(const PathProfile& profile, UnitSystem units);
+// With a vertical pattern: "8.7° below the antenna: vertical pattern 14.3 dB down"
+// (under line of sight, whose clearance takes no loss, followed by "(not in a
+// clearance)"); empty otherwise.
+QString verticalPatternText(const PathProfile& profile);
 // Under Longley-Rice: "Diffraction, reference attenuation 23.4 dB"; empty otherwise.
 QString longleyRiceModeText(const PathProfile& profile);
 // Under Longley-Rice: "Horizons 3.20 mi from the site (0.25°), 1.10 mi from the

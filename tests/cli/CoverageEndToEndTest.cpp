@@ -379,6 +379,30 @@ TEST_F(CoverageEndToEnd, ProgramLoadsQtOnlyToPaintAPicture) {
 }
 #endif
 
+// Under a file-size limit the write fails as any other failed write does: a message,
+// status 1, the old file kept and no temporary file left. Before, SIGXFSZ ended the
+// program with its temporary file beside the output.
+TEST(ProgramUnderAFileSizeLimit, FailsTheWriteCleanly) {
+  TemporaryFolder folder;
+  writeWholeFile(folder / "terrain.txt", "2 100 5 6 7\n");
+  writeWholeFile(folder / "loss.json", "the previous result\n");
+  const std::string command = "ulimit -f 0; exec " + std::string(VANTOREL_CLI_PATH) + " path-loss --terrain '" +
+                              (folder / "terrain.txt").string() +
+                              "' --tx-height-m 10 --rx-height-m 2 --frequency-mhz 146 -o '" +
+                              (folder / "loss.json").string() + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string err;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(err, "vantorel-cli: Couldn't write " + (folder / "loss.json").string() + ": File too large\n");
+  EXPECT_EQ(readWholeFile(folder / "loss.json"), "the previous result\n");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"loss.json", "terrain.txt"}));
+}
+
 TEST_F(CoverageEndToEnd, ProgramExitCodesForHelpAndBadUsage) {
   const std::string program = VANTOREL_CLI_PATH;
   const auto exitCodeOf = [](const std::string& command) {

@@ -3,6 +3,7 @@
 // replaced only by a complete result.
 
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ TEST(CoverageRun, FailedLookupEndsTheRunWithTheErrorsDescription) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "vantorel-cli: Coverage calculation failed: Elevation server returned HTTP 503\n");
   EXPECT_EQ(run.out, "") << "no partial result on standard output";
+}
+
+// A failure whose what() is only the library's name for it is said in words.
+TEST(CoverageRun, RunningOutOfMemoryIsSaidInWords) {
+  RecordingSourceFactory factory(std::make_shared<ScriptedTerrain>([](const GeoCoordinate&) -> double {
+    throw std::bad_alloc();
+  }));
+  const CliRun run = runCli(smallRun(), factory.environment());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "vantorel-cli: Coverage calculation failed: Not enough memory\n");
 }
 
 TEST(CoverageRun, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {

@@ -103,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                         "-117.5", "-o", out};
                       },
                       "--profile"},
+        InputAsOutput{"networkSites", "net.csv", "name,lat,lon\nA,35.5,-117.5\nB,35.6,-117.4\n", sameName,
+                      [](const std::string& in, const std::string& out) {
+                        return std::vector<std::string>{"network", "--sites", in, "-o", out};
+                      },
+                      "--sites"},
         InputAsOutput{"pathLossTerrain", "terrain.txt", "2 100 1 2 3\n", sameName,
                       [](const std::string& in, const std::string& out) {
                         return std::vector<std::string>{"path-loss", "--terrain", in, "--tx-height-m", "10",

@@ -10,6 +10,7 @@
 
 #include "core/export/SignalRasterWriters.h"
 #include "core/raster/SignalResampler.h"
+#include "core/support/ErrorText.h"
 
 namespace vantorel {
 
@@ -114,7 +115,7 @@ FileDialogOutcome CoverageExportDocument::writeSignalMap(const QString& filePath
     return FileDialogOutcome::failure(QString::fromStdString(error.code().message()));
   } catch (const std::exception& error) {
     // SignalRasterError (near the poles, across the antimeridian) or GDAL's failure.
-    return FileDialogOutcome::failure(QString::fromUtf8(error.what()));
+    return FileDialogOutcome::failure(QString::fromStdString(errorText(error)));
   }
   return FileDialogOutcome::success(filePath);
 }

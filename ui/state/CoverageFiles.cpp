@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "core/antenna/AntennaPattern.h"
+#include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/CoverageNetwork.h"
@@ -42,9 +43,7 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
     profile.bandMetrics = run_.resultIsOutdated() ? std::vector<RepeaterProfile::BandMetric>()
                                                   : RepeaterProfile::bandMetricsOf(*result);
   }
-  if (const auto& pattern = inputs_.antennaPattern()) {
-    profile.directionalAntenna = DirectionalAntenna{*pattern, inputs_.antennaAzimuthDegrees()};
-  }
+  profile.directionalAntenna = inputs_.directionalAntenna();
   profile.detail = inputs_.analysisDetail();
   profile.sites = network_.sites();
   return RepeaterProfileDocument(std::move(profile));
@@ -76,7 +75,7 @@ void CoverageFiles::handleImportResult(const FileDialogOutcome& result) {
   try {
     profile = RepeaterProfileDocument::readFile(result.filePath()).profile();
   } catch (const std::exception& error) {
-    messages_.setErrorMessage("Couldn't load profile: " + messageText(error.what()));
+    messages_.setErrorMessage("Couldn't load profile: " + messageText(errorText(error)));
     return;
   }
   inputs_.applyProfile(*profile);
@@ -128,7 +127,7 @@ void CoverageFiles::loadAntennaPattern(const QString& filePath) {
         AntennaPattern::readFile(std::filesystem::path(QFile::encodeName(filePath).toStdString())));
   } catch (const std::exception& error) {
     messages_.setErrorMessage(
-        "Couldn't load antenna pattern " + QFileInfo(filePath).fileName() + ": " + messageText(error.what()),
+        "Couldn't load antenna pattern " + QFileInfo(filePath).fileName() + ": " + messageText(errorText(error)),
         RunInput::antennaPattern);
     return;
   }

@@ -1,5 +1,7 @@
 #include "ui/state/CoverageInputs.h"
 
+#include "ui/state/RefusalWording.h"
+
 #include "core/run/RunRefusals.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/NumberText.h"
@@ -76,19 +78,28 @@ std::optional<SiteParameters> CoverageInputs::validatedRunParameters(RunRefusal&
     return std::nullopt;
   }
   const auto patternAzimuth = antennaPattern_ ? std::optional<double>(antennaAzimuthDegrees_) : std::nullopt;
-  if (auto refused = RunRefusals::check(*parameters, patternAzimuth, modelSettings())) {
+  const auto patternDowntilt = antennaPattern_ ? std::optional<double>(antennaDowntiltDegrees_) : std::nullopt;
+  if (auto refused = RunRefusals::check(*parameters, patternAzimuth, modelSettings(), patternDowntilt)) {
     refusal = std::move(*refused);
+    refusal.message = RefusalWording::inUnits(refusal, unitSystem_, *parameters, modelSettings());
     return std::nullopt;
   }
   return parameters;
 }
 
-CoverageCalculator::GainOffsetFunction CoverageInputs::gainOffsetFunction() const {
+AntennaOffsets CoverageInputs::antennaOffsets() const {
   // No pattern: no function at all, so the run is exactly the omnidirectional one.
   if (!antennaPattern_) {
     return {};
   }
-  return makeGainOffsetFunction(antennaPattern_, antennaAzimuthDegrees_);
+  return makeAntennaOffsets(antennaPattern_, antennaAzimuthDegrees_, antennaDowntiltDegrees_);
+}
+
+std::optional<DirectionalAntenna> CoverageInputs::directionalAntenna() const {
+  if (!antennaPattern_) {
+    return std::nullopt;
+  }
+  return DirectionalAntenna{*antennaPattern_, antennaAzimuthDegrees_, antennaDowntiltDegrees_};
 }
 
 CoverageInputs::Derived CoverageInputs::derived() const {
@@ -164,9 +175,11 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   if (profile.directionalAntenna) {
     setAntennaPattern(std::make_shared<const AntennaPattern>(profile.directionalAntenna->pattern));
     setAntennaAzimuthDegrees(profile.directionalAntenna->azimuthDegrees);
+    setAntennaDowntiltDegrees(profile.directionalAntenna->downtiltDegrees);
   } else {
     setAntennaPattern(nullptr);
     setAntennaAzimuthDegrees(RunDefaults::antennaAzimuthDegrees);
+    setAntennaDowntiltDegrees(RunDefaults::antennaDowntiltDegrees);
   }
   setAnalysisDetail(profile.detail);
   setLongleyRiceSettings(profile.modelSettings.longleyRice);

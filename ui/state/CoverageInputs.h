@@ -60,6 +60,8 @@ class CoverageInputs final : public QObject {
                  receiverAntennaGainDbiChanged)
   Q_PROPERTY(double antennaAzimuthDegrees READ antennaAzimuthDegrees WRITE setAntennaAzimuthDegrees NOTIFY
                  antennaAzimuthDegreesChanged)
+  Q_PROPERTY(double antennaDowntiltDegrees READ antennaDowntiltDegrees WRITE setAntennaDowntiltDegrees NOTIFY
+                 antennaDowntiltDegreesChanged)
   Q_PROPERTY(vantorel::AnalysisDetail analysisDetail READ analysisDetail WRITE setAnalysisDetail NOTIFY
                  analysisDetailChanged)
   Q_PROPERTY(double antennaHeightDisplay READ antennaHeightDisplay WRITE setAntennaHeightDisplay NOTIFY
@@ -123,6 +125,13 @@ class CoverageInputs final : public QObject {
   void setAntennaAzimuthDegrees(double degrees) {
     write(antennaAzimuthDegrees_, degrees, &CoverageInputs::antennaAzimuthDegreesChanged);
   }
+  // How far the antenna is leaned forward, towards the azimuth, degrees, positive
+  // down (DirectionalAntenna::downtiltDegrees); used only while a pattern is set,
+  // acts only through its vertical cut, and checked by the run (-30 to 30).
+  double antennaDowntiltDegrees() const { return antennaDowntiltDegrees_; }
+  void setAntennaDowntiltDegrees(double degrees) {
+    write(antennaDowntiltDegrees_, degrees, &CoverageInputs::antennaDowntiltDegreesChanged);
+  }
 
   // How finely a run casts its fan (bearings × samples); saved in profiles.
   AnalysisDetail analysisDetail() const { return analysisDetail_; }
@@ -155,12 +164,16 @@ class CoverageInputs final : public QObject {
   // What the models need beyond the parameters, as a run and a profile take it.
   ModelSettings modelSettings() const { return ModelSettings{longleyRiceSettings_}; }
   // The input as a run checks it: the parameters, or none with `refusal` set to the
-  // run's refusal (the input at fault and the message; the model's settings
-  // included). Shared by the run and the path profile.
+  // run's refusal (the input at fault and the message, in the unit system shown:
+  // RefusalWording; the model's settings included). Shared by the run and the path
+  // profile.
   std::optional<SiteParameters> validatedRunParameters(RunRefusal& refusal) const;
-  // The directional antenna's gain offset as a run uses it; empty when no pattern is
-  // set (omnidirectional).
-  CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
+  // The directional antenna's offsets as a run uses them (makeAntennaOffsets: the
+  // horizontal cut, and the vertical one leaned by the tilt when the pattern has
+  // it); empty when no pattern is set (omnidirectional).
+  AntennaOffsets antennaOffsets() const;
+  // The directional antenna as a profile stores it; none without a pattern.
+  std::optional<DirectionalAntenna> directionalAntenna() const;
 
   // --- Operations ---
   // Reads pasteCoordinateText; on success fills the two coordinate texts ("%.6f"),
@@ -173,8 +186,8 @@ class CoverageInputs final : public QObject {
   // Back to an omnidirectional antenna.
   void clearAntennaPattern() { setAntennaPattern(nullptr); }
   // Copies a loaded profile's settings. A profile does not record the preset, so the
-  // loaded frequency counts as custom; one without a pattern is omnidirectional, one
-  // without a detail standard; its Longley-Rice settings are the model's defaults
+  // loaded frequency counts as custom; one without a pattern is omnidirectional (and
+  // untilted), one without a detail standard; its Longley-Rice settings are the model's defaults
   // unless it holds its own.
   void applyProfile(const RepeaterProfile& profile);
 
@@ -194,6 +207,7 @@ class CoverageInputs final : public QObject {
   void receiverAntennaGainDbiChanged();
   void antennaPatternChanged();
   void antennaAzimuthDegreesChanged();
+  void antennaDowntiltDegreesChanged();
   void analysisDetailChanged();
   void longleyRiceSettingsChanged();
   void antennaHeightDisplayChanged();
@@ -242,6 +256,7 @@ class CoverageInputs final : public QObject {
   double receiverAntennaGainDbi_ = RunDefaults::receiverAntennaGainDbi;
   std::shared_ptr<const AntennaPattern> antennaPattern_;
   double antennaAzimuthDegrees_ = RunDefaults::antennaAzimuthDegrees;
+  double antennaDowntiltDegrees_ = RunDefaults::antennaDowntiltDegrees;
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
 };

@@ -37,7 +37,9 @@ bool sameRun(const NetworkResult& result, const std::vector<SiteRunInputs>& site
     const SiteRunInputs& b = sites[index];
     // Without a pattern the azimuth points nothing.
     if (a.name != b.name || !(a.parameters == b.parameters) || !samePattern(a.pattern, b.pattern) ||
-        (a.pattern && a.antennaAzimuthDegrees != b.antennaAzimuthDegrees) || a.feedlineLossDb != b.feedlineLossDb) {
+        (a.pattern && (a.antennaAzimuthDegrees != b.antennaAzimuthDegrees ||
+                       a.antennaDowntiltDegrees != b.antennaDowntiltDegrees)) ||
+        a.feedlineLossDb != b.feedlineLossDb) {
       return false;
     }
   }
@@ -55,13 +57,15 @@ CoverageNetwork::CoverageNetwork(CoverageInputs& inputs, UserMessages& messages,
   for (const auto changed : {&CoverageInputs::siteLocationChanged, &CoverageInputs::antennaHeightMetersChanged,
                              &CoverageInputs::antennaGainDbiChanged, &CoverageInputs::transmitPowerWattsChanged,
                              &CoverageInputs::frequencyMHzChanged, &CoverageInputs::antennaPatternChanged,
-                             &CoverageInputs::antennaAzimuthDegreesChanged}) {
+                             &CoverageInputs::antennaAzimuthDegreesChanged,
+                             &CoverageInputs::antennaDowntiltDegreesChanged}) {
     connect(&inputs_, changed, this, &CoverageNetwork::takeEditsOfSelected);
   }
   // The shared values a result was made with.
   for (const auto changed : {&CoverageInputs::currentParametersChanged, &CoverageInputs::analysisDetailChanged,
                              &CoverageInputs::longleyRiceSettingsChanged, &CoverageInputs::antennaPatternChanged,
-                             &CoverageInputs::antennaAzimuthDegreesChanged}) {
+                             &CoverageInputs::antennaAzimuthDegreesChanged,
+                             &CoverageInputs::antennaDowntiltDegreesChanged}) {
     connect(&inputs_, changed, this, &CoverageNetwork::refreshOutdated);
   }
   connect(this, &CoverageNetwork::sitesChanged, this, &CoverageNetwork::refreshOutdated);
@@ -85,6 +89,7 @@ std::optional<NetworkSite> CoverageNetwork::siteOfInputs() const {
   if (const auto& pattern = inputs_.antennaPattern()) {
     site.antennaPattern = *pattern;
     site.antennaAzimuthDegrees = inputs_.antennaAzimuthDegrees();
+    site.antennaDowntiltDegrees = inputs_.antennaDowntiltDegrees();
   }
   return site;
 }
@@ -171,6 +176,7 @@ void CoverageNetwork::selectSite(std::optional<std::size_t> index) {
     inputs_.setAntennaPattern(site.antennaPattern ? std::make_shared<const AntennaPattern>(*site.antennaPattern)
                                                   : nullptr);
     if (site.antennaAzimuthDegrees) inputs_.setAntennaAzimuthDegrees(*site.antennaAzimuthDegrees);
+    if (site.antennaDowntiltDegrees) inputs_.setAntennaDowntiltDegrees(*site.antennaDowntiltDegrees);
     applyingSite_ = false;
   }
   if (storeIfChanged(selectedIndex_, index)) {
@@ -225,7 +231,7 @@ std::optional<std::vector<SiteRunInputs>> CoverageNetwork::runInputs(QString& re
   const AnalysisDetail detail = inputs_.analysisDetail();
   // Every site carries its own antenna: one without a pattern is omnidirectional,
   // whatever the panel's site has.
-  const NetworkInputs networkInputs{*shared, inputs_.modelSettings(), std::nullopt, 0.0, bearingCount(detail),
+  const NetworkInputs networkInputs{*shared, inputs_.modelSettings(), std::nullopt, true, 0.0, bearingCount(detail),
                                     samplesPerBearing(detail)};
   try {
     return NetworkSites::resolve(sites_, networkInputs);

@@ -9,6 +9,7 @@
 
 #include "core/run/CoverageRunner.h"
 #include "core/run/TerrainNotes.h"
+#include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/StoredValue.h"
@@ -40,6 +41,12 @@ QStringList terrainNotesOf(const CoverageRunOutcome& finished) {
   return notes;
 }
 
+// What the result of a run of the current inputs says of the antenna's vertical plane.
+std::optional<AntennaTilt> resultTiltOf(const CoverageInputs& inputs, PropagationModelType model) {
+  const std::optional<DirectionalAntenna> antenna = inputs.directionalAntenna();
+  return antenna ? antennaTiltOf(*antenna, true, model) : std::nullopt;
+}
+
 }  // namespace
 
 CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, ElevationSource terrain,
@@ -48,6 +55,7 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::currentParametersChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::antennaPatternChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::antennaAzimuthDegreesChanged, this, &CoverageRun::refreshOutdated);
+  connect(&inputs_, &CoverageInputs::antennaDowntiltDegreesChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::longleyRiceSettingsChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
 }
@@ -71,7 +79,7 @@ void CoverageRun::setCoverageResult(std::optional<CoverageResult> result) {
 }
 
 CoverageRun::Antenna CoverageRun::currentAntenna() const {
-  return Antenna{inputs_.antennaPattern(), inputs_.antennaAzimuthDegrees()};
+  return Antenna{inputs_.antennaPattern(), inputs_.antennaAzimuthDegrees(), inputs_.antennaDowntiltDegrees()};
 }
 
 void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna) {
@@ -91,8 +99,10 @@ void CoverageRun::refreshOutdated() {
     const Antenna now = currentAntenna();
     const bool samePattern = now.pattern == resultAntenna_.pattern ||
                              (now.pattern && resultAntenna_.pattern && *now.pattern == *resultAntenna_.pattern);
-    // Without a pattern the azimuth points nothing, so its value does not matter.
+    // Without a pattern the azimuth points nothing and the tilt leans nothing, so
+    // their values do not matter.
     const bool sameAzimuth = !now.pattern || now.azimuthDegrees == resultAntenna_.azimuthDegrees;
+    const bool sameDowntilt = !now.pattern || now.downtiltDegrees == resultAntenna_.downtiltDegrees;
     // A model reads only its own settings: the others' changes do not matter.
     const bool sameModelSettings =
         coverageResult_->siteParameters.propagationModel != PropagationModelType::longleyRice ||
@@ -103,7 +113,7 @@ void CoverageRun::refreshOutdated() {
     const bool sameFan = !grid || (grid->bearingCount() == bearingCount(detail) &&
                                    grid->samplesPerBearing() == samplesPerBearing(detail));
     outdated = !parameters || !(*parameters == coverageResult_->siteParameters) || !samePattern || !sameAzimuth ||
-               !sameModelSettings || !sameFan;
+               !sameDowntilt || !sameModelSettings || !sameFan;
   }
   if (storeIfChanged(resultIsOutdated_, outdated)) {
     emit resultIsOutdatedChanged();
@@ -172,7 +182,8 @@ void CoverageRun::runCoverageCalculation() {
   const AnalysisDetail detail = inputs_.analysisDetail();
   qt::startBackgroundRun([runner = CoverageRunner{terrain_, bearingCount(detail), samplesPerBearing(detail)},
                           parameters = *parameters, modelSettings = inputs_.modelSettings(),
-                          gainOffset = inputs_.gainOffsetFunction(), antenna = currentAntenna(),
+                          offsets = inputs_.antennaOffsets(), tilt = resultTiltOf(inputs_, parameters->propagationModel),
+                          antenna = currentAntenna(),
                           cancellation = cancellation_, post] {
     CoverageRunner::Callbacks callbacks;
     callbacks.onDownload = [post](const TileDownloadProgress& download) {
@@ -185,8 +196,9 @@ void CoverageRun::runCoverageCalculation() {
     Outcome outcome;
     QString failure;
     try {
-      // An empty offset (no pattern) is the omnidirectional run.
-      CoverageRunOutcome finished = runner.run(parameters, modelSettings, gainOffset, callbacks, cancellation);
+      // Empty offsets (no pattern) are the omnidirectional run.
+      CoverageRunOutcome finished = runner.run(parameters, modelSettings, offsets, callbacks, cancellation);
+      finished.result.antennaTilt = tilt;
       // The antenna the run started with: the inputs may have moved on meanwhile.
       outcome = Outcome{std::move(finished.result), toQStringList(finished.missingTileKeys), terrainNotesOf(finished),
                         antenna};
@@ -195,7 +207,7 @@ void CoverageRun::runCoverageCalculation() {
     } catch (const std::exception& error) {
       // ElevationError: its user-facing description; TerrainUnavailableError: that
       // and the tiles it could not get.
-      failure = messageText(error.what());
+      failure = messageText(errorText(error));
     } catch (...) {
       failure = QStringLiteral("An unexpected error occurred.");
     }

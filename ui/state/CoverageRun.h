@@ -55,8 +55,8 @@ class CoverageRun final : public QObject {
   void setCoverageResult(std::optional<CoverageResult> result);
   // Whether a result is shown that the inputs no longer describe: its siteParameters
   // differ from currentParameters (which a site that does not read never matches),
-  // or the directional antenna does (the pattern by its content, the azimuth while a
-  // pattern is set), or, for a Longley-Rice result, its settings, or, for a result
+  // or the directional antenna does (the pattern by its content, the azimuth and the
+  // downtilt while a pattern is set), or, for a Longley-Rice result, its settings, or, for a result
   // that kept its scores, the Detail's fan. The unit system and the band preset are views of the inputs,
   // not inputs, and never make a result outdated. False without a result.
   bool resultIsOutdated() const { return resultIsOutdated_; }
@@ -97,6 +97,7 @@ class CoverageRun final : public QObject {
   struct Antenna {
     std::shared_ptr<const AntennaPattern> pattern;
     double azimuthDegrees = 0.0;
+    double downtiltDegrees = 0.0;
   };
   struct Outcome {
     std::optional<CoverageResult> result;

@@ -7,6 +7,7 @@
 #include "core/engine/PathProfileCalculator.h"
 #include "core/run/AnalysisDetail.h"
 #include "core/run/PathProfileRunner.h"
+#include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/UserMessages.h"
@@ -51,17 +52,17 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   qt::startBackgroundRun([runner = PathProfileRunner{coverage_->elevationSource(), bearingCount(detail),
                                                      samplesPerBearing(detail)},
                           parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
-                          gainOffset = coverage_->inputs().gainOffsetFunction(), destination, self, request] {
+                          offsets = coverage_->inputs().antennaOffsets(), destination, self, request] {
     std::optional<PathProfile> profile;
     QString failure;
     try {
-      // The run's gain offset on the path's bearing, so the profile agrees with the
+      // The run's offsets on the path's bearing, so the profile agrees with the
       // wedges. The source's downloads end when the program quits.
-      profile = runner.run(parameters, modelSettings, destination, gainOffset, {}, tasks::CancellationToken());
+      profile = runner.run(parameters, modelSettings, destination, offsets, {}, tasks::CancellationToken());
     } catch (const PathProfileError& error) {
       failure = messageText(error.what());
     } catch (const std::exception& error) {
-      failure = "Path profile failed: " + messageText(error.what());
+      failure = "Path profile failed: " + messageText(errorText(error));
     } catch (...) {
       failure = QStringLiteral("Path profile failed: An unexpected error occurred.");
     }

@@ -4,6 +4,7 @@
 
 #include "core/profile/RepeaterProfile.h"
 #include "core/units/CoordinateParsing.h"
+#include "core/units/DisplayPrecision.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel::ProfileSummaryFormatter {
@@ -12,7 +13,24 @@ namespace {
 
 QString oneDecimal(double value) { return QString::fromStdString(NumberText::fixed(value, 1)); }
 
+// A figure the user typed (or the field showed), as the field shows it.
+QString asTyped(double value) {
+  return QString::fromStdString(
+      NumberText::trimmed(value, DisplayPrecision::typedDecimals, DisplayPrecision::summaryFewestDecimals));
+}
+// A height or distance converted to the unit system shown, as its field shows it.
+QString asShownLength(double value) {
+  return QString::fromStdString(
+      NumberText::trimmed(value, DisplayPrecision::lengthDecimals, DisplayPrecision::summaryFewestDecimals));
+}
+
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// "Antenna downtilt: 6.0° (vertical pattern used)".
+QString tiltLine(const AntennaTilt& tilt) {
+  return "Antenna downtilt: " + oneDecimal(tilt.downtiltDegrees) + QStringLiteral("\u00B0 (vertical pattern ") +
+         (tilt.verticalPatternUsed ? "used)" : "not used)");
+}
 
 }  // namespace
 
@@ -30,16 +48,20 @@ QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
     lines << "Callsign: " + callsign;
   }
   lines << "Site: " + QString::fromStdString(CoordinateParsing::format(parameters.location));
-  lines << "Antenna height: " + oneDecimal(heightFromMeters(unitSystem, parameters.antennaHeightAboveGroundMeters)) +
-               " " + height + " AGL";
-  lines << "Antenna gain: " + oneDecimal(parameters.antennaGainDbi) + " dBi";
-  lines << "Transmit power: " + oneDecimal(parameters.transmitPowerWatts) + " W";
-  lines << "Frequency: " + oneDecimal(parameters.frequencyMHz) + " MHz";
+  // The settings as their fields show them, every digit the user typed kept.
+  lines << "Antenna height: " +
+               asShownLength(heightFromMeters(unitSystem, parameters.antennaHeightAboveGroundMeters)) + " " + height +
+               " AGL";
+  lines << "Antenna gain: " + asTyped(parameters.antennaGainDbi) + " dBi";
+  lines << "Transmit power: " + asTyped(parameters.transmitPowerWatts) + " W";
+  lines << "Frequency: " + asTyped(parameters.frequencyMHz) + " MHz";
   lines << "Propagation model: " + text(displayName(parameters.propagationModel));
-  lines << "Analysis radius: " + shownDistance(parameters.maxAnalysisRangeKm);
-  lines << "Receiver height: " + oneDecimal(heightFromMeters(unitSystem, parameters.receiverHeightAboveGroundMeters)) +
-               " " + height + " AGL";
-  lines << "Receiver antenna gain: " + oneDecimal(parameters.receiverAntennaGainDbi) + " dBi";
+  lines << "Analysis radius: " + asShownLength(distanceFromKilometers(unitSystem, parameters.maxAnalysisRangeKm)) +
+               " " + distance;
+  lines << "Receiver height: " +
+               asShownLength(heightFromMeters(unitSystem, parameters.receiverHeightAboveGroundMeters)) + " " + height +
+               " AGL";
+  lines << "Receiver antenna gain: " + asTyped(parameters.receiverAntennaGainDbi) + " dBi";
   lines << QString();
   if (!coverageResult) {
     lines << "(No coverage calculation run yet)";
@@ -50,6 +72,9 @@ QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
     for (const RepeaterProfile::BandMetric& metric : RepeaterProfile::bandMetricsOf(*coverageResult)) {
       lines << "  " + QString::fromStdString(metric.bandLabel) + ": max " + shownDistance(metric.maxRangeKm) +
                    ", avg " + shownDistance(metric.averageRangeKm);
+    }
+    if (coverageResult->antennaTilt) {
+      lines << "  " + tiltLine(*coverageResult->antennaTilt);
     }
   }
   if (!notes.isEmpty()) {
@@ -71,7 +96,11 @@ QString coverageInWords(const CoverageResult& result, UnitSystem unitSystem) {
   if (bands.isEmpty()) {
     return QStringLiteral("Coverage: no signal bands in this result.");
   }
-  return "Coverage: " + bands.join("; ") + ".";
+  QString words = "Coverage: " + bands.join("; ") + ".";
+  if (result.antennaTilt) {
+    words += " " + tiltLine(*result.antennaTilt) + ".";
+  }
+  return words;
 }
 
 }  // namespace vantorel::ProfileSummaryFormatter

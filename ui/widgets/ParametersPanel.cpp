@@ -14,6 +14,9 @@
 #include "ui/widgets/panel/ContactSection.h"
 #include "ui/widgets/panel/FocusedWheel.h"
 #include "ui/widgets/panel/FrequencySection.h"
+#include "ui/widgets/panel/IconLabel.h"
+#include "ui/widgets/panel/NumericField.h"
+#include "ui/widgets/panel/PanelForms.h"
 #include "ui/widgets/panel/PanelStyle.h"
 #include "ui/widgets/panel/ProfileSection.h"
 #include "ui/widgets/panel/RepeaterHardwareSection.h"
@@ -82,7 +85,21 @@ ParametersPanel::ParametersPanel(CoverageViewModel* viewModel, Environment envir
   loadProfileAction_ = new ButtonCommand(profile_->loadButton(), this);
   exportCoverageAction_ = new ButtonCommand(profile_->exportButton(), this);
 
-  connect(&model.messages(), &UserMessages::errorMessageChanged, this, &ParametersPanel::refreshFieldMarks);
+  const struct {
+    QWidget* section;
+    const char* name;
+  } withFields[] = {{location_, "locationMessage"},
+                    {hardware_, "hardwareMessage"},
+                    {frequency_, "frequencyMessage"},
+                    {analysis_, "analysisMessage"}};
+  for (const auto& [section, name] : withFields) {
+    auto* line = new IconLabel(PanelStyle::TextStyle::caption, PanelStyle::Tint::red, section);
+    line->setObjectName(QString::fromLatin1(name));
+    line->hide();
+    section->layout()->addWidget(line);
+    sectionMessages_.append({section, line});
+  }
+  connect(&model.messages(), &UserMessages::errorMessageChanged, this, &ParametersPanel::showFailure);
 }
 
 int ParametersPanel::preferredWidth() const {
@@ -90,19 +107,48 @@ int ParametersPanel::preferredWidth() const {
   return scroll_->widget()->minimumSizeHint().width() + 2 * scroll_->frameWidth() + scrollBar;
 }
 
-void ParametersPanel::refreshFieldMarks() {
+void ParametersPanel::showFailure() {
   // errorInput is none whenever errorMessage is.
-  const std::optional<RunInput>& about = viewModel_->messages().errorInput();
+  const UserMessages& messages = viewModel_->messages();
+  const std::optional<RunInput>& about = messages.errorInput();
+  QWidget* marked = nullptr;
   for (const RunInput input :
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
-        RunInput::antennaAzimuth, RunInput::antennaPattern, RunInput::longleyRiceSettings}) {
+        RunInput::antennaAzimuth, RunInput::antennaDowntilt, RunInput::antennaPattern}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
+      marked = about == input ? field : marked;
     }
+  }
+  if (QWidget* field = analysis_->markModelSettings(about == RunInput::longleyRiceSettings)) {
+    marked = field;
   }
   if (about) {
     analysis_->reveal(*about);
+  }
+  if (!marked && messages.errorMessage()) {
+    // A number field that cannot read its text marks itself; its message goes under
+    // it too, not only under Calculate, out of sight of the field being typed in.
+    for (NumericField* field : findChildren<NumericField*>()) {
+      if (field->hasUnreadText() && field->problem() == *messages.errorMessage()) {
+        marked = field;
+      }
+    }
+  }
+  IconLabel* shownUnder = nullptr;
+  for (const auto& [section, line] : sectionMessages_) {
+    const bool here = marked && section->isAncestorOf(marked);
+    line->setVisible(here);
+    if (here) {
+      line->setContent(QStringLiteral("xmark.octagon"), messages.errorMessage().value_or(QString()));
+      shownUnder = line;
+    }
+  }
+  if (shownUnder) {
+    PanelForms::bringIntoView(shownUnder, marked);
+  } else if (messages.errorMessage()) {
+    PanelForms::bringIntoView(calculation_->errorLine());
   }
 }
 

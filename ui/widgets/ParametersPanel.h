@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+#include <utility>
 
 #include "core/run/RunRefusals.h"
 #include "ui/widgets/panel/LogoHeaderView.h"
@@ -13,6 +16,7 @@ namespace vantorel {
 
 class AnalysisSection;
 class CalculationSection;
+class IconLabel;
 class ContactSection;
 class CoverageViewModel;
 class FrequencySection;
@@ -28,7 +32,9 @@ class UnreadInputGuard;
 // every control reads and writes a property of one of the view model's parts or
 // calls one of their operations, and every message it shows is theirs. The panel
 // composes the sections and keeps what spans them: the commands, the mark on the
-// field a failure is about, and the guard against acting on unread numbers.
+// field a failure is about (with the message at the foot of that field's section,
+// scrolled into view with the field), and the guard against acting on unread
+// numbers.
 class ParametersPanel final : public QWidget {
   Q_OBJECT
 
@@ -53,7 +59,10 @@ class ParametersPanel final : public QWidget {
   int preferredWidth() const;
 
  private:
-  void refreshFieldMarks();
+  // Marks the field the failure is about and shows the message under its section,
+  // or takes both away; then brings the field (or, for a failure of no one field,
+  // the error line) into view.
+  void showFailure();
   // The field or row a failure about `input` concerns; none for an input the panel
   // has no field of.
   QWidget* fieldFor(RunInput input) const;
@@ -71,6 +80,8 @@ class ParametersPanel final : public QWidget {
   CalculationSection* calculation_ = nullptr;
   ProfileSection* profile_ = nullptr;
   ContactSection* contact_ = nullptr;
+  // The message lines at the feet of the sections with fields, each section's.
+  QList<std::pair<QWidget*, IconLabel*>> sectionMessages_;
 
   QAction* calculateAction_ = nullptr;
   QAction* cancelAction_ = nullptr;

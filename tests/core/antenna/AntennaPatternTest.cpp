@@ -224,6 +224,7 @@ TEST(AntennaPatternParse, MalformedFilesNameTheLine) {
       {"vertical angle repeated", withLine(both, 400, "34 0\n"), 400, "expected the angle 35, found \"34\""},
       {"vertical loss negative", withLine(both, 400, "35 -0.5\n"), 400, "the loss -0.5 is negative"},
       {"vertical loss not a number", withLine(both, 400, "35 low\n"), 400, "the loss \"low\" is not a number"},
+      {"vertical loss past 100 dB", withLine(both, 400, "35 150\n"), 400, "the loss \"150\" is more than 100 dB"},
       {"second vertical block", both + verticalBlock(rampLoss), 725, "a second VERTICAL block"},
   };
   for (const auto& c : cases) {

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "Elevation tile had an unexpected size (25934400 bytes)"},
         DescriptionCase{"decompression", ElevationError::decompressionFailed(),
                         ElevationError::Kind::decompressionFailed, 0, "Could not decompress elevation tile"},
+        DescriptionCase{"webPage", ElevationError::webPage(), ElevationError::Kind::webPage, 0,
+                        "Elevation server sent a web page (HTML), not a tile"},
         DescriptionCase{"network", ElevationError::network("Could not resolve host: example.invalid"),
                         ElevationError::Kind::network, 0,
                         "Network error fetching elevation tile: Could not resolve host: example.invalid"}),

@@ -324,7 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Only exactly 200 carries a tile.
         FailureCase{"http206", {206, gzipTile(5)}, ElevationError::Kind::badServerResponse, 206,
                     "Elevation server returned HTTP 206"},
-        FailureCase{"plainTextBody", {200, "<html>Service temporarily unavailable</html>"},
+        // A login portal or a proxy's error page is named as what it is.
+        FailureCase{"htmlPage", {200, "\xEF\xBB\xBF\n  <!DOCTYPE html><html>Sign in to the network</html>"},
+                    ElevationError::Kind::webPage, 0, "Elevation server sent a web page (HTML), not a tile"},
+        FailureCase{"plainTextBody", {200, "Service temporarily unavailable"},
                     ElevationError::Kind::decompressionFailed, 0, "Could not decompress elevation tile"},
         FailureCase{"thousandBytePayload",
                     {200, testing::asString(testing::gzipCompress(std::vector<std::uint8_t>(1000, 1)))},
@@ -343,6 +346,18 @@ TEST_F(SRTMElevationProviderServer, AStalledServerReportsLibcurlsOwnText) {
   EXPECT_NE(error.transportErrorDescription().find("too slow"), std::string::npos) << error.what();
 }
 
+// Waits until the one download of the tile has reached the server and the other
+// `waiters` lookups wait for it; false when that does not happen within 30 s.
+bool lookupsQueuedBehindOneDownload(const SRTMElevationProvider& provider, const LocalHttpServer& server,
+                                    const std::string& path, int waiters) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(server.requestCount(path) >= 1 && provider.lookupsWaitingForAFetch() >= waiters)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 TEST_F(SRTMElevationProviderServer, TwentyConcurrentLookupsShareOneDownload) {
   server.respond(losAngelesPath, {200, gzipTile(777)});
   server.holdAnswers();
@@ -353,9 +368,8 @@ TEST_F(SRTMElevationProviderServer, TwentyConcurrentLookupsShareOneDownload) {
       return provider->elevationMeters({34.0 + 0.04 * i, -117.9 + 0.04 * i});
     }));
   }
-  // Give the lookups time to queue up behind the held download; the outcome must
-  // not depend on how many made it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Every lookup queues up behind the held download before it is let go.
+  EXPECT_TRUE(lookupsQueuedBehindOneDownload(*provider, server, losAngelesPath, 19));
   server.releaseAnswers();
   for (auto& lookup : lookups) {
     EXPECT_EQ(lookup.get(), 777.0);
@@ -378,7 +392,7 @@ TEST_F(SRTMElevationProviderServer, EveryWaiterSeesTheSameFailure) {
       return std::int64_t{0};
     }));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(lookupsQueuedBehindOneDownload(*provider, server, losAngelesPath, 19));
   const int requestsWhileHeld = server.requestCount(losAngelesPath);
   server.releaseAnswers();
   for (auto& lookup : lookups) {
@@ -394,7 +408,7 @@ TEST_F(SRTMElevationProviderServer, EveryWaiterOnAMissingTileReadsSeaLevel) {
   for (int i = 0; i < 20; ++i) {
     lookups.push_back(std::async(std::launch::async, [&provider] { return provider->elevationMeters(losAngeles); }));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(lookupsQueuedBehindOneDownload(*provider, server, losAngelesPath, 19));
   server.releaseAnswers();
   for (auto& lookup : lookups) {
     EXPECT_EQ(lookup.get(), 0.0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <span>
@@ -92,13 +93,26 @@ TEST(TerrainProfileSampler, ZeroDistanceAsksForTheOriginEveryTime) {
 }
 
 TEST(TerrainProfileSampler, OutOfOrderAnswersLandAtTheirIndex) {
-  // The point nearest the site answers last; the heights encode the distance.
+  // The point nearest the site answers last, once the ten others have answered
+  // (every point is asked for at once); the heights encode the distance.
   const GeoCoordinate first = GeoMath::destination(site, 0, 1000);
+  std::mutex mutex;
+  std::condition_variable answered;
+  int othersAnswered = 0;
+  bool othersAllAnswered = false;
   auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate& c) {
-    if (c == first) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c == first) {
+      std::unique_lock lock(mutex);
+      othersAllAnswered = answered.wait_for(lock, std::chrono::seconds(30), [&] { return othersAnswered == 10; });
+    } else {
+      std::lock_guard lock(mutex);
+      ++othersAnswered;
+      answered.notify_all();
+    }
     return GeoMath::distanceMeters(site, c);
   });
   const TerrainProfile profile = TerrainProfileSampler(terrain).sampleProfile(site, 0, 10000, 11, 1, 1, 146.52);
+  EXPECT_TRUE(othersAllAnswered);
   for (std::size_t i = 0; i < profile.points.size(); ++i) {
     EXPECT_NEAR(profile.points[i].groundElevationMeters, 1000.0 * static_cast<double>(i), 1e-6) << i;
   }
@@ -276,11 +290,22 @@ TEST(CoverageCalculator, ProgressIsReportedOncePerBearingRising) {
   std::vector<double> reports;
   std::atomic<int> concurrentCalls{0};
   bool overlapped = false;
-  CoverageCalculator calculator(std::make_shared<FlatTerrain>());
+  auto terrain = std::make_shared<FlatTerrain>();
+  CoverageCalculator calculator(terrain);
+  const long allLookups = calculator.bearingCount * calculator.samplesPerBearing;
   calculator.computeCoverage(siteParameters(PropagationModelType::terrainDiffraction), {}, [&](double fraction) {
     if (++concurrentCalls > 1) overlapped = true;
     reports.push_back(fraction);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (reports.size() == 1) {
+      // The first report stays until another bearing has looked up its whole
+      // profile meanwhile (or every bearing has), so that a report of that bearing
+      // made beside this one would be seen.
+      const long target = std::min(terrain->lookups.load() + calculator.samplesPerBearing, allLookups);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (terrain->lookups.load() < target && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+    }
     --concurrentCalls;
   });
   ASSERT_EQ(reports.size(), 72u);

@@ -1,6 +1,7 @@
 // The output writers, each read back: JSON and GeoJSON with nlohmann-json, KML with
 // a small well-formedness check plus structure assertions, CSV by splitting.
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -147,6 +148,56 @@ TEST_P(CoverageGeoJSON, HoldsEverySectorAsAClosedCounterClockwiseRingAndTheSite)
 INSTANTIATE_TEST_SUITE_P(BearingOrder, CoverageGeoJSON, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Descending" : "Ascending"; });
 
+// A site 0.1° west of the antimeridian, reaching 50 km every way: the wedges to the
+// east cross it, those to the west do not.
+CoverageResult resultAtTheAntimeridian() {
+  CoverageResult result = sampleResult();
+  result.siteParameters.location = GeoCoordinate(10.0, 179.9);
+  for (BearingSample& sample : result.bearingSamples) {
+    for (auto& [bandId, meters] : sample.bandBoundaries) meters = 50000.0;
+  }
+  return result;
+}
+
+// Whether no edge of the [lon, lat] ring spans the antimeridian the long way round.
+bool edgesStayOnTheirSide(const nlohmann::json& ring) {
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    const double from = ring[i][0].get<double>();
+    const double to = ring[i + 1][0].get<double>();
+    if (std::abs(to - from) > 180.0 || std::abs(from) > 180.0) return false;
+  }
+  return true;
+}
+
+// RFC 7946 §3.1.9: a wedge across the antimeridian is cut there into a
+// MultiPolygon; before, its ring ran the long way round the globe.
+TEST(CoverageGeoJSON, WedgesAcrossTheAntimeridianAreCutIntoMultiPolygons) {
+  const nlohmann::json features =
+      nlohmann::json::parse(render(CoverageFormat::geojson, resultAtTheAntimeridian())).at("features");
+  int cut = 0;
+  int whole = 0;
+  for (const nlohmann::json& feature : features) {
+    const nlohmann::json& geometry = feature.at("geometry");
+    SCOPED_TRACE(feature.at("id").get<std::string>());
+    if (geometry.at("type") == "MultiPolygon") {
+      ++cut;
+      ASSERT_EQ(geometry.at("coordinates").size(), 2u);
+      for (const nlohmann::json& polygon : geometry.at("coordinates")) {
+        ASSERT_EQ(polygon.size(), 1u);
+        EXPECT_TRUE(edgesStayOnTheirSide(polygon[0])) << polygon[0];
+        EXPECT_EQ(polygon[0].front(), polygon[0].back());
+        EXPECT_GT(twiceSignedArea(polygon[0]), 0.0);
+      }
+    } else if (geometry.at("type") == "Polygon") {
+      ++whole;
+      EXPECT_TRUE(edgesStayOnTheirSide(geometry.at("coordinates")[0])) << geometry;
+    }
+  }
+  // Of each band's four wedges, the two east of the site cross.
+  EXPECT_EQ(cut, 6);
+  EXPECT_EQ(whole, 6);
+}
+
 TEST(CoverageGeoJSON, BandPropertiesAndSimplestyleFill) {
   const nlohmann::json features =
       nlohmann::json::parse(render(CoverageFormat::geojson, sampleResult())).at("features");
@@ -258,6 +309,24 @@ TEST(CoverageKML, IsWellFormedKML22WithAStylePerBandAndAPlacemarkPerSector) {
   EXPECT_NE(kml.find("<name>Excellent (&gt;= -80 dBm)</name>"), std::string::npos);
   EXPECT_NE(kml.find("Longley-Rice\u2013based"), std::string::npos);
   EXPECT_NE(kml.find("<name>Repeater</name>"), std::string::npos);
+}
+
+TEST(CoverageKML, WedgesAcrossTheAntimeridianAreCutIntoMultiGeometry) {
+  const std::string kml = render(CoverageFormat::kml, resultAtTheAntimeridian());
+  std::map<std::string, int> counts;
+  EXPECT_EQ(xmlProblem(kml, &counts), "");
+  EXPECT_EQ(counts["MultiGeometry"], 6);
+  EXPECT_EQ(counts["Polygon"], 6 * 2 + 6);
+  const std::string open = "<coordinates>";
+  for (std::size_t at = kml.find(open); at != std::string::npos; at = kml.find(open, at + 1)) {
+    const std::size_t start = at + open.size();
+    std::istringstream tuples(kml.substr(start, kml.find("</coordinates>", start) - start));
+    nlohmann::json ring = nlohmann::json::array();
+    for (std::string tuple; tuples >> tuple;) {
+      ring.push_back({std::stod(tuple.substr(0, tuple.find(','))), 0.0});
+    }
+    EXPECT_TRUE(edgesStayOnTheirSide(ring)) << ring;
+  }
 }
 
 TEST(CoverageKML, RingsAreClosedLonLatTriples) {

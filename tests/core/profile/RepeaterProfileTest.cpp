@@ -263,6 +263,9 @@ TEST(RepeaterProfileReading, RefusesAnythingElseNamingTheField) {
       {"hour 24", replaced(kValidFile, "T14:", "T24:"), "the field \"savedAt\" must be a date"},
       {"savedAt is a number", replaced(kValidFile, "\"2025-06-01T14:03:07Z\"", "1748786587"),
        "the field \"savedAt\" must be text"},
+      // The library's own "[json.exception.type_error.302] type must be string" before.
+      {"detail is a number", replaced(kValidFile, "{\n  \"name\"", "{\n  \"detail\": 3,\n  \"name\""),
+       "the field \"detail\" must be text"},
       {"bandMetrics is an object",
        replaced(kValidFile, "{\n  \"name\"", "{\n  \"bandMetrics\": {\"bandLabel\": \"x\"},\n  \"name\""),
        "the field \"bandMetrics\" must be a list"},

@@ -159,6 +159,31 @@ TEST_P(InLocale, PrintingUsesAPointAndRoundsCorrectly) {
   }
 }
 
+TEST_P(InLocale, TrimmedNumbersKeepTheDigitsThatSaySomething) {
+  const struct {
+    double value;
+    int most;
+    int fewest;
+    const char* expected;
+  } cases[] = {
+      {146.52, 6, 1, "146.52"},
+      {462.5625, 6, 1, "462.5625"},
+      {440.0, 6, 1, "440.0"},
+      {4.921259842519685, 2, 1, "4.92"},
+      {18.641135767120976, 2, 1, "18.64"},
+      {30.48, 2, 1, "30.48"},
+      {2.0, 6, 0, "2"},
+      {0.0000004, 6, 1, "0.0"},
+      {-0.0000004, 6, 1, "0.0"},  // no "-0.0"
+      {-3.5, 6, 1, "-3.5"},
+      {1.005, 2, 0, "1"},  // 1.005 is stored slightly below the half
+      {99.995, 2, 1, "100.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText::trimmed(c.value, c.most, c.fewest), c.expected) << c.value;
+  }
+}
+
 TEST_P(InLocale, ParsingAPastedPair) {
   const struct {
     std::string_view text;

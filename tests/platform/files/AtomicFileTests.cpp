@@ -1,6 +1,8 @@
 #include "platform/files/AtomicFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +22,22 @@
 #include "tests/platform/support/FileSizeLimit.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/support/PipeReader.h"
+
+// The system's fsync as this test program sees it: while `fsyncFailsWithEIO` is set,
+// every call fails as a disk that lost the blocks does (EIO), so that the writer's
+// path for it can be tested. The writer's library is linked in statically, so its
+// calls come here; the real flush is the system call itself.
+namespace {
+std::atomic<bool> fsyncFailsWithEIO{false};
+}  // namespace
+
+extern "C" int fsync(int descriptor) {
+  if (fsyncFailsWithEIO.load()) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, descriptor));
+}
 
 namespace vantorel::files {
 namespace {
@@ -157,6 +176,65 @@ TEST(StaleTemporaryFiles, OnlyTheWritersOwnOldTemporaryFilesAreRemoved) {
   std::sort(kept.begin(), kept.end());
   removeStaleTemporaryFiles(folder.path(), std::chrono::hours(24));
   EXPECT_EQ(namesIn(folder.path()), kept);
+}
+
+// A writer killed mid-write left its temporary file beside the output; the next
+// writer of that file removes it once it is a day old, and nothing else.
+TEST_F(AtomicFileTest, ClearsAwayTheStaleTemporaryFilesOfItsFile) {
+  const auto touch = [&](const std::string& name, std::chrono::hours age) {
+    std::ofstream(folder.path() / name) << "left by a killed writer";
+    fs::last_write_time(folder.path() / name, fs::file_time_type::clock::now() - age);
+  };
+  touch(".N34W118.hgt.partial-4242-0", std::chrono::hours(25));
+  touch(".N34W118.hgt.partial-4242-1", std::chrono::hours(23));  // perhaps still being written
+  touch(".N35W118.hgt.partial-4242-2", std::chrono::hours(48));  // another file's
+  touch(".N34W118.hgt.partial-1.partial-4242-3", std::chrono::hours(48));  // "N34W118.hgt.partial-1"'s
+  touch("N34W118.hgt.partial-notes.txt", std::chrono::hours(48));  // a user's
+  writeFileAtomically(file, bytesOf("new"));
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::vector<std::string>{".N34W118.hgt.partial-1.partial-4242-3", ".N34W118.hgt.partial-4242-1",
+                                      ".N35W118.hgt.partial-4242-2", "N34W118.hgt", "N34W118.hgt.partial-notes.txt"}));
+}
+
+// A flush that fails (EIO) fails the write: renaming a file whose blocks may never
+// have reached the disk over the old one could lose both.
+TEST_F(AtomicFileTest, AFailedFlushFailsTheWriteAndKeepsTheOldFile) {
+  writeFileAtomically(file, bytesOf("the previous, complete content"));
+  AtomicFile output(file);
+  fsyncFailsWithEIO = true;
+  try {
+    output.commit(std::string_view("new content"));
+    fsyncFailsWithEIO = false;
+    FAIL() << "the write succeeded";
+  } catch (const fs::filesystem_error& error) {
+    fsyncFailsWithEIO = false;
+    EXPECT_EQ(error.code(), std::errc::io_error);
+    EXPECT_EQ(error.path1(), file);
+  }
+  EXPECT_EQ(textOf(file), "the previous, complete content");
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"N34W118.hgt"});
+}
+
+// A folder that appears at the destination while the content is being made (the
+// check at construction saw none) makes the rename fail: the write fails, the folder
+// keeps what it holds, and the temporary file goes.
+TEST_F(AtomicFileTest, AFolderInTheWayOfTheRenameFailsTheWrite) {
+  writeFileAtomically(file, bytesOf("the previous, complete content"));
+  AtomicFile output(file);
+  fs::rename(file, folder.path() / "set aside");
+  fs::create_directory(file);
+  std::ofstream(file / "inside.txt") << "someone's";
+  try {
+    output.commit(std::string_view("new content"));
+    FAIL() << "the write succeeded";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.code(), std::errc::is_a_directory);
+    EXPECT_EQ(error.path1(), file);
+  }
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(namesIn(file), std::vector<std::string>{"inside.txt"});
+  EXPECT_EQ(textOf(folder.path() / "set aside"), "the previous, complete content");
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"N34W118.hgt", "set aside"}));
 }
 
 // Not the owner-only mode temporary files usually get.

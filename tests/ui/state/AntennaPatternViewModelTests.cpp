@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -32,6 +33,17 @@ QByteArray sectorFile(const QByteArray& header = "NAME Sector 120\nGAIN 10 dBi\n
   QByteArray text = header + "HORIZONTAL 360\n";
   for (int degree = 0; degree < 360; ++degree) {
     text += QByteArray::number(degree) + ' ' + QByteArray::number(sectorLoss(degree), 'f', 2) + '\n';
+  }
+  return text;
+}
+
+// The sector with a vertical cut that loses 1.5 dB a degree off the horizon ahead,
+// either way, up to 30 dB.
+QByteArray tiltableFile() {
+  QByteArray text = sectorFile("NAME Tiltable\n") + "VERTICAL 360\n";
+  for (int degree = 0; degree < 360; ++degree) {
+    const int off = degree <= 180 ? std::min(degree, 180 - degree) : std::min(degree - 180, 360 - degree);
+    text += QByteArray::number(degree) + ' ' + QByteArray::number(std::min(1.5 * off, 30.0), 'f', 2) + '\n';
   }
   return text;
 }
@@ -190,6 +202,67 @@ class AntennaPatternViewModelTests : public QObject {
     QVERIFY(reach(*model().run().coverageResult(), 54) < reach(omni, 54));
   }
 
+  // The vertical cut enters the window's run leaned by the tilt, and the result says
+  // so; the tilt is part of what the result was made from.
+  void aTiltedPatternShapesTheRunAndTheResultSaysSo() {
+    model().files().loadAntennaPattern(write(QStringLiteral("tiltable.ant"), tiltableFile()));
+    QVERIFY(model().inputs().antennaPattern()->verticalLossDb.has_value());
+    model().inputs().setAntennaAzimuthDegrees(90.0);
+    model().inputs().setAntennaDowntiltDegrees(4.0);
+    runToTheEnd();
+    const SiteParameters parameters = *model().inputs().currentParameters();
+    const CoverageResult expected = CoverageCalculator(source_).computeCoverage(
+        parameters, makeAntennaOffsets(model().inputs().antennaPattern(), 90.0, 4.0));
+    QVERIFY(sameCoverage(*model().run().coverageResult(), expected));
+    QCOMPARE(model().run().coverageResult()->antennaTilt, std::optional(AntennaTilt{4.0, true}));
+    QVERIFY(!sameCoverage(expected, CoverageCalculator(source_).computeCoverage(
+                                        parameters, makeGainOffsetFunction(model().inputs().antennaPattern(), 90.0))));
+
+    QSignalSpy outdated(&model().run(), &CoverageRun::resultIsOutdatedChanged);
+    model().inputs().setAntennaDowntiltDegrees(5.0);
+    QVERIFY(model().run().resultIsOutdated());
+    model().inputs().setAntennaDowntiltDegrees(4.0);
+    QVERIFY(!model().run().resultIsOutdated());
+    QCOMPARE(outdated.count(), 2);
+    // Without a pattern the tilt leans nothing.
+    model().inputs().clearAntennaPattern();
+    const bool outdatedWithoutPattern = model().run().resultIsOutdated();
+    model().inputs().setAntennaDowntiltDegrees(9.0);
+    QCOMPARE(model().run().resultIsOutdated(), outdatedWithoutPattern);
+  }
+
+  void aPatternWithoutAVerticalCutRunsAsBeforeWhateverTheTilt() {
+    model().files().loadAntennaPattern(write(QStringLiteral("sector.ant"), sectorFile()));
+    model().inputs().setAntennaAzimuthDegrees(90.0);
+    model().inputs().setAntennaDowntiltDegrees(6.0);
+    runToTheEnd();
+    const SiteParameters parameters = *model().inputs().currentParameters();
+    QVERIFY(sameCoverage(*model().run().coverageResult(),
+                         CoverageCalculator(source_).computeCoverage(
+                             parameters, makeGainOffsetFunction(model().inputs().antennaPattern(), 90.0))));
+    QCOMPARE(model().run().coverageResult()->antennaTilt, std::optional(AntennaTilt{6.0, false}));
+  }
+
+  void aDowntiltBeyond30IsRefused_data() {
+    QTest::addColumn<double>("downtilt");
+    QTest::newRow("down") << 30.5;
+    QTest::newRow("up") << -45.0;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+  }
+  void aDowntiltBeyond30IsRefused() {
+    QFETCH(double, downtilt);
+    model().files().loadAntennaPattern(write(QStringLiteral("tiltable.ant"), tiltableFile()));
+    model().inputs().setAntennaDowntiltDegrees(downtilt);
+    model().run().runCoverageCalculation();
+    QCOMPARE(model().messages().errorMessage(),
+             std::optional<QString>(QStringLiteral("Antenna downtilt must be from -30 to 30 degrees.")));
+    QCOMPARE(model().messages().errorInput(), std::optional(RunInput::antennaDowntilt));
+    QVERIFY(!model().run().isCalculating());
+    // Not checked without a pattern, which it would lean.
+    model().inputs().clearAntennaPattern();
+    runToTheEnd();
+  }
+
   void anAzimuthOutsideTheCircleIsRefused_data() {
     QTest::addColumn<double>("azimuth");
     QTest::newRow("negative") << -0.5;
@@ -210,8 +283,9 @@ class AntennaPatternViewModelTests : public QObject {
   }
 
   void thePatternAndAzimuthTravelInTheProfile() {
-    model().files().loadAntennaPattern(write(QStringLiteral("sector.ant"), sectorFile()));
+    model().files().loadAntennaPattern(write(QStringLiteral("tiltable.ant"), tiltableFile()));
     model().inputs().setAntennaAzimuthDegrees(271.5);
+    model().inputs().setAntennaDowntiltDegrees(-3.5);
     const auto document = model().files().beginSaveProfile();
     QVERIFY(document.has_value());
     const QString path = QDir(folder_->path()).filePath(QStringLiteral("site.json"));
@@ -222,7 +296,9 @@ class AntennaPatternViewModelTests : public QObject {
     QCOMPARE(other->messages().errorMessage(), std::nullopt);
     QVERIFY(other->inputs().antennaPattern());
     QVERIFY(*other->inputs().antennaPattern() == *model().inputs().antennaPattern());
+    QVERIFY(other->inputs().antennaPattern()->verticalLossDb.has_value());
     QCOMPARE(other->inputs().antennaAzimuthDegrees(), 271.5);
+    QCOMPARE(other->inputs().antennaDowntiltDegrees(), -3.5);
   }
 
   void aProfileWithoutAPatternLoadsOmnidirectional() {
@@ -235,10 +311,12 @@ class AntennaPatternViewModelTests : public QObject {
 
     model().files().loadAntennaPattern(write(QStringLiteral("sector.ant"), sectorFile()));
     model().inputs().setAntennaAzimuthDegrees(90.0);
+    model().inputs().setAntennaDowntiltDegrees(6.0);
     model().files().handleImportResult(FileDialogOutcome::success(path));
     QCOMPARE(model().messages().errorMessage(), std::nullopt);
     QVERIFY(!model().inputs().antennaPattern());
     QCOMPARE(model().inputs().antennaAzimuthDegrees(), 0.0);
+    QCOMPARE(model().inputs().antennaDowntiltDegrees(), 0.0);
   }
 
   void aProfileWithAMalformedPatternChangesNothing() {

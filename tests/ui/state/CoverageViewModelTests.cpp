@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -564,6 +565,8 @@ class CoverageViewModelTests : public QObject {
            m.inputs().setTransmitPowerWatts(0);
          }},
     };
+    // In metres and kilometres, as the shared refusals word them (feet: below).
+    inputs().setUnitSystem(UnitSystem::metric);
     spoilers.at(spoil)(model(), nan);
     run().setCoverageResult(someResult());
     messages().setStatusMessage("Saved profile to a.json.");
@@ -575,6 +578,57 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(run().isCalculating(), false);
     QVERIFY(run().coverageResult().has_value());  // the old result stays on the map
     finishBackgroundRuns();
+    QCOMPARE(source_->calls(), 0L);
+  }
+
+  // Beside fields in feet and miles the bounds are given in feet and miles too;
+  // refusals without a length read the same in both systems.
+  void aRefusalSpeaksInTheUnitsShown_data() {
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("imperial");
+    QTest::addColumn<QString>("metric");
+    QTest::newRow("radius") << "radius"
+                            << "Power must be at most 10 MW, frequency from 1 MHz to 100 GHz, and analysis range at "
+                               "most 621.4 mi."
+                            << "Power must be at most 10 MW, frequency from 1 MHz to 100 GHz, and analysis range at "
+                               "most 1000 km.";
+    QTest::newRow("heights") << "heights"
+                             << "Antenna height must be at most 32808.4 ft, and receiver height from -328.1 to "
+                                "32808.4 ft."
+                             << "Antenna height must be at most 10000 m, and receiver height from -100 to 10000 m.";
+    QTest::newRow("Longley-Rice antenna") << "itm antenna"
+                                          << "Antenna height must be from 1.6 to 9842.5 ft above ground for the "
+                                             "Longley-Rice model."
+                                          << "Antenna height must be from 0.5 to 3000 m above ground for the "
+                                             "Longley-Rice model.";
+    QTest::newRow("Longley-Rice receiver") << "itm receiver"
+                                           << "Receiver height must be from 1.6 to 9842.5 ft above ground for the "
+                                              "Longley-Rice model."
+                                           << "Receiver height must be from 0.5 to 3000 m above ground for the "
+                                              "Longley-Rice model.";
+    QTest::newRow("no length") << "azimuth" << "Antenna azimuth must be at least 0 and less than 360 degrees."
+                               << "Antenna azimuth must be at least 0 and less than 360 degrees.";
+  }
+  void aRefusalSpeaksInTheUnitsShown() {
+    QFETCH(QString, spoil);
+    QFETCH(QString, imperial);
+    QFETCH(QString, metric);
+    if (spoil == "radius") {
+      inputs().setMaxAnalysisRangeKm(2000);
+    } else if (spoil == "heights") {
+      inputs().setReceiverHeightMeters(20000);
+    } else if (spoil == "azimuth") {
+      inputs().setAntennaPattern(std::make_shared<AntennaPattern>());
+      inputs().setAntennaAzimuthDegrees(400);
+    } else {
+      inputs().setPropagationModel(PropagationModelType::longleyRice);
+      (spoil == "itm antenna" ? inputs().setAntennaHeightMeters(0.2) : inputs().setReceiverHeightMeters(0.2));
+    }
+    for (const UnitSystem system : {UnitSystem::imperial, UnitSystem::metric}) {
+      inputs().setUnitSystem(system);
+      run().runCoverageCalculation();
+      QCOMPARE(messages().errorMessage(), std::optional(system == UnitSystem::imperial ? imperial : metric));
+    }
     QCOMPARE(source_->calls(), 0L);
   }
 
@@ -867,6 +921,9 @@ class CoverageViewModelTests : public QObject {
                             << "Coverage calculation failed: Elevation server returned HTTP 503";
     QTest::newRow("other error") << "other"
                                  << "Coverage calculation failed: disk full";
+    // Not the library's "std::bad_alloc".
+    QTest::newRow("out of memory") << "memory"
+                                   << "Coverage calculation failed: Not enough memory";
   }
   void aFailedRunNamesTheError() {
     QFETCH(QString, kind);
@@ -877,6 +934,9 @@ class CoverageViewModelTests : public QObject {
       }
       if (kind == "server") {
         throw ElevationError::badServerResponse(503);
+      }
+      if (kind == "memory") {
+        throw std::bad_alloc();
       }
       throw std::runtime_error("disk full");
     });

@@ -23,10 +23,10 @@ const QStringList kInitialImperialLines{
     "Antenna height: 100.0 ft AGL",
     "Antenna gain: 6.0 dBi",
     "Transmit power: 50.0 W",
-    "Frequency: 146.5 MHz",
+    "Frequency: 146.52 MHz",
     "Propagation model: Terrain Diffraction (Longley-Rice\u2013based)",
     "Analysis radius: 25.0 mi",
-    "Receiver height: 4.9 ft AGL",
+    "Receiver height: 4.92 ft AGL",
     "Receiver antenna gain: 0.0 dBi",
     "",
     "(No coverage calculation run yet)",
@@ -53,19 +53,27 @@ class SummaryAndMailTests : public QObject {
   Q_OBJECT
 
  private slots:
+  // The settings as the panel's fields show them: every digit a channel needs, the
+  // lengths converted to the unit system to two decimals.
   void theSummaryOfTheInitialSettings_data() {
     QTest::addColumn<bool>("metric");
     QTest::addColumn<double>("frequency");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("imperial") << false << 146.52 << kInitialImperialLines;
     QStringList metric = kInitialImperialLines;
-    metric[1] = "Antenna height: 30.5 m AGL";
-    metric[6] = "Analysis radius: 40.2 km";
+    metric[1] = "Antenna height: 30.48 m AGL";
+    metric[6] = "Analysis radius: 40.23 km";
     metric[7] = "Receiver height: 1.5 m AGL";
     QTest::newRow("metric") << true << 146.52 << metric;
     QStringList gmrs = kInitialImperialLines;
-    gmrs[4] = "Frequency: 462.7 MHz";
+    gmrs[4] = "Frequency: 462.675 MHz";
     QTest::newRow("gmrs frequency") << false << 462.675 << gmrs;
+    QStringList gmrsInterstitial = kInitialImperialLines;
+    gmrsInterstitial[4] = "Frequency: 462.5625 MHz";
+    QTest::newRow("gmrs interstitial channel") << false << 462.5625 << gmrsInterstitial;
+    QStringList whole = kInitialImperialLines;
+    whole[4] = "Frequency: 440.0 MHz";
+    QTest::newRow("whole megahertz") << false << 440.0 << whole;
   }
   void theSummaryOfTheInitialSettings() {
     QFETCH(bool, metric);
@@ -90,6 +98,20 @@ class SummaryAndMailTests : public QObject {
              (QStringList{"Coverage results:", "  Excellent (>= -80 dBm): max 0.0 mi, avg 0.0 mi",
                           "  Good (-95 to -80 dBm): max 10.0 mi, avg 10.0 mi",
                           "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test", "second line"}));
+  }
+
+  // A result that says how its antenna was tilted says so after its figures, and in
+  // the map's description.
+  void theTiltOfAResultFollowsItsFigures() {
+    CoverageResult result = diffractionResult();
+    result.antennaTilt = AntennaTilt{6.0, true};
+    const QStringList lines =
+        ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial, result, QString(), QString())
+            .split('\n');
+    QCOMPARE(lines.last(), QStringLiteral("  Antenna downtilt: 6.0\u00B0 (vertical pattern used)"));
+    result.antennaTilt = AntennaTilt{-2.5, false};
+    QVERIFY(ProfileSummaryFormatter::coverageInWords(result, UnitSystem::metric)
+                .endsWith(QStringLiteral("average. Antenna downtilt: -2.5\u00B0 (vertical pattern not used).")));
   }
 
   void aSpaceIsACallsignAndAResultWithoutBandsGivesTheHeaderAlone() {

@@ -1,8 +1,14 @@
-// The antenna pattern row of the parameters panel against a real view model: the
-// file chooser from the panel's environment, the name, clearing, the azimuth field
-// and the enabled states.
+// The antenna pattern rows of the parameters panel against a real view model: the
+// file chooser from the panel's environment, the name, the picture of the two cuts,
+// clearing, the azimuth and downtilt fields and the enabled states.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include <QImage>
+#include <QPainter>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -16,8 +22,11 @@
 #include "tests/ui/widgets/PanelFixture.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/widgets/ParametersPanel.h"
+#include "render/antenna/AntennaPatternPicture.h"
+#include "ui/widgets/panel/AntennaPatternView.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/panel/NumericField.h"
+#include "ui/widgets/panel/PanelStyle.h"
 
 using namespace vantorel;
 using Purpose = FileRequest::Purpose;
@@ -31,6 +40,33 @@ QByteArray patternFile(const QByteArray& name) {
             "\r\n";
   }
   return text;
+}
+
+// The same with a vertical cut: 2 dB a degree off the horizon ahead, either way, up
+// to 30 dB.
+QByteArray tiltablePatternFile(const QByteArray& name) {
+  QByteArray text = patternFile(name) + "VERTICAL 360\r\n";
+  for (int degree = 0; degree < 360; ++degree) {
+    const int off = degree <= 180 ? std::min(degree, 180 - degree) : std::min(degree - 180, 360 - degree);
+    text += QByteArray::number(degree) + ' ' + QByteArray::number(std::min(2 * off, 30)) + "\r\n";
+  }
+  return text;
+}
+
+// Whether the picture has the trace's colour within `radius` pixels of `at`.
+bool traceNear(const QImage& image, QPointF at, const QColor& trace, int radius = 2) {
+  for (int dx = -radius; dx <= radius; ++dx) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+      const QPoint p = at.toPoint() + QPoint(dx, dy);
+      if (!image.rect().contains(p)) continue;
+      const QColor c = image.pixelColor(p);
+      if (std::abs(c.red() - trace.red()) < 40 && std::abs(c.green() - trace.green()) < 40 &&
+          std::abs(c.blue() - trace.blue()) < 40) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // The panel's fixture with a folder for pattern files.
@@ -70,12 +106,19 @@ class AntennaPatternPanelTests : public QObject {
       }
     }
     QCOMPARE(labels, (QStringList{"Antenna Gain (dBi)", "Antenna Height (ft AGL)", "Transmit Power (W)",
-                                  "Antenna Pattern", "Antenna Azimuth (°)"}));
+                                  "Antenna Pattern", "Antenna Azimuth (°)", "Antenna Downtilt (°)"}));
     QVERIFY(hardware->isAncestorOf(f.button("chooseAntennaPatternButton")));
     QVERIFY(hardware->isAncestorOf(f.child<NumericField>("antennaAzimuthField")));
-    // For a person to look at: the section with a pattern chosen.
+    QVERIFY(hardware->isAncestorOf(f.child<NumericField>("antennaDowntiltField")));
+    QVERIFY(hardware->isAncestorOf(f.child<AntennaPatternView>("antennaPatternView")));
+    // For a person to look at: the section with a pattern chosen, and tilted.
     f.viewModel->files().loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi 6el 146 MHz")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(hardware->grab().save(QStringLiteral("antenna-pattern-row.png")));
+    f.viewModel->files().loadAntennaPattern(f.write(QStringLiteral("tilt.ant"), tiltablePatternFile("Panel 146 MHz")));
+    f.viewModel->inputs().setAntennaDowntiltDegrees(6.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(hardware->grab().save(QStringLiteral("antenna-pattern-tilted.png")));
   }
 
   void startsOmnidirectional() {
@@ -146,6 +189,80 @@ class AntennaPatternPanelTests : public QObject {
     QCOMPARE(f.viewModel->inputs().antennaAzimuthDegrees(), 271.5);
     f.viewModel->inputs().setAntennaAzimuthDegrees(45.0);
     QCOMPARE(field->text(), QStringLiteral("45"));
+  }
+
+  void theDowntiltFieldIsBoundAndMarkedWhenRefused() {
+    AntennaPanelFixture f;
+    auto* field = f.child<NumericField>("antennaDowntiltField");
+    QCOMPARE(field->text(), QStringLiteral("0"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("-2.5"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.viewModel->inputs().antennaDowntiltDegrees(), -2.5);
+    f.viewModel->inputs().setAntennaDowntiltDegrees(6.0);
+    QCOMPARE(field->text(), QStringLiteral("6"));
+
+    f.viewModel->files().loadAntennaPattern(f.write(QStringLiteral("tilt.ant"), tiltablePatternFile("Panel")));
+    f.viewModel->inputs().setAntennaDowntiltDegrees(45.0);
+    f.viewModel->run().runCoverageCalculation();
+    QCOMPARE(f.viewModel->messages().errorMessage(),
+             std::optional<QString>(QStringLiteral("Antenna downtilt must be from -30 to 30 degrees.")));
+    QVERIFY(PanelStyle::isMarkedInvalid(field));
+  }
+
+  // The picture shows the chosen pattern's two cuts, the vertical one leaned by the
+  // tilt, and nothing at all without a pattern.
+  void thePictureShowsBothCutsLeanedByTheTilt() {
+    AntennaPanelFixture f;
+    auto* view = f.child<AntennaPatternView>("antennaPatternView");
+    QVERIFY(!view->isVisibleTo(f.panel.get()));
+    f.viewModel->files().loadAntennaPattern(f.write(QStringLiteral("tilt.ant"), tiltablePatternFile("Panel")));
+    QVERIFY(view->isVisibleTo(f.panel.get()));
+    QCOMPARE(view->pattern(), f.viewModel->inputs().antennaPattern());
+    f.viewModel->inputs().setAntennaDowntiltDegrees(6.0);
+    QCOMPARE(view->downtiltDegrees(), 6.0);
+
+    // The renderer's own picture: the horizontal cut's peak straight up, the
+    // vertical one's 6° below the horizon on the right; 30° further round, where the
+    // cut has fallen 30 dB below the peak (not on the outer ring), no trace.
+    const AntennaPattern& pattern = *view->pattern();
+    QImage image(400, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const AntennaPatternPicture::Colors colors;
+    {
+      QPainter painter(&image);
+      AntennaPatternPicture::paint(painter, QRectF(0, 0, 400, 200), pattern, 6.0, colors);
+    }
+    const auto layout = AntennaPatternPicture::Layout::of(QRectF(0, 0, 400, 200));
+    QVERIFY(layout.horizontal.right() < layout.vertical.left());
+    QVERIFY(traceNear(image, AntennaPatternPicture::horizontalPoint(layout.horizontal, 0.0, 0.0), colors.trace));
+    QVERIFY(traceNear(image, AntennaPatternPicture::verticalPoint(layout.vertical, 0.0, 6.0, 0.0), colors.trace));
+    QVERIFY(!traceNear(image, AntennaPatternPicture::verticalPoint(layout.vertical, 30.0, 6.0, 0.0), colors.trace));
+    QVERIFY(!traceNear(image, AntennaPatternPicture::verticalPoint(layout.vertical, 0.0, 0.0, 0.0), colors.trace));
+
+    // Without a vertical cut its diagram holds no trace.
+    f.viewModel->files().loadAntennaPattern(f.write(QStringLiteral("yagi.ant"), patternFile("Yagi")));
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      AntennaPatternPicture::paint(painter, QRectF(0, 0, 400, 200), *view->pattern(), 6.0, colors);
+    }
+    QVERIFY(!traceNear(image, AntennaPatternPicture::verticalPoint(layout.vertical, 0.0, 6.0, 0.0), colors.trace));
+    QVERIFY(traceNear(image, AntennaPatternPicture::horizontalPoint(layout.horizontal, 0.0, 0.0), colors.trace));
+
+    f.viewModel->inputs().clearAntennaPattern();
+    QVERIFY(!view->isVisibleTo(f.panel.get()));
+  }
+
+  void theRadiusFallsLinearlyToFortyDecibelsDown() {
+    const struct {
+      double lossDb, fraction;
+    } cases[] = {{0.0, 1.0}, {-1.0, 1.0}, {10.0, 0.75}, {20.0, 0.5}, {39.0, 0.025}, {40.0, 0.0}, {55.0, 0.0}};
+    for (const auto& c : cases) {
+      QCOMPARE(AntennaPatternPicture::radiusFraction(c.lossDb), c.fraction);
+    }
+    QCOMPARE(AntennaPatternPicture::radiusFraction(std::nan("")), 0.0);
   }
 
   void thePatternCannotChangeWhileCalculating() {

@@ -176,6 +176,43 @@ class PanelAppearanceTests : public QObject {
     }
   }
 
+  // The same switch for what the panel draws itself: the coordinate field's
+  // background, a refused field's red frame and an unread field's frame, the
+  // checked unit segment and the icons take the new palette's colours.
+  void switchingToADarkPaletteRestylesTheFields() {
+    PanelFixture f;
+    f.viewModel->inputs().setTransmitPowerWatts(0.0);
+    QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);  // refused: the power field marked
+    QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+    const auto switchTo = [&f](const QPalette& palette) {
+      QApplication::setPalette(palette);
+      QTRY_COMPARE(f.panel->palette().color(QPalette::Window), palette.color(QPalette::Window));
+      QApplication::processEvents();
+    };
+    const auto framedIn = [&f](const char* name, const QPalette& palette) {
+      const QImage framed = f.field(name)->grab().toImage();
+      return imageHas(framed, QRect(0, framed.height() / 2 - 2, 4, 4), PanelStyle::color(PanelStyle::Tint::red, palette));
+    };
+    switchTo(greyDark());
+
+    QLineEdit* coordinates = f.field("coordinateField");
+    coordinates->setText(QStringLiteral("1"));  // left-aligned: the right part is bare
+    const QImage field = coordinates->grab().toImage();
+    const QColor inside = field.pixelColor(field.width() * 3 / 4, field.height() / 2);
+    QVERIFY2(near(inside, greyDark().color(QPalette::Base)), qPrintable(inside.name()));
+    QVERIFY(framedIn("transmitPowerField", greyDark()));
+    const QImage segment = f.button("unitSegment0")->grab().toImage();
+    QVERIFY(near(segment.pixelColor(segment.width() / 12, segment.height() / 2),
+                 PanelStyle::selectedSegmentColors(greyDark()).background));
+
+    // A field that cannot read its text, back on the light palette.
+    f.commit("frequencyField", QStringLiteral("lots"));
+    const QPalette light = QApplication::style()->standardPalette();
+    QVERIFY(framedIn("frequencyField", greyDark()));
+    switchTo(light);
+    QVERIFY(framedIn("frequencyField", light));
+  }
+
   // This suite runs at twice the pixel density: the logo is drawn at 200 device
   // pixels for its 100 logical ones.
   void theLogoIsDrawnAtTheScreensPixelRatio() {

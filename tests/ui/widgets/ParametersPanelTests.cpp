@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -213,9 +214,10 @@ class ParametersPanelTests : public QObject {
     QTest::addColumn<QString>("radiusText");
     QTest::addColumn<QString>("receiverText");
     QTest::newRow("imperial") << 0 << "Antenna Height (ft AGL)" << "Analysis radius (mi)" << "Receiver height (ft AGL)"
-                              << "100" << "25" << "4.92126";
+                              << "100" << "25" << "4.92";
+    // Converted lengths to two decimals, not the six a conversion leaves (40.2336).
     QTest::newRow("metric") << 1 << "Antenna Height (m AGL)" << "Analysis radius (km)" << "Receiver height (m AGL)"
-                            << "30.48" << "40.2336" << "1.5";
+                            << "30.48" << "40.23" << "1.5";
   }
   void labelsFollowTheUnitSystem() {
     QFETCH(int, segment);
@@ -437,6 +439,7 @@ class ParametersPanelTests : public QObject {
         {"antennaHeightField", "Antenna Height (ft AGL)", "Antenna Height (m AGL)"},
         {"transmitPowerField", "Transmit Power (W)", "Transmit Power (W)"},
         {"antennaAzimuthField", "Antenna Azimuth (°)", "Antenna Azimuth (°)"},
+        {"antennaDowntiltField", "Antenna Downtilt (°)", "Antenna Downtilt (°)"},
         {"frequencyField", "Frequency (MHz)", "Frequency (MHz)"},
         {"radiusField", "Analysis radius (mi)", "Analysis radius (km)"},
         {"receiverHeightField", "Receiver height (ft AGL)", "Receiver height (m AGL)"},
@@ -767,24 +770,27 @@ class ParametersPanelTests : public QObject {
     QVERIFY(f.viewModel->inputs().bandPreset() != BandPreset::customBand);
   }
 
-  // A failure or a notice shown far down the sidebar is scrolled into view, and the
-  // field the failure is about is marked until the failure goes. The texts are the
-  // view model's own.
+  // The field a failure is about is marked until the failure goes, and the message
+  // shows at the foot of the field's section too, scrolled into view with the field
+  // (the error line under Calculate may lie far from it). A failure of no one field
+  // scrolls the error line into view. The texts are the view model's own.
   void aMessageIsBroughtIntoViewAndMarksItsField_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("markedField");  // empty: a failure of no one field
-    QTest::newRow("a pasted text that does not read") << "paste" << "coordinateField";
-    QTest::newRow("a run refusing the site") << "latitude" << "coordinateField";
-    QTest::newRow("saving without a site") << "save" << "coordinateField";
-    QTest::newRow("a run refusing the power") << "power" << "transmitPowerField";
-    QTest::newRow("a run refusing the radius") << "radius" << "radiusField";
-    QTest::newRow("a run refusing the receiver height") << "receiver" << "receiverHeightField";
-    QTest::newRow("a pattern file that does not read") << "pattern" << "antennaPatternName";
-    QTest::newRow("a failed download") << "download" << "";
+    QTest::addColumn<QString>("sectionMessage");
+    QTest::newRow("a pasted text that does not read") << "paste" << "coordinateField" << "locationMessage";
+    QTest::newRow("a run refusing the site") << "latitude" << "coordinateField" << "locationMessage";
+    QTest::newRow("saving without a site") << "save" << "coordinateField" << "locationMessage";
+    QTest::newRow("a run refusing the power") << "power" << "transmitPowerField" << "hardwareMessage";
+    QTest::newRow("a run refusing the radius") << "radius" << "radiusField" << "analysisMessage";
+    QTest::newRow("a run refusing the receiver height") << "receiver" << "receiverHeightField" << "analysisMessage";
+    QTest::newRow("a pattern file that does not read") << "pattern" << "antennaPatternName" << "hardwareMessage";
+    QTest::newRow("a failed download") << "download" << "" << "";
   }
   void aMessageIsBroughtIntoViewAndMarksItsField() {
     QFETCH(QString, cause);
     QFETCH(QString, markedField);
+    QFETCH(QString, sectionMessage);
     PanelFixture f;
     f.panel->resize(360, 520);  // the error line lies below the visible part
     auto* scroller = f.child<QScrollArea>("formScroller");
@@ -823,21 +829,32 @@ class ParametersPanelTests : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!f.viewModel->run().isCalculating(), 30000);
     }
     QVERIFY(f.viewModel->messages().errorMessage().has_value());
-    QTRY_VERIFY(seen(errorLine));
+    QVERIFY(errorLine->isVisible());
     QCOMPARE(errorLine->text(), *f.viewModel->messages().errorMessage());
     for (const char* name : {"coordinateField", "transmitPowerField", "radiusField", "receiverHeightField",
                              "antennaPatternName", "frequencyField"}) {
       QCOMPARE(PanelStyle::isMarkedInvalid(f.child<QWidget>(name)), markedField == QLatin1String(name));
     }
-    if (!markedField.isEmpty()) {
-      QVERIFY(f.child<QWidget>(qPrintable(markedField))->isVisibleTo(f.panel.get()));  // a folded group opens
+    for (const char* name : {"locationMessage", "hardwareMessage", "frequencyMessage", "analysisMessage"}) {
+      QCOMPARE(f.child<QWidget>(name)->isVisible(), sectionMessage == QLatin1String(name));
+    }
+    if (markedField.isEmpty()) {
+      QTRY_VERIFY(seen(errorLine));
+    } else {
+      auto* message = f.child<IconLabel>(qPrintable(sectionMessage));
+      QCOMPARE(message->text(), *f.viewModel->messages().errorMessage());
+      // A folded group opens, and the field is seen with its message.
+      QTRY_VERIFY(seen(f.child<QWidget>(qPrintable(markedField))) && seen(message));
     }
 
-    // The failure goes with the next success, and so does the mark.
+    // The failure goes with the next success, and so do the mark and the message.
     inputs.applyDeviceLocation(GeoCoordinate(36.578581, -118.291995));
     QCOMPARE(f.viewModel->messages().errorMessage(), std::nullopt);
     for (const char* name : {"coordinateField", "transmitPowerField", "radiusField", "antennaPatternName"}) {
       QVERIFY(!PanelStyle::isMarkedInvalid(f.child<QWidget>(name)));
+    }
+    for (const char* name : {"locationMessage", "hardwareMessage", "frequencyMessage", "analysisMessage"}) {
+      QVERIFY(!f.shows(name));
     }
   }
 
@@ -1003,28 +1020,107 @@ class ParametersPanelTests : public QObject {
     QVERIFY(inputs.longleyRiceSettings().percentages ==
             (std::variant<TimeLocationSituation, ReliabilityConfidence>(TimeLocationSituation{90.0, 50.0, 95.0})));
 
-    // Settings from elsewhere (a profile) show at once; reliability and confidence as
-    // the percentages they amount to.
+    // Settings from elsewhere (a profile) show at once, all of them: the mode, the
+    // two options, N0, and reliability and confidence as such.
     LongleyRiceSettings loaded;
     loaded.ground = groundConstants(GroundPreset::poor);
+    loaded.surfaceRefractivityNUnits = 320.0;
     loaded.variabilityMode = VariabilityMode::mobile;
+    loaded.noSituationVariability = true;
     loaded.percentages = ReliabilityConfidence{80.0, 70.0};
     ground->setCurrentIndex(0);
     emit ground->activated(0);
     f.viewModel->inputs().setLongleyRiceSettings(loaded);
+    auto* variability = f.child<QComboBox>("variabilityModePicker");
+    auto* statistics = f.child<QComboBox>("statisticsPicker");
     QCOMPARE(ground->currentText(), QStringLiteral("Poor ground"));
     QCOMPARE(climate->currentText(), QStringLiteral("Continental temperate"));
-    QCOMPARE(f.field("timePercentField")->text(), QStringLiteral("80"));
-    QCOMPARE(f.field("locationPercentField")->text(), QStringLiteral("80"));
-    QCOMPARE(f.field("situationPercentField")->text(), QStringLiteral("70"));
-    f.commit("locationPercentField", QStringLiteral("60"));
+    QCOMPARE(variability->currentText(), QStringLiteral("Mobile"));
+    QCOMPARE(f.field("surfaceRefractivityField")->text(), QStringLiteral("320"));
+    QVERIFY(!f.child<QCheckBox>("noLocationVariabilityBox")->isChecked());
+    QVERIFY(f.child<QCheckBox>("noSituationVariabilityBox")->isChecked());
+    QCOMPARE(statistics->currentText(), QStringLiteral("Reliability, confidence"));
+    for (const char* hidden : {"timePercentField", "locationPercentField", "situationPercentField"}) {
+      QVERIFY2(!f.shows(hidden), hidden);
+    }
+    QCOMPARE(f.field("reliabilityPercentField")->text(), QStringLiteral("80"));
+    QCOMPARE(f.field("confidencePercentField")->text(), QStringLiteral("70"));
+    f.commit("reliabilityPercentField", QStringLiteral("60"));
     QVERIFY(inputs.longleyRiceSettings().percentages ==
-            (std::variant<TimeLocationSituation, ReliabilityConfidence>(TimeLocationSituation{80.0, 60.0, 70.0})));
+            (std::variant<TimeLocationSituation, ReliabilityConfidence>(ReliabilityConfidence{60.0, 70.0})));
+
+    // Each of them edits the settings; the statistics switch carries the figures over.
+    statistics->setCurrentIndex(0);
+    emit statistics->activated(0);
+    QVERIFY(inputs.longleyRiceSettings().percentages ==
+            (std::variant<TimeLocationSituation, ReliabilityConfidence>(TimeLocationSituation{60.0, 60.0, 70.0})));
+    QVERIFY(f.shows("timePercentField"));
+    QVERIFY(!f.shows("reliabilityPercentField"));
+    variability->setCurrentIndex(0);
+    emit variability->activated(0);
+    QCOMPARE(inputs.longleyRiceSettings().variabilityMode, VariabilityMode::single);
+    f.commit("surfaceRefractivityField", QStringLiteral("280"));
+    QCOMPARE(inputs.longleyRiceSettings().surfaceRefractivityNUnits, 280.0);
+    QTest::mouseClick(f.child<QCheckBox>("noLocationVariabilityBox"), Qt::LeftButton);
+    QVERIFY(inputs.longleyRiceSettings().noLocationVariability);
+    QCOMPARE(inputs.longleyRiceSettings().variabilityMode, VariabilityMode::single);
 
     modelPicker->setCurrentIndex(1);
     emit modelPicker->activated(1);
     QVERIFY(!f.shows("longleyRiceGroup"));
     QCOMPARE(inputs.longleyRiceSettings().ground, groundConstants(GroundPreset::poor));  // kept for later
+  }
+
+  // A run the model refuses for one of its settings marks that one field of the
+  // group, says why under the group and brings it into view.
+  void aRefusedLongleyRiceValueMarksItsField_data() {
+    QTest::addColumn<QString>("markedField");
+    QTest::newRow("N0") << "surfaceRefractivityField";
+    QTest::newRow("permittivity") << "groundPermittivityField";
+    QTest::newRow("location") << "locationPercentField";
+    QTest::newRow("confidence") << "confidencePercentField";
+    QTest::newRow("reliability under broadcast") << "variabilityModePicker";
+  }
+  void aRefusedLongleyRiceValueMarksItsField() {
+    QFETCH(QString, markedField);
+    PanelFixture f;
+    f.panel->resize(360, 520);
+    CoverageInputs& inputs = f.viewModel->inputs();
+    inputs.setPropagationModel(PropagationModelType::longleyRice);
+    LongleyRiceSettings settings;
+    if (markedField == "surfaceRefractivityField") {
+      settings.surfaceRefractivityNUnits = 500.0;
+    } else if (markedField == "groundPermittivityField") {
+      settings.ground.relativePermittivity = 0.5;
+    } else if (markedField == "locationPercentField") {
+      settings.percentages = TimeLocationSituation{50.0, 100.0, 50.0};
+    } else if (markedField == "confidencePercentField") {
+      settings.variabilityMode = VariabilityMode::accidental;
+      settings.percentages = ReliabilityConfidence{90.0, 0.0};
+    } else {
+      settings.percentages = ReliabilityConfidence{90.0, 50.0};
+    }
+    inputs.setLongleyRiceSettings(settings);
+    QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
+    QCOMPARE(f.viewModel->messages().errorInput(), std::optional(RunInput::longleyRiceSettings));
+    QWidget* group = f.child<QWidget>("longleyRiceGroup");
+    QVERIFY(!PanelStyle::isMarkedInvalid(group));
+    for (QWidget* field : group->findChildren<QWidget*>()) {
+      if (!field->objectName().isEmpty() && !field->objectName().startsWith("qt_")) {
+        QVERIFY2(PanelStyle::isMarkedInvalid(field) == (field->objectName() == markedField),
+                 qPrintable(field->objectName()));
+      }
+    }
+    auto* message = f.child<IconLabel>("analysisMessage");
+    QCOMPARE(message->text(), *f.viewModel->messages().errorMessage());
+    auto* viewport = f.child<QScrollArea>("formScroller")->viewport();
+    QWidget* marked = f.child<QWidget>(qPrintable(markedField));
+    QTRY_VERIFY(viewport->rect().contains(QRect(marked->mapTo(viewport, QPoint(0, 0)), marked->size())));
+
+    inputs.setLongleyRiceSettings(LongleyRiceSettings{});
+    f.viewModel->messages().clearError();
+    QVERIFY(!PanelStyle::isMarkedInvalid(marked));
+    QVERIFY(!f.shows("analysisMessage"));
   }
 
   void receiverAssumptionsStartCollapsed() {

@@ -159,6 +159,25 @@ class PathProfileViewTests : public QObject {
     QCOMPARE(PathProfileRenderer::pathText(diffraction, UnitSystem::imperial), QStringLiteral("7.46 mi at 90.0°"));
   }
 
+  // With a vertical pattern the caption says where the point lies in it and what
+  // that costs, on a line of its own.
+  void aVerticalPatternAddsTheAngleAndTheLoss() {
+    PathProfile profile = hillProfile(PropagationModelType::terrainDiffraction);
+    QVERIFY(PathProfileRenderer::verticalPatternText(profile).isEmpty());
+    const double plainTop = PathProfileChartLayout::of(QRectF(0, 0, 900, 420), profile).plot.top();
+    profile.verticalPattern = VerticalPatternLoss{8.6666, 14.25};
+    QCOMPARE(PathProfileRenderer::verticalPatternText(profile),
+             QStringLiteral("8.7° below the antenna: vertical pattern 14.3 dB down"));
+    QVERIFY(PathProfileChartLayout::of(QRectF(0, 0, 900, 420), profile).plot.top() > plainTop);
+    profile.verticalPattern = VerticalPatternLoss{-1.04, 0.0};
+    QCOMPARE(PathProfileRenderer::verticalPatternText(profile),
+             QStringLiteral("1.0° above the antenna: vertical pattern 0.0 dB down"));
+    PathProfile lineOfSight = hillProfile(PropagationModelType::simpleLineOfSight);
+    lineOfSight.verticalPattern = VerticalPatternLoss{2.0, 3.0};
+    QCOMPARE(PathProfileRenderer::verticalPatternText(lineOfSight),
+             QStringLiteral("2.0° below the antenna: vertical pattern 3.0 dB down (not in a clearance)"));
+  }
+
   // Under Longley-Rice the caption adds the mode, the reference attenuation and the
   // horizons, and the chart marks the horizon on the hill.
   void longleyRiceShowsTheModeTheAttenuationAndTheHorizons() {

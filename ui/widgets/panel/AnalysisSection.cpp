@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/engine/PropagationModelType.h"
+#include "core/units/DisplayPrecision.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/widgets/panel/CaseIndex.h"
@@ -48,6 +49,7 @@ AnalysisSection::AnalysisSection(CoverageInputs& inputs, QWidget* parent)
   radiusField_ = PanelForms::bindNumber("radiusField", QString(), inputs_, &CoverageInputs::maxAnalysisRangeDisplay,
                                         &CoverageInputs::setMaxAnalysisRangeDisplay,
                                         &CoverageInputs::maxAnalysisRangeDisplayChanged, this);
+  radiusField_->setDecimals(DisplayPrecision::lengthDecimals);  // converted between unit systems
   radiusLabel_->setBuddy(radiusField_);
   QFormLayout* radiusRow = PanelForms::makeFormLayout();
   radiusRow->addRow(radiusLabel_, radiusField_);
@@ -69,11 +71,13 @@ QWidget* AnalysisSection::fieldFor(RunInput input) const {
     case RunInput::maxAnalysisRange:
       return radiusField_;
     case RunInput::longleyRiceSettings:
-      return longleyRiceGroup_;
+      return nullptr;
     default:
       return receiver_->fieldFor(input);
   }
 }
+
+QWidget* AnalysisSection::markModelSettings(bool refused) { return longleyRiceGroup_->markRefusedField(refused); }
 
 void AnalysisSection::reveal(RunInput input) {
   if (receiver_->fieldFor(input)) {

@@ -23,9 +23,11 @@ class AnalysisSection final : public QGroupBox {
  public:
   explicit AnalysisSection(CoverageInputs& inputs, QWidget* parent = nullptr);
 
-  // The field or group a failure about `input` is shown on; none for an input not
-  // in here. A folded field at fault is unfolded by reveal().
+  // The field a failure about `input` is shown on; none for an input not in here
+  // or for the model's settings, whose one field at fault markModelSettings marks
+  // and returns. A folded field at fault is unfolded by reveal().
   QWidget* fieldFor(RunInput input) const;
+  QWidget* markModelSettings(bool refused);
   void reveal(RunInput input);
 
  private:

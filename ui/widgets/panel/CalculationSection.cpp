@@ -91,16 +91,13 @@ CalculationSection::CalculationSection(CoverageViewModel& viewModel, UnreadInput
   connect(&run, &CoverageRun::terrainNotesChanged, this, &CalculationSection::refreshMissingTerrain);
   connect(&viewModel_.inputs(), &CoverageInputs::siteLocationChanged, this,
           &CalculationSection::refreshCalculateButton);
-  connect(&viewModel_.messages(), &UserMessages::errorMessageChanged, this, [this] {
-    refreshErrorLine();
-    if (viewModel_.messages().errorMessage()) {
-      PanelForms::bringIntoView(errorLine_);
-    }
-  });
+  connect(&viewModel_.messages(), &UserMessages::errorMessageChanged, this, &CalculationSection::refreshErrorLine);
   refreshCalculateButton();
   refreshErrorLine();
   refreshMissingTerrain();
 }
+
+QWidget* CalculationSection::errorLine() const { return errorLine_; }
 
 void CalculationSection::refreshCalculateButton() {
   const CoverageRun& run = viewModel_.run();

@@ -23,6 +23,8 @@ class CalculationSection final : public QGroupBox {
 
   QPushButton* calculateButton() const { return calculateButton_; }
   QPushButton* cancelButton() const { return cancelButton_; }
+  // The window's one line for the latest failure (the panel scrolls to it).
+  QWidget* errorLine() const;
 
  private:
   void refreshCalculateButton();

@@ -24,6 +24,8 @@ NumericField::NumericField(QString title, std::function<double()> read, std::fun
   problemIcon_ = addAction(SystemIcons::icon(QStringLiteral("xmark.octagon")), QLineEdit::LeadingPosition);
   problemIcon_->setVisible(false);
   connect(this, &QLineEdit::editingFinished, this, &NumericField::commitEdit);
+  // The unread frame in the red of a new palette.
+  PanelStyle::followPalette(this, [this] { showUnreadFrame(); });
   refresh();
 }
 
@@ -33,10 +35,10 @@ QLocale NumericField::fieldLocale() {
   return locale;
 }
 
-QString NumericField::format(double value) {
-  // Six decimals are plenty for any of the panel's quantities; the stored value is
-  // never rounded, only its display.
-  const double shown = std::isfinite(value) ? std::round(value * 1e6) / 1e6 : value;
+QString NumericField::format(double value, int decimals) {
+  // The stored value is never rounded, only its display.
+  const double scale = std::pow(10.0, decimals);
+  const double shown = std::isfinite(value) ? std::round(value * scale) / scale : value;
   return fieldLocale().toString(shown == 0.0 ? 0.0 : shown, 'f', QLocale::FloatingPointShortest);
 }
 
@@ -46,8 +48,15 @@ std::optional<double> NumericField::read(const QString& text) {
   return ok ? std::optional(value) : std::nullopt;
 }
 
+void NumericField::setDecimals(int decimals) {
+  decimals_ = decimals;
+  if (!isModified() && !unread_) {
+    refresh();
+  }
+}
+
 void NumericField::refresh() {
-  setText(format(read_()));
+  setText(format(read_(), decimals_));
   setModified(false);
   setUnread(false);
 }
@@ -93,12 +102,16 @@ void NumericField::setUnread(bool unread) {
   setToolTip(expectation);
   setAccessibleDescription(expectation);
   problemIcon_->setToolTip(expectation);
-  setStyleSheet(unread ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 3px; }")
-                             .arg(PanelStyle::color(PanelStyle::Tint::red, palette()).name())
-                       : QString());
+  showUnreadFrame();
   if (changed || unread) {
     emit unreadTextChanged();
   }
+}
+
+void NumericField::showUnreadFrame() {
+  setStyleSheet(unread_ ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 3px; }")
+                              .arg(PanelStyle::color(PanelStyle::Tint::red).name())
+                        : QString());
 }
 
 void NumericField::keyPressEvent(QKeyEvent* event) {

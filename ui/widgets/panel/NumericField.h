@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include "core/units/DisplayPrecision.h"
+
 class QAction;
 
 namespace vantorel {
@@ -29,6 +31,9 @@ class NumericField final : public QLineEdit {
 
   // Shows the bound value again (call when the property changed).
   void refresh();
+  // The most decimals the field shows (DisplayPrecision::typedDecimals unless set);
+  // the bound value itself is never rounded.
+  void setDecimals(int decimals);
   // Commits a pending edit now, as leaving the field would.
   void commitEdit();
   // Whether the field shows typed text that could not be read (the bound value is
@@ -40,8 +45,8 @@ class NumericField final : public QLineEdit {
 
   // The locale's number format as the fields use it: no group separators.
   static QLocale fieldLocale();
-  // The text a value is shown as.
-  static QString format(double value);
+  // The text a value is shown as, with at most `decimals` decimals.
+  static QString format(double value, int decimals = DisplayPrecision::typedDecimals);
   // The value a text reads as in the field locale, or none.
   static std::optional<double> read(const QString& text);
 
@@ -55,9 +60,11 @@ class NumericField final : public QLineEdit {
 
  private:
   void setUnread(bool unread);
+  void showUnreadFrame();
 
   std::function<double()> read_;
   std::function<void(double)> write_;
+  int decimals_ = DisplayPrecision::typedDecimals;
   bool unread_ = false;
   QAction* problemIcon_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -24,11 +25,11 @@ QFormLayout* makeFormLayout(QWidget* section) {
   return layout;
 }
 
-void bringIntoView(QWidget* line) {
+void bringIntoView(QWidget* line, QWidget* also) {
   // The line has only just been shown: the form learns its place once the pending
   // layout requests are done, so the scroll waits for them.
   // (The line is the timer's context: a line deleted meanwhile cancels it.)
-  QTimer::singleShot(0, line, [line] {
+  QTimer::singleShot(0, line, [line, also = QPointer<QWidget>(also)] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (!line->isVisible()) {
       return;
@@ -36,6 +37,9 @@ void bringIntoView(QWidget* line) {
     for (QWidget* above = line->parentWidget(); above; above = above->parentWidget()) {
       if (auto* scroll = qobject_cast<QScrollArea*>(above)) {
         scroll->ensureWidgetVisible(line, 0, 10);
+        if (also && also->isVisible()) {
+          scroll->ensureWidgetVisible(also, 0, 10);
+        }
         return;
       }
     }

@@ -41,7 +41,8 @@ NumericField* bindNumber(const char* objectName, const QString& title, Model& mo
 }
 
 // Scrolls the form `line` is in so that the line, which has just appeared or
-// changed, is seen.
-void bringIntoView(QWidget* line);
+// changed, is seen; with `also`, so that `also` is seen too, or (when the two do
+// not fit together) at least `also`.
+void bringIntoView(QWidget* line, QWidget* also = nullptr);
 
 }  // namespace vantorel::PanelForms

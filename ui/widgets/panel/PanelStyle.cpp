@@ -1,10 +1,14 @@
 #include "ui/widgets/panel/PanelStyle.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
@@ -162,7 +166,75 @@ QString segmentStyleSheet(const QPalette& palette) {
 namespace {
 constexpr const char* invalidProperty = "vantorelInvalid";
 constexpr const char* markProperty = "vantorelInvalidMark";
+constexpr const char* followsProperty = "vantorelMarkFollowsPalette";
 }  // namespace
+
+namespace {
+// Runs the restyles of living widgets once the application's palette has changed.
+// Qt tells the application object (an ApplicationPaletteChange) and the widgets
+// that take the new palette on, but not a widget whose style sheet gave it a
+// palette of its own: so the application object is watched, by one filter.
+class PaletteWatch final : public QObject {
+ public:
+  static PaletteWatch& instance() {
+    static auto* watch = new PaletteWatch();  // lives as long as the program
+    return *watch;
+  }
+  void add(QWidget* widget, std::function<void()> restyle) {
+    restyles_.push_back({QPointer<QWidget>(widget), std::move(restyle)});
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+      // Once the widgets have the new palette: Qt hands it to them after this event.
+      QMetaObject::invokeMethod(this, [this] { restyleAll(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  PaletteWatch() { QCoreApplication::instance()->installEventFilter(this); }
+
+  void restyleAll() {
+    std::erase_if(restyles_, [](const Entry& entry) { return entry.widget.isNull(); });
+    const std::vector<Entry> now = restyles_;  // a restyle may add followers
+    for (const Entry& entry : now) {
+      if (!entry.widget.isNull()) {
+        entry.restyle();
+      }
+    }
+  }
+
+  struct Entry {
+    QPointer<QWidget> widget;
+    std::function<void()> restyle;
+  };
+  std::vector<Entry> restyles_;
+};
+
+QString invalidMark(const QWidget* widget, bool hasOwnSheet) {
+  const QString red = color(Tint::red).name();
+  const QString corners = hasOwnSheet ? QString() : QStringLiteral(" border-radius: 4px;");
+  return qobject_cast<const QLineEdit*>(widget) ? QStringLiteral(" QLineEdit { border: 2px solid %1;%2 }").arg(red, corners)
+                                                : QStringLiteral(" * { color: %1; }").arg(red);
+}
+}  // namespace
+
+void followPalette(QWidget* widget, std::function<void()> restyle) {
+  PaletteWatch::instance().add(widget, std::move(restyle));
+}
+
+void keepStyleSheetCurrent(QWidget* widget) {
+  followPalette(widget, [widget] {
+    // Set again as it is, the sheet would be polished with the palette the last
+    // polish left on the widget: it is taken off first.
+    const QString sheet = widget->styleSheet();
+    widget->setStyleSheet(QString());
+
+    widget->setStyleSheet(sheet);
+  });
+}
 
 void markInvalid(QWidget* widget, bool invalid) {
   if (isMarkedInvalid(widget) == invalid) {
@@ -172,19 +244,23 @@ void markInvalid(QWidget* widget, bool invalid) {
   // the field's own padding and corners stay. Taken off again by its exact text, so
   // whatever the widget set meanwhile (a field's own unread-text frame) is kept.
   QString sheet = widget->styleSheet();
-  if (invalid) {
-    const QString red = color(Tint::red).name();
-    const QString corners = sheet.isEmpty() ? QStringLiteral(" border-radius: 4px;") : QString();
-    const QString mark = qobject_cast<QLineEdit*>(widget)
-                             ? QStringLiteral(" QLineEdit { border: 2px solid %1;%2 }").arg(red, corners)
-                             : QStringLiteral(" * { color: %1; }").arg(red);
-    sheet += mark;
-    widget->setProperty(markProperty, mark);
-  } else if (const QString mark = widget->property(markProperty).toString(); sheet.endsWith(mark)) {
+  if (const QString mark = widget->property(markProperty).toString(); !mark.isEmpty() && sheet.endsWith(mark)) {
     sheet.chop(mark.size());
   }
-  widget->setStyleSheet(sheet);
+  const QString mark = invalid ? invalidMark(widget, !sheet.isEmpty()) : QString();
+  widget->setProperty(markProperty, mark);
+  widget->setStyleSheet(sheet + mark);
   widget->setProperty(invalidProperty, invalid);
+  if (!widget->property(followsProperty).toBool()) {
+    widget->setProperty(followsProperty, true);
+    // The red of the new palette: the mark is set again.
+    followPalette(widget, [widget] {
+      if (isMarkedInvalid(widget)) {
+        markInvalid(widget, false);
+        markInvalid(widget, true);
+      }
+    });
+  }
 }
 
 bool isMarkedInvalid(const QWidget* widget) { return widget->property(invalidProperty).toBool(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -48,8 +50,17 @@ SegmentColors selectedSegmentColors(const QPalette& palette);
 // (the unchecked state keeps the platform's look).
 QString segmentStyleSheet(const QPalette& palette);
 
+// Calls `restyle` whenever the application's palette changes while `widget` lives
+// (the desktop switched to a dark scheme). For what a widget draws in colours taken
+// once: a style sheet keeps the palette it was first polished with (even its
+// "palette(...)" colours), so a widget with one sets it again here.
+void followPalette(QWidget* widget, std::function<void()> restyle);
+// Sets `widget`'s style sheet again at every palette change (followPalette).
+void keepStyleSheetCurrent(QWidget* widget);
+
 // Marks a field (a red frame) or a label (red text) as the one the shown failure is
-// about, or takes the mark away; the widget's own style sheet is kept under it.
+// about, or takes the mark away; the widget's own style sheet is kept under it. The
+// mark's red follows the palette.
 void markInvalid(QWidget* widget, bool invalid);
 bool isMarkedInvalid(const QWidget* widget);
 

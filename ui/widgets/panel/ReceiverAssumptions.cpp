@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/units/DisplayPrecision.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/widgets/panel/PanelForms.h"
@@ -39,6 +40,7 @@ ReceiverAssumptions::ReceiverAssumptions(CoverageInputs& inputs, QWidget* parent
                                         &CoverageInputs::receiverHeightDisplay,
                                         &CoverageInputs::setReceiverHeightDisplay,
                                         &CoverageInputs::receiverHeightDisplayChanged, group);
+  heightField_->setDecimals(DisplayPrecision::lengthDecimals);  // converted between unit systems
   heightLabel_->setBuddy(heightField_);
   fields->addRow(heightLabel_, heightField_);
   gainField_ = PanelForms::bindNumber("receiverGainField", QStringLiteral("dBi"), inputs_,

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/units/DisplayPrecision.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/CoverageViewModel.h"
+#include "ui/widgets/panel/AntennaPatternView.h"
 #include "ui/widgets/panel/PanelEnvironment.h"
 #include "ui/widgets/panel/PanelForms.h"
 
@@ -30,6 +32,7 @@ RepeaterHardwareSection::RepeaterHardwareSection(CoverageViewModel& viewModel, c
   antennaHeightField_ =
       bindNumber("antennaHeightField", QString(), inputs, &CoverageInputs::antennaHeightDisplay,
                  &CoverageInputs::setAntennaHeightDisplay, &CoverageInputs::antennaHeightDisplayChanged, this);
+  antennaHeightField_->setDecimals(DisplayPrecision::lengthDecimals);  // converted between unit systems
   antennaHeightLabel_->setBuddy(antennaHeightField_);
   layout->addRow(antennaHeightLabel_, antennaHeightField_);
   transmitPowerField_ =
@@ -54,15 +57,27 @@ RepeaterHardwareSection::RepeaterHardwareSection(CoverageViewModel& viewModel, c
   patternButtonsLayout->addWidget(chooseAntennaPatternButton_);
   patternButtonsLayout->addWidget(clearAntennaPatternButton_);
   layout->addRow(patternButtons);
+  antennaPatternView_ = new AntennaPatternView(this);
+  layout->addRow(antennaPatternView_);
   antennaAzimuthField_ =
       bindNumber("antennaAzimuthField", QStringLiteral("degrees"), inputs, &CoverageInputs::antennaAzimuthDegrees,
                  &CoverageInputs::setAntennaAzimuthDegrees, &CoverageInputs::antennaAzimuthDegreesChanged, this);
   layout->addRow(QStringLiteral("Antenna Azimuth (°)"), antennaAzimuthField_);
+  // Beside the azimuth it leans towards.
+  antennaDowntiltField_ = bindNumber("antennaDowntiltField", QStringLiteral("degrees down"), inputs,
+                                     &CoverageInputs::antennaDowntiltDegrees, &CoverageInputs::setAntennaDowntiltDegrees,
+                                     &CoverageInputs::antennaDowntiltDegreesChanged, this);
+  antennaDowntiltField_->setToolTip(
+      QStringLiteral("Mechanical downtilt, -30 to 30 degrees: the beam dips as much ahead of the azimuth and rises "
+                     "behind. It acts through the pattern's vertical cut."));
+  layout->addRow(QStringLiteral("Antenna Downtilt (°)"), antennaDowntiltField_);
 
   connect(chooseAntennaPatternButton_, &QPushButton::clicked, this, &RepeaterHardwareSection::chooseAntennaPattern);
   connect(clearAntennaPatternButton_, &QPushButton::clicked, &inputs, &CoverageInputs::clearAntennaPattern);
   connect(&inputs, &CoverageInputs::unitSystemChanged, this, &RepeaterHardwareSection::refreshUnits);
   connect(&inputs, &CoverageInputs::antennaPatternChanged, this, &RepeaterHardwareSection::refreshAntennaPattern);
+  connect(&inputs, &CoverageInputs::antennaDowntiltDegreesChanged, this,
+          &RepeaterHardwareSection::refreshAntennaPattern);
   connect(&viewModel_.run(), &CoverageRun::isCalculatingChanged, this,
           &RepeaterHardwareSection::refreshAntennaPattern);
   refreshUnits();
@@ -79,6 +94,8 @@ QWidget* RepeaterHardwareSection::fieldFor(RunInput input) const {
       return antennaGainField_;
     case RunInput::antennaAzimuth:
       return antennaAzimuthField_;
+    case RunInput::antennaDowntilt:
+      return antennaDowntiltField_;
     case RunInput::antennaPattern:
       return antennaPatternName_;
     default:
@@ -99,6 +116,7 @@ void RepeaterHardwareSection::refreshAntennaPattern() {
   antennaPatternName_->setToolTip(pattern && pattern->gainDbi
                                       ? QStringLiteral("Pattern file gain: %1 dBi").arg(*pattern->gainDbi, 0, 'f', 2)
                                       : QString());
+  antennaPatternView_->setPattern(pattern, viewModel_.inputs().antennaDowntiltDegrees());
   // A run keeps the pattern it started with; the choice waits until it is done.
   const bool calculating = viewModel_.run().isCalculating();
   chooseAntennaPatternButton_->setEnabled(!calculating);

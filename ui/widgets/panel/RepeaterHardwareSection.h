@@ -9,12 +9,14 @@ class QPushButton;
 
 namespace vantorel {
 
+class AntennaPatternView;
 class CoverageViewModel;
 class NumericField;
 struct PanelEnvironment;
 
 // The panel's "Repeater Hardware" section: the repeater antenna's gain, height,
-// pattern file and azimuth, and the transmit power.
+// pattern file (with a picture of its two cuts), azimuth and downtilt, and the
+// transmit power.
 class RepeaterHardwareSection final : public QGroupBox {
   Q_OBJECT
 
@@ -39,7 +41,9 @@ class RepeaterHardwareSection final : public QGroupBox {
   QLabel* antennaPatternName_ = nullptr;
   QPushButton* chooseAntennaPatternButton_ = nullptr;
   QPushButton* clearAntennaPatternButton_ = nullptr;
+  AntennaPatternView* antennaPatternView_ = nullptr;
   NumericField* antennaAzimuthField_ = nullptr;
+  NumericField* antennaDowntiltField_ = nullptr;
 };
 
 }  // namespace vantorel

@@ -58,6 +58,7 @@ RepeaterLocationSection::RepeaterLocationSection(CoverageInputs& inputs, DeviceL
   coordinateField_->setStyleSheet(
       QStringLiteral("QLineEdit { background: palette(base); border: 1px solid rgba(128, 128, 128, 102);"
                      " border-radius: 8px; padding: 10px; }"));
+  PanelStyle::keepStyleSheetCurrent(coordinateField_);
   coordinates->addWidget(coordinateField_);
   applyButton_ = new QPushButton(QStringLiteral("Apply"), this);
   applyButton_->setObjectName(QStringLiteral("applyButton"));

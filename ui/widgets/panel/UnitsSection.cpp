@@ -54,6 +54,8 @@ void UnitsSection::refresh() {
 
 void UnitsSection::changeEvent(QEvent* event) {
   QGroupBox::changeEvent(event);
+  // The section takes a new palette on (it has none of its own); the segments, whose
+  // style sheet holds the colours, are styled for it again.
   if (event->type() == QEvent::PaletteChange && segments_) {
     segments_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
   }
