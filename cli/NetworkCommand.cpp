@@ -165,8 +165,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return exitUsage;
   }
   const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna,
-                                    shared.withVerticalPattern, 0.0,
-                                    shared.bearingCount, shared.samplesPerBearing};
+                                    shared.withVerticalPattern, shared.bearingCount, shared.samplesPerBearing};
 
   if (const std::optional<std::string> note = shared.antennaNote()) {
     printLine(err, *note);
@@ -207,6 +206,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     runner.source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
     runner.bearingCount = networkInputs.bearingCount;
     runner.samplesPerBearing = networkInputs.samplesPerBearing;
+    runner.direction = shared.direction;
     runner.composesMap = composesMap;
     runner.keepsResults = !composesMap;
     NetworkRunner::Callbacks callbacks;
@@ -229,7 +229,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
 
   const NetworkResult result{std::move(sites), std::move(outcome.map), std::move(outcome.results),
                              NetworkRunSettings{networkInputs.modelSettings, networkInputs.bearingCount,
-                                                networkInputs.samplesPerBearing}};
+                                                networkInputs.samplesPerBearing, shared.direction}};
   if (isNetworkRasterFormat(options.format)) {
     return writeRasterFile(options, result, err);
   }

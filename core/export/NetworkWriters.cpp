@@ -149,7 +149,7 @@ void writeNetworkJSON(std::ostream& out, std::span<const SiteRunInputs> sites, c
         {"latitude", site.parameters.location.latitude},
         {"longitude", site.parameters.location.longitude},
         {"siteParameters", site.parameters},
-        {"feedlineLossDb", site.feedlineLossDb},
+        {"feedlineLossDb", site.parameters.feedLineLossDb},
         {"areaKm2ByBand", std::move(byBand)},
         {"bestServerAreaKm2", areas.bestServerAreaKm2},
     };
@@ -165,6 +165,7 @@ void writeNetworkJSON(std::ostream& out, std::span<const SiteRunInputs> sites, c
       {"unit", std::string(rawValue(map.unit))},
       {"radiusKm", radiusKmOf(sites)},
       {"bearings", settings.bearingCount},
+      {"direction", std::string(rawValue(settings.direction))},
       {"samples", settings.samplesPerBearing},
       {"cellSizeMeters", map.layout.cellSizeMeters},
       {"bands", std::move(bands)},
@@ -291,7 +292,7 @@ void writeNetworkFile(const std::filesystem::path& path, NetworkFormat format, c
   if (format == NetworkFormat::geotiff) {
     writeNetworkGeoTIFF(path, result.sites, mapOf(result), result.settings);
   } else if (format == NetworkFormat::kmz) {
-    writeNetworkKMZ(path, result.sites, mapOf(result));
+    writeNetworkKMZ(path, result.sites, mapOf(result), result.settings.direction);
   } else {
     std::ostringstream text;
     writeNetwork(text, format, result);

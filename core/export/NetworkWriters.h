@@ -61,7 +61,7 @@ std::string marginDescription(SignalUnit unit);
 }  // namespace NetworkBands
 
 // The GeoTIFF's metadata keys (default domain), beside the signal map's UNIT, MODEL,
-// RADIUS_M, BEARINGS, SAMPLES and CELL_SIZE_M: how many sites, and each site's
+// DIRECTION, RADIUS_M, BEARINGS, SAMPLES and CELL_SIZE_M: how many sites, and each site's
 // name and place under "SITE_<row>_NAME", "SITE_<row>_LATITUDE" and
 // "SITE_<row>_LONGITUDE", rows from 1 as the best-server band counts them.
 namespace NetworkRasterMetadata {
@@ -71,9 +71,10 @@ std::string siteLatitude(std::size_t row);
 std::string siteLongitude(std::size_t row);
 }  // namespace NetworkRasterMetadata
 
-// {"model", "unit", "radiusKm", "bearings", "samples", "cellSizeMeters", "bands":
+// {"model", "unit", "direction", "radiusKm", "bearings", "samples", "cellSizeMeters", "bands":
 // [...as the coverage JSON writes them], "longleyRice" (that model only), "sites":
-// [{"row", "name", "latitude", "longitude", "siteParameters", "feedlineLossDb",
+// [{"row", "name", "latitude", "longitude", "siteParameters", "feedlineLossDb" (its
+// parameters' feedLineLossDb, kept under the key the format always had),
 // "antennaPattern": {"name", "azimuthDegrees"} (a directional antenna only),
 // "areaKm2ByBand": {band id: km²}, "bestServerAreaKm2"}]}; pretty-printed, keys
 // sorted, every number in its shortest exact form. `sites` and map.sites in the same
@@ -110,10 +111,10 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
 
 // A KMZ super-overlay of the best server, each site in its own colour
 // (SiteColors), cells that no site reaches transparent; the document's description
-// is the legend naming every site by its row and colour. Throws as the GeoTIFF
-// writer does.
+// is the legend naming every site by its row and colour, and the direction of the
+// link when it is not talk-out. Throws as the GeoTIFF writer does.
 void writeNetworkKMZ(const std::filesystem::path& path, std::span<const SiteRunInputs> sites,
-                     const NetworkMap& map);
+                     const NetworkMap& map, LinkDirection direction = LinkDirection::talkOut);
 
 // The text formats (json, csv, geojson, kml) of `result` by the writers above.
 // Throws std::invalid_argument for geotiff or kmz, and for a format the result

@@ -12,7 +12,10 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/export/CoverageWriters.h"
 #include "core/export/detail/GdalFiles.h"
+#include "core/link/StationPreset.h"
 #include "core/raster/BandRaster.h"
+#include "core/raster/SignalResampler.h"
+#include "core/support/Precondition.h"
 #include "core/raster/SignalColorRamp.h"
 
 namespace vantorel {
@@ -27,7 +30,7 @@ using namespace gdalfiles;
 std::string legendHtml(const SignalRaster& raster, const SiteParameters& parameters,
                        std::span<const CoverageBand> bands, std::span<const std::string> terrainNotes) {
   const std::string unit(rawValue(raster.unit));
-  std::string html = "<p><b>" + escapeHtml(signalBandDescription(raster.unit)) + "</b></p>";
+  std::string html = "<p><b>" + escapeHtml(signalBandDescription(raster.unit, raster.direction)) + "</b></p>";
   html += "<p>" + escapeHtml(displayName(parameters.propagationModel)) + ", " +
           exactNumber(parameters.frequencyMHz) + " MHz, site " + exactNumber(raster.layout.site.latitude) + ", " +
           exactNumber(raster.layout.site.longitude) + ", radius " + exactNumber(raster.radiusMeters / 1000.0) +
@@ -80,18 +83,42 @@ std::string reachOutlinesKml(std::span<const SectorPolygonBuilder::ReachOutline>
 
 }  // namespace
 
-std::string signalBandDescription(SignalUnit unit) {
-  return std::string(quantityName(unit)) + " (" + std::string(rawValue(unit)) + ")";
+std::string signalBandDescription(SignalUnit unit, LinkDirection direction) {
+  return quantityName(unit, direction) + " (" + std::string(rawValue(unit)) + ")";
+}
+
+std::vector<SignalRaster> signalRastersOf(const CoverageResult& result, std::optional<double> cellSizeMeters) {
+  std::vector<SignalRaster> rasters;
+  for (const DirectionCoverage& kept : result.directions) {
+    if (kept.signalGrid) {
+      rasters.push_back(SignalResampler::resample(*kept.signalGrid, cellSizeMeters));
+    }
+  }
+  if (rasters.empty() && result.signalGrid) {
+    rasters.push_back(SignalResampler::resample(*result.signalGrid, cellSizeMeters));
+  }
+  return rasters;
 }
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
                         const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
+  writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes);
+}
+
+void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
   static constexpr std::string_view format = "GeoTIFF";
+  VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
   registerDrivers();
   const GdalErrorCapture errors;
   const MemoryFolder folder;
   const std::string file = folder.file("signal.tif");
-  const SignalRasterLayout& layout = raster.layout;
+  const SignalRaster& first = rasters.front();
+  const SignalRasterLayout& layout = first.layout;
+  for (const SignalRaster& raster : rasters) {
+    VANTOREL_PRECONDITION(raster.layout.columnCount == layout.columnCount && raster.layout.rowCount == layout.rowCount,
+                          "the bands of one GeoTIFF share their cells");
+  }
   {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     if (driver == nullptr) errors.fail(format, "GDAL has no GTiff driver");
@@ -100,22 +127,32 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
     options.SetNameValue("BLOCKXSIZE", "256");
     options.SetNameValue("BLOCKYSIZE", "256");
     options.SetNameValue("COMPRESS", "DEFLATE");
+    // Several bands are stored one after the other, so that a reader of one band
+    // reads none of the others.
+    if (rasters.size() > 1) options.SetNameValue("INTERLEAVE", "BAND");
     const DatasetPtr dataset(driver->Create(file.c_str(), static_cast<int>(layout.columnCount),
-                                            static_cast<int>(layout.rowCount), 1, GDT_Float32, options.List()));
+                                            static_cast<int>(layout.rowCount), static_cast<int>(rasters.size()),
+                                            GDT_Float32, options.List()));
     if (!dataset) errors.fail(format, "GDAL could not create the dataset");
     georeference(*dataset, layout.westLongitude(), layout.northLatitude(), layout, format, errors);
 
     namespace key = SignalRasterMetadata;
-    const std::array<std::pair<const char*, std::string>, 9> metadata{{
-        {key::unit, std::string(rawValue(raster.unit))},
+    const StationPresetValues station = stationOf(parameters);
+    const std::array<std::pair<const char*, std::string>, 14> metadata{{
+        {key::unit, std::string(rawValue(first.unit))},
         {key::model, std::string(rawValue(parameters.propagationModel))},
         {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
         {key::siteLatitude, exactNumber(layout.site.latitude)},
         {key::siteLongitude, exactNumber(layout.site.longitude)},
-        {key::radiusMeters, exactNumber(raster.radiusMeters)},
-        {key::bearings, std::to_string(raster.bearingCount)},
-        {key::samples, std::to_string(raster.samplesPerBearing)},
+        {key::radiusMeters, exactNumber(first.radiusMeters)},
+        {key::bearings, std::to_string(first.bearingCount)},
+        {key::samples, std::to_string(first.samplesPerBearing)},
         {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
+        {key::feedLineLossDb, exactNumber(parameters.feedLineLossDb)},
+        {key::station, std::string(stationName(parameters))},
+        {key::stationPowerWatts, exactNumber(station.transmitPowerWatts)},
+        {key::stationGainDbi, exactNumber(station.antennaGainDbi)},
+        {key::stationHeightMeters, exactNumber(station.antennaHeightAboveGroundMeters)},
     }};
     for (const auto& [name, value] : metadata) {
       dataset->SetMetadataItem(name, value.c_str());
@@ -125,17 +162,21 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
     }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 
-    GDALRasterBand* band = dataset->GetRasterBand(1);
-    band->SetDescription(signalBandDescription(raster.unit).c_str());
-    band->SetUnitType(std::string(rawValue(raster.unit)).c_str());
-    if (band->SetNoDataValue(SignalRaster::noDataValue) != CE_None) {
-      errors.fail(format, "the NoData value could not be set");
-    }
-    // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
-    if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(layout.columnCount), static_cast<int>(layout.rowCount),
-                       const_cast<float*>(raster.values.data()), static_cast<int>(layout.columnCount),
-                       static_cast<int>(layout.rowCount), GDT_Float32, 0, 0, nullptr) != CE_None) {
-      errors.fail(format, "the values could not be written");
+    for (std::size_t index = 0; index < rasters.size(); ++index) {
+      const SignalRaster& raster = rasters[index];
+      GDALRasterBand* band = dataset->GetRasterBand(static_cast<int>(index) + 1);
+      band->SetDescription(signalBandDescription(raster.unit, raster.direction).c_str());
+      band->SetUnitType(std::string(rawValue(raster.unit)).c_str());
+      band->SetMetadataItem(key::direction, std::string(rawValue(raster.direction)).c_str());
+      if (band->SetNoDataValue(SignalRaster::noDataValue) != CE_None) {
+        errors.fail(format, "the NoData value could not be set");
+      }
+      // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
+      if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(layout.columnCount), static_cast<int>(layout.rowCount),
+                         const_cast<float*>(raster.values.data()), static_cast<int>(layout.columnCount),
+                         static_cast<int>(layout.rowCount), GDT_Float32, 0, 0, nullptr) != CE_None) {
+        errors.fail(format, "the values could not be written");
+      }
     }
   }
   // Closing writes the last tiles and can fail too; the capture holds why.
@@ -155,8 +196,8 @@ void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raste
         const float value = raster.value(column, row);
         return value == SignalRaster::noDataValue ? Rgba8{} : bandColours[bandIndexOf(value, bandsAscending)];
       },
-      "Signal map: " + signalBandDescription(raster.unit), legendHtml(raster, parameters, bands, terrainNotes),
-      reach.empty() ? std::string() : reachOutlinesKml(reach));
+      "Signal map: " + signalBandDescription(raster.unit, raster.direction),
+      legendHtml(raster, parameters, bands, terrainNotes), reach.empty() ? std::string() : reachOutlinesKml(reach));
 }
 
 }  // namespace vantorel

@@ -37,6 +37,8 @@ std::string columnOf(RunInput input, const NetworkSite& site) {
       return site.antennaAzimuthDegrees ? std::string(Column::azimuth) : "";
     case RunInput::antennaDowntilt:
       return site.antennaDowntiltDegrees ? std::string(Column::downtilt) : "";
+    case RunInput::feedLineLoss:
+      return site.feedlineLossDb ? std::string(Column::feedlineLoss) : "";
     default:
       return "";
   }
@@ -49,6 +51,7 @@ SiteParameters parametersOf(const NetworkSite& site, const SiteParameters& share
   if (site.antennaGainDbi) parameters.antennaGainDbi = *site.antennaGainDbi;
   if (site.transmitPowerWatts) parameters.transmitPowerWatts = *site.transmitPowerWatts;
   if (site.frequencyMHz) parameters.frequencyMHz = *site.frequencyMHz;
+  if (site.feedlineLossDb) parameters.feedLineLossDb = *site.feedlineLossDb;
   return parameters;
 }
 
@@ -78,21 +81,10 @@ SitePatternError::SitePatternError(std::string siteName, std::filesystem::path f
       file_(std::move(file)) {}
 
 AntennaOffsets SiteRunInputs::antennaOffsets() const {
-  AntennaOffsets offsets;
-  if (pattern) {
-    offsets = makeAntennaOffsets(pattern, antennaAzimuthDegrees, antennaDowntiltDegrees, withVerticalPattern);
+  if (!pattern) {
+    return {};
   }
-  if (feedlineLossDb == 0.0) {
-    return offsets;
-  }
-  // The feed line takes its loss from the power whichever way the antenna points.
-  if (!offsets.gainOffsetDbForBearing) {
-    offsets.gainOffsetDbForBearing = [loss = feedlineLossDb](double) { return -loss; };
-  } else {
-    offsets.gainOffsetDbForBearing = [offset = std::move(offsets.gainOffsetDbForBearing),
-                                      loss = feedlineLossDb](double bearing) { return offset(bearing) - loss; };
-  }
-  return offsets;
+  return makeAntennaOffsets(pattern, antennaAzimuthDegrees, antennaDowntiltDegrees, withVerticalPattern);
 }
 
 std::optional<AntennaTilt> SiteRunInputs::antennaTilt() const {
@@ -133,7 +125,6 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
     SiteRunInputs inputs;
     inputs.name = site.name;
     inputs.parameters = parametersOf(site, shared.parameters);
-    inputs.feedlineLossDb = site.feedlineLossDb.value_or(shared.feedlineLossDb);
     inputs.antennaAzimuthDegrees = azimuthOf(site, shared);
     inputs.antennaDowntiltDegrees = downtiltOf(site, shared);
     inputs.withVerticalPattern = shared.withVerticalPattern;

@@ -30,7 +30,6 @@ struct NetworkInputs {
   std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
   // A pattern's vertical cut, when it has one, enters the runs (RunInputs).
   bool withVerticalPattern = true;
-  double feedlineLossDb = 0.0;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
 };
@@ -45,13 +44,13 @@ struct SiteRunInputs {
   double antennaAzimuthDegrees = 0.0;
   double antennaDowntiltDegrees = 0.0;
   bool withVerticalPattern = true;
-  double feedlineLossDb = 0.0;  // dB lost between the transmitter and the antenna
 
   // The calculator's offsets, as a coverage run of the site makes them
   // (makeAntennaOffsets: the pattern turned to the azimuth and leaned by the
-  // downtilt), the feedline loss taken off the gain on every bearing. Empty for an
-  // omnidirectional antenna without a loss, so such a site is the very call a
-  // coverage run makes.
+  // downtilt). Empty for an omnidirectional antenna, so such a site is the very
+  // call a coverage run makes. The site's feed line is its parameters'
+  // (SiteParameters::feedLineLossDb), which the link budget takes off both
+  // directions.
   AntennaOffsets antennaOffsets() const;
   // What its result says of the antenna's vertical plane (antennaTiltOf); none
   // without a pattern.

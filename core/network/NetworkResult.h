@@ -6,6 +6,7 @@
 
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
+#include "core/link/LinkDirection.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
 
@@ -16,6 +17,8 @@ struct NetworkRunSettings {
   ModelSettings modelSettings;
   std::int64_t bearingCount = 0;
   std::int64_t samplesPerBearing = 0;
+  // The direction of the link every site, and so the map, was scored in.
+  LinkDirection direction = LinkDirection::talkOut;
 };
 
 // A finished network, as its files and the window's map are made from: each site's

@@ -76,7 +76,7 @@ inline constexpr std::size_t maximumNameBytes = maximumSiteNameBytes;
 // an earlier row too; a number
 // that does not read (NumberText::read) or lies outside its range (lat from -90 to
 // 90, lon from -180 to 180, and RunRefusals' bounds for the antenna height,
-// gain, power and frequency; a feedline loss of 0 or more; an azimuth from 0 up
+// gain, power, frequency and feed line; an azimuth from 0 up
 // to 360; a downtilt from -30 to 30); no sites at all; more than maximumSiteCount.
 std::vector<NetworkSite> parse(std::string_view text, const std::filesystem::path& folder);
 

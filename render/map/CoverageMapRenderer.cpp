@@ -395,7 +395,7 @@ std::pair<std::vector<ColorLegendRow>, QString> CoverageMapRenderer::networkLege
 SignalLegend CoverageMapRenderer::signalLegendOf(const CoverageResult& result) {
   const SignalUnit unit =
       result.signalGrid ? result.signalGrid->unit() : signalUnit(result.siteParameters.propagationModel);
-  return ColorLegend::signalLegend(result.bands, unit);
+  return ColorLegend::signalLegend(result.bands, unit, result.direction);
 }
 
 QRectF CoverageMapRenderer::attributionRect(const QSizeF& viewport, const QString& attribution) {

@@ -38,8 +38,7 @@ bool sameRun(const NetworkResult& result, const std::vector<SiteRunInputs>& site
     // Without a pattern the azimuth points nothing.
     if (a.name != b.name || !(a.parameters == b.parameters) || !samePattern(a.pattern, b.pattern) ||
         (a.pattern && (a.antennaAzimuthDegrees != b.antennaAzimuthDegrees ||
-                       a.antennaDowntiltDegrees != b.antennaDowntiltDegrees)) ||
-        a.feedlineLossDb != b.feedlineLossDb) {
+                       a.antennaDowntiltDegrees != b.antennaDowntiltDegrees))) {
       return false;
     }
   }
@@ -56,8 +55,8 @@ CoverageNetwork::CoverageNetwork(CoverageInputs& inputs, UserMessages& messages,
   // A selected site's own values, as the panel edits them.
   for (const auto changed : {&CoverageInputs::siteLocationChanged, &CoverageInputs::antennaHeightMetersChanged,
                              &CoverageInputs::antennaGainDbiChanged, &CoverageInputs::transmitPowerWattsChanged,
-                             &CoverageInputs::frequencyMHzChanged, &CoverageInputs::antennaPatternChanged,
-                             &CoverageInputs::antennaAzimuthDegreesChanged,
+                             &CoverageInputs::frequencyMHzChanged, &CoverageInputs::feedLineLossDbChanged,
+                             &CoverageInputs::antennaPatternChanged, &CoverageInputs::antennaAzimuthDegreesChanged,
                              &CoverageInputs::antennaDowntiltDegreesChanged}) {
     connect(&inputs_, changed, this, &CoverageNetwork::takeEditsOfSelected);
   }
@@ -86,6 +85,7 @@ std::optional<NetworkSite> CoverageNetwork::siteOfInputs() const {
   site.antennaGainDbi = inputs_.antennaGainDbi();
   site.transmitPowerWatts = inputs_.transmitPowerWatts();
   site.frequencyMHz = inputs_.frequencyMHz();
+  site.feedlineLossDb = inputs_.feedLineLossDb();
   if (const auto& pattern = inputs_.antennaPattern()) {
     site.antennaPattern = *pattern;
     site.antennaAzimuthDegrees = inputs_.antennaAzimuthDegrees();
@@ -175,6 +175,7 @@ void CoverageNetwork::selectSite(std::optional<std::size_t> index) {
     }
     inputs_.setAntennaPattern(site.antennaPattern ? std::make_shared<const AntennaPattern>(*site.antennaPattern)
                                                   : nullptr);
+    if (site.feedlineLossDb) inputs_.setFeedLineLossDb(*site.feedlineLossDb);
     if (site.antennaAzimuthDegrees) inputs_.setAntennaAzimuthDegrees(*site.antennaAzimuthDegrees);
     if (site.antennaDowntiltDegrees) inputs_.setAntennaDowntiltDegrees(*site.antennaDowntiltDegrees);
     applyingSite_ = false;
@@ -231,7 +232,7 @@ std::optional<std::vector<SiteRunInputs>> CoverageNetwork::runInputs(QString& re
   const AnalysisDetail detail = inputs_.analysisDetail();
   // Every site carries its own antenna: one without a pattern is omnidirectional,
   // whatever the panel's site has.
-  const NetworkInputs networkInputs{*shared, inputs_.modelSettings(), std::nullopt, true, 0.0, bearingCount(detail),
+  const NetworkInputs networkInputs{*shared, inputs_.modelSettings(), std::nullopt, true, bearingCount(detail),
                                     samplesPerBearing(detail)};
   try {
     return NetworkSites::resolve(sites_, networkInputs);

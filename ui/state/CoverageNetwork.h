@@ -23,8 +23,8 @@ class UserMessages;
 // A window's network: the list of sites beside the panel, the run that predicts
 // them all and composes their map (NetworkRunner), and that map's files.
 //
-// Each site keeps its own place, antenna height, gain, power, frequency and
-// directional antenna (its pattern, azimuth and downtilt); every other input (radius, model, receiving station,
+// Each site keeps its own place, antenna height, gain, power, frequency, feed line
+// and directional antenna (its pattern, azimuth and downtilt); every other input (radius, model, receiving station,
 // Detail, the Longley-Rice settings) is the panel's, shared by all. Selecting a
 // site puts its values in the panel, and while it is selected what the panel's
 // fields say of those values is the site's (an edit of the height is that site's

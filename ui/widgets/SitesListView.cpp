@@ -52,8 +52,9 @@ SitesListView::SitesListView(CoverageViewModel& viewModel, PanelEnvironment envi
   status_->setWordWrap(true);
   layout->addWidget(status_);
   layout->addWidget(PanelForms::makeLabel(
-      QStringLiteral("Each site keeps its own place, antenna height, gain, power, frequency and antenna pattern; the "
-                     "other settings are the panel's, shared by every site. Select a site to edit it in the panel."),
+      QStringLiteral("Each site keeps its own place, antenna height, gain, power, frequency, feed line and antenna "
+                     "pattern; the other settings are the panel's, shared by every site. Select a site to edit it in "
+                     "the panel."),
       PanelStyle::TextStyle::smallCaption, PanelStyle::Tint::secondary, this));
 
   CoverageNetwork& network = viewModel_.network();
