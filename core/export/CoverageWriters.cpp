@@ -224,25 +224,47 @@ nlohmann::json bandJSON(const CoverageBand& band) {
   };
 }
 
+namespace {
+
+// `value` as nlohmann::json::dump(2) writes it nested `depth` levels deep: every
+// line after the first indented by two spaces a level (a string's own line breaks
+// are escaped, so each '\n' of the dump begins a line).
+void writeNested(std::ostream& out, const nlohmann::json& value, int depth) {
+  const std::string text = value.dump(2);
+  const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    out.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));
+    out << indent;
+    start = end + 1;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+nlohmann::json bearingSampleJSON(const BearingSample& sample) {
+  nlohmann::json boundaries = nlohmann::json::object();
+  for (const auto& [bandId, meters] : sample.bandBoundaries) {
+    boundaries[bandId] = meters;
+  }
+  return {{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}};
+}
+
+}  // namespace
+
+// The document is written as it is made, bearing after bearing, in the bytes that
+// building it whole and dumping it with an indent of 2 would give (its members in
+// nlohmann::json's sorted order): a run of many bearings never holds it all.
 void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   nlohmann::json bands = nlohmann::json::array();
   for (const CoverageBand& band : result.bands) {
     bands.push_back(bandJSON(band));
-  }
-  nlohmann::json samples = nlohmann::json::array();
-  for (const BearingSample& sample : result.bearingSamples) {
-    nlohmann::json boundaries = nlohmann::json::object();
-    for (const auto& [bandId, meters] : sample.bandBoundaries) {
-      boundaries[bandId] = meters;
-    }
-    samples.push_back({{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}});
   }
   nlohmann::json document = {
       {"siteParameters", result.siteParameters},
       {"direction", rawValue(result.direction)},
       {"station", stationName(result.siteParameters)},
       {"bands", std::move(bands)},
-      {"bearingSamples", std::move(samples)},
+      {"bearingSamples", nullptr},  // streamed below
   };
   // As the profile document keeps them: only for the model that reads them.
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
@@ -255,7 +277,27 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (!result.terrainNotes.empty()) {
     document["terrainNotes"] = result.terrainNotes;
   }
-  out << document.dump(2) << '\n';
+  out << "{\n";
+  bool first = true;
+  for (const auto& [key, value] : document.items()) {
+    out << (first ? "  " : ",\n  ") << nlohmann::json(key).dump() << ": ";
+    first = false;
+    if (key != "bearingSamples") {
+      writeNested(out, value, 1);
+      continue;
+    }
+    if (result.bearingSamples.empty()) {
+      out << "[]";
+      continue;
+    }
+    out << "[\n";
+    for (std::size_t i = 0; i < result.bearingSamples.size(); ++i) {
+      out << (i == 0 ? "    " : ",\n    ");
+      writeNested(out, bearingSampleJSON(result.bearingSamples[i]), 2);
+    }
+    out << "\n  ]";
+  }
+  out << "\n}\n";
 }
 
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {

@@ -127,6 +127,10 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const Signa
     options.SetNameValue("BLOCKXSIZE", "256");
     options.SetNameValue("BLOCKYSIZE", "256");
     options.SetNameValue("COMPRESS", "DEFLATE");
+    // Tiles compressed on every core, for this dataset only: each tile is compressed
+    // on its own either way, so the file's bytes are the same. (GDAL_NUM_THREADS,
+    // the global setting, would reach the KMZ writer's PNG tiles too.)
+    options.SetNameValue("NUM_THREADS", "ALL_CPUS");
     // Several bands are stored one after the other, so that a reader of one band
     // reads none of the others.
     if (rasters.size() > 1) options.SetNameValue("INTERLEAVE", "BAND");

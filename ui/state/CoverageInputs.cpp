@@ -110,7 +110,7 @@ std::optional<DirectionalAntenna> CoverageInputs::directionalAntenna() const {
 
 CoverageInputs::Derived CoverageInputs::derived() const {
   return {siteLocation(), currentParameters(), antennaHeightDisplay(), receiverHeightDisplay(),
-          maxAnalysisRangeDisplay()};
+          maxAnalysisRangeDisplay(), stationPreset()};
 }
 
 void CoverageInputs::emitDerivedChanges(const Derived& before) {
@@ -129,6 +129,9 @@ void CoverageInputs::emitDerivedChanges(const Derived& before) {
   }
   if (!sameParameters(before.currentParameters, after.currentParameters)) {
     emit currentParametersChanged();
+  }
+  if (before.stationPreset != after.stationPreset) {
+    emit stationPresetChanged();
   }
 }
 
@@ -163,6 +166,13 @@ void CoverageInputs::applyBandPreset(BandPreset preset) {
   if (const auto frequency = defaultFrequencyMHz(preset)) {
     setFrequencyMHz(*frequency);
   }
+}
+
+void CoverageInputs::applyStationPreset(StationPreset preset) {
+  const StationPresetValues values = presetValues(preset);
+  setStationTransmitPowerWatts(values.transmitPowerWatts);
+  setReceiverAntennaGainDbi(values.antennaGainDbi);
+  setReceiverHeightMeters(values.antennaHeightAboveGroundMeters);
 }
 
 void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
@@ -201,6 +211,7 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
     setAntennaDowntiltDegrees(RunDefaults::antennaDowntiltDegrees);
   }
   setAnalysisDetail(profile.detail);
+  setLinkDirection(profile.direction);
   setLongleyRiceSettings(profile.modelSettings.longleyRice);
 }
 

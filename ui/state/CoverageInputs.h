@@ -13,6 +13,8 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/geodesy/GeoCoordinate.h"
+#include "core/link/LinkDirection.h"
+#include "core/link/StationPreset.h"
 #include "core/profile/RepeaterProfile.h"
 #include "core/run/AnalysisDetail.h"
 #include "core/run/RunDefaults.h"
@@ -65,6 +67,8 @@ class CoverageInputs final : public QObject {
                  antennaAzimuthDegreesChanged)
   Q_PROPERTY(double antennaDowntiltDegrees READ antennaDowntiltDegrees WRITE setAntennaDowntiltDegrees NOTIFY
                  antennaDowntiltDegreesChanged)
+  Q_PROPERTY(vantorel::LinkDirection linkDirection READ linkDirection WRITE setLinkDirection NOTIFY
+                 linkDirectionChanged)
   Q_PROPERTY(vantorel::AnalysisDetail analysisDetail READ analysisDetail WRITE setAnalysisDetail NOTIFY
                  analysisDetailChanged)
   Q_PROPERTY(double antennaHeightDisplay READ antennaHeightDisplay WRITE setAntennaHeightDisplay NOTIFY
@@ -144,6 +148,15 @@ class CoverageInputs final : public QObject {
     write(antennaDowntiltDegrees_, degrees, &CoverageInputs::antennaDowntiltDegreesChanged);
   }
 
+  // Which way of the link the map, the figures and the path profile show: the
+  // Talk-out / Talk-in / Both ways picker. A window's run computes all three, so a
+  // change of it needs no new run and never makes a result outdated; saved in
+  // profiles.
+  LinkDirection linkDirection() const { return linkDirection_; }
+  void setLinkDirection(LinkDirection direction) {
+    write(linkDirection_, direction, &CoverageInputs::linkDirectionChanged);
+  }
+
   // How finely a run casts its fan (bearings × samples); saved in profiles.
   AnalysisDetail analysisDetail() const { return analysisDetail_; }
   void setAnalysisDetail(AnalysisDetail detail) {
@@ -167,6 +180,11 @@ class CoverageInputs final : public QObject {
   double maxAnalysisRangeDisplay() const { return distanceFromKilometers(unitSystem_, maxAnalysisRangeKm_); }
   void setMaxAnalysisRangeDisplay(double distance) {
     setMaxAnalysisRangeKm(kilometersFromDistance(unitSystem_, distance));
+  }
+  // The station's preset when its power, gain and height are exactly a preset's
+  // values; none for a station of the user's own ("Custom").
+  std::optional<StationPreset> stationPreset() const {
+    return matchingPreset({stationTransmitPowerWatts_, receiverAntennaGainDbi_, receiverHeightMeters_});
   }
   // The site as typed: both texts whole number literals, |lat| <= 90, |lon| <= 180.
   std::optional<GeoCoordinate> siteLocation() const;
@@ -194,13 +212,16 @@ class CoverageInputs final : public QObject {
   void applyDeviceLocation(const GeoCoordinate& coordinate);
   // Sets the preset and, when it has one, its default frequency.
   void applyBandPreset(BandPreset preset);
+  // Sets the station's power, antenna gain and antenna height to the preset's.
+  void applyStationPreset(StationPreset preset);
   // Back to an omnidirectional antenna.
   void clearAntennaPattern() { setAntennaPattern(nullptr); }
   // Copies a loaded profile's settings. A profile does not record the preset: the
   // preset is the one whose default frequency the profile's is (146.52 MHz: VHF), any
   // other frequency counts as custom; one without a pattern is omnidirectional (and
   // untilted), one without a detail standard; its Longley-Rice settings are the model's defaults
-  // unless it holds its own.
+  // unless it holds its own. Its station and direction are its own (a profile from
+  // before either existed holds the receiver and reads 5 W, talk-out).
   void applyProfile(const RepeaterProfile& profile);
 
  signals:
@@ -222,6 +243,7 @@ class CoverageInputs final : public QObject {
   void antennaPatternChanged();
   void antennaAzimuthDegreesChanged();
   void antennaDowntiltDegreesChanged();
+  void linkDirectionChanged();
   void analysisDetailChanged();
   void longleyRiceSettingsChanged();
   void antennaHeightDisplayChanged();
@@ -229,6 +251,7 @@ class CoverageInputs final : public QObject {
   void maxAnalysisRangeDisplayChanged();
   void siteLocationChanged();
   void currentParametersChanged();
+  void stationPresetChanged();
 
  private:
   // The derived values, to tell after a write which of them changed.
@@ -238,6 +261,7 @@ class CoverageInputs final : public QObject {
     double antennaHeightDisplay;
     double receiverHeightDisplay;
     double maxAnalysisRangeDisplay;
+    std::optional<StationPreset> stationPreset;
   };
   Derived derived() const;
   void emitDerivedChanges(const Derived& before);
@@ -273,6 +297,7 @@ class CoverageInputs final : public QObject {
   std::shared_ptr<const AntennaPattern> antennaPattern_;
   double antennaAzimuthDegrees_ = RunDefaults::antennaAzimuthDegrees;
   double antennaDowntiltDegrees_ = RunDefaults::antennaDowntiltDegrees;
+  LinkDirection linkDirection_ = RunDefaults::direction;
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
 };

@@ -29,7 +29,8 @@ bool samePattern(const std::shared_ptr<const AntennaPattern>& a, const std::shar
 // inputs, and the same run.
 bool sameRun(const NetworkResult& result, const std::vector<SiteRunInputs>& sites, const NetworkRunSettings& settings) {
   if (result.sites.size() != sites.size() || result.settings.bearingCount != settings.bearingCount ||
-      result.settings.samplesPerBearing != settings.samplesPerBearing) {
+      result.settings.samplesPerBearing != settings.samplesPerBearing ||
+      result.settings.direction != settings.direction) {
     return false;
   }
   for (std::size_t index = 0; index < sites.size(); ++index) {
@@ -62,7 +63,8 @@ CoverageNetwork::CoverageNetwork(CoverageInputs& inputs, UserMessages& messages,
   }
   // The shared values a result was made with.
   for (const auto changed : {&CoverageInputs::currentParametersChanged, &CoverageInputs::analysisDetailChanged,
-                             &CoverageInputs::longleyRiceSettingsChanged, &CoverageInputs::antennaPatternChanged,
+                             &CoverageInputs::longleyRiceSettingsChanged, &CoverageInputs::linkDirectionChanged,
+                             &CoverageInputs::antennaPatternChanged,
                              &CoverageInputs::antennaAzimuthDegreesChanged,
                              &CoverageInputs::antennaDowntiltDegreesChanged}) {
     connect(&inputs_, changed, this, &CoverageNetwork::refreshOutdated);
@@ -271,7 +273,7 @@ void CoverageNetwork::refreshOutdated() {
     const AnalysisDetail detail = inputs_.analysisDetail();
     outdated = !now || !sameRun(*result_, *now,
                                 NetworkRunSettings{inputs_.modelSettings(), bearingCount(detail),
-                                                   samplesPerBearing(detail)});
+                                                   samplesPerBearing(detail), inputs_.linkDirection()});
   }
   if (storeIfChanged(resultIsOutdated_, outdated)) emit resultIsOutdatedChanged();
 }
@@ -288,7 +290,8 @@ void CoverageNetwork::runNetworkCalculation() {
     return;
   }
   const AnalysisDetail detail = inputs_.analysisDetail();
-  NetworkRunSettings settings{inputs_.modelSettings(), bearingCount(detail), samplesPerBearing(detail)};
+  NetworkRunSettings settings{inputs_.modelSettings(), bearingCount(detail), samplesPerBearing(detail),
+                              inputs_.linkDirection()};
   SignalRasterLayout layout;
   try {
     layout = NetworkRunner::planMap(*sites, settings.samplesPerBearing, std::nullopt);
@@ -320,6 +323,7 @@ void CoverageNetwork::runNetworkCalculation() {
   runner.source = terrain_;
   runner.bearingCount = settings.bearingCount;
   runner.samplesPerBearing = settings.samplesPerBearing;
+  runner.direction = settings.direction;
   runner.keepsResults = true;  // the wedges' files
   qt::startBackgroundRun([runner, sites = std::move(*sites), settings, layout, cancellation = cancellation_, post] {
     NetworkRunner::Callbacks callbacks;

@@ -86,6 +86,12 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::antennaDowntiltDegreesChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::longleyRiceSettingsChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
+  // The picker shows another direction of the same result.
+  connect(&inputs_, &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (coverageResult_) {
+      emit shownResultChanged();
+    }
+  });
 }
 
 CoverageRun::~CoverageRun() { cancellation_.cancel(); }
@@ -117,7 +123,16 @@ void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna)
   coverageResult_ = std::move(result);
   resultAntenna_ = std::move(antenna);
   emit coverageResultChanged();
+  emit shownResultChanged();
   refreshOutdated();
+}
+
+std::optional<CoverageResult> CoverageRun::shownResult() const {
+  if (!coverageResult_) {
+    return std::nullopt;
+  }
+  const LinkDirection direction = inputs_.linkDirection();
+  return coverageResult_->hasDirection(direction) ? coverageResult_->inDirection(direction) : *coverageResult_;
 }
 
 void CoverageRun::refreshOutdated() {
@@ -209,7 +224,10 @@ void CoverageRun::runCoverageCalculation() {
     });
   };
   const AnalysisDetail detail = inputs_.analysisDetail();
-  qt::startBackgroundRun([runner = CoverageRunner{terrain_, bearingCount(detail), samplesPerBearing(detail)},
+  // Every direction at once: the picker then shows any of them without a new run,
+  // for hardly more than one costs (the loss of each sample is found once).
+  qt::startBackgroundRun([runner = CoverageRunner{terrain_, bearingCount(detail), samplesPerBearing(detail), true,
+                                                  LinkDirection::bothWays},
                           parameters = *parameters, modelSettings = inputs_.modelSettings(),
                           offsets = inputs_.antennaOffsets(), tilt = resultTiltOf(inputs_, parameters->propagationModel),
                           antenna = currentAntenna(),

@@ -53,6 +53,11 @@ class CoverageRun final : public QObject {
   const std::optional<CoverageResult>& coverageResult() const { return coverageResult_; }
   // A result set from outside a run counts as made from the antenna the inputs have now.
   void setCoverageResult(std::optional<CoverageResult> result);
+  // The result as the window shows it: in the direction the inputs pick
+  // (CoverageInputs::linkDirection), which a window's run always computed; a
+  // result without that direction (one set from outside) as it is. None without a
+  // result. shownResultChanged follows a change of either.
+  std::optional<CoverageResult> shownResult() const;
   // Whether a result is shown that the inputs no longer describe: its siteParameters
   // differ from currentParameters (which a site that does not read never matches),
   // or the directional antenna does (the pattern by its content, the azimuth and the
@@ -92,6 +97,7 @@ class CoverageRun final : public QObject {
   void isCalculatingChanged();
   void progressChanged();
   void coverageResultChanged();
+  void shownResultChanged();
   void downloadStatusChanged();
   void missingTileKeysChanged();
   void terrainNotesChanged();

@@ -25,6 +25,12 @@ PathProfileViewModel::PathProfileViewModel(CoverageViewModel* coverage, QObject*
       requestProfile(*destination_);
     }
   });
+  // Another direction picked: the profile scores in it, as the map shows it.
+  connect(&coverage_->inputs(), &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (destination_) {
+      requestProfile(*destination_);
+    }
+  });
   CoverageInputs& inputs = coverage_->inputs();
   for (const auto changed : {&CoverageInputs::currentParametersChanged, &CoverageInputs::longleyRiceSettingsChanged,
                              &CoverageInputs::analysisDetailChanged, &CoverageInputs::antennaPatternChanged,
@@ -104,7 +110,7 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   const AnalysisDetail detail = coverage_->inputs().analysisDetail();
   const QPointer<PathProfileViewModel> self(this);
   qt::startBackgroundRun([runner = PathProfileRunner{coverage_->elevationSource(), bearingCount(detail),
-                                                     samplesPerBearing(detail)},
+                                                     samplesPerBearing(detail), coverage_->inputs().linkDirection()},
                           parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
                           offsets = coverage_->inputs().antennaOffsets(), destination, self, request] {
     std::optional<PathProfile> profile;

@@ -23,13 +23,16 @@ ColorLegendView::ColorLegendView(std::vector<CoverageBand> bands, QWidget* paren
   setBands(std::move(bands));
 }
 
-void ColorLegendView::setBands(std::vector<CoverageBand> bands) {
+void ColorLegendView::setBands(std::vector<CoverageBand> bands, QString caption) {
   setRows(ColorLegend::rows(bands), QString::fromUtf8(ColorLegend::title));
+  caption_ = std::move(caption);
+  relayout();
 }
 
 void ColorLegendView::setRows(std::vector<ColorLegendRow> rows, QString title) {
   rows_ = std::move(rows);
   title_ = std::move(title);
+  caption_.clear();
   signal_.reset();
   relayout();
 }
@@ -37,6 +40,7 @@ void ColorLegendView::setRows(std::vector<ColorLegendRow> rows, QString title) {
 void ColorLegendView::setSignalLegend(SignalLegend legend) {
   signal_ = std::move(legend);
   rows_.clear();
+  caption_.clear();
   relayout();
 }
 
@@ -64,7 +68,8 @@ void ColorLegendView::setFoldable(bool foldable) {
 
 QSize ColorLegendView::expandedSize() const {
   const QFont font = ColorLegend::captionFont();
-  return wholePixels(signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, title_));
+  return wholePixels(signal_ ? ColorLegend::signalSize(*signal_, font)
+                             : ColorLegend::size(rows_, font, caption_, title_));
 }
 
 QSize ColorLegendView::collapsedSize() const { return wholePixels(ColorLegend::collapsedSize(ColorLegend::captionFont())); }
@@ -78,7 +83,7 @@ void ColorLegendView::paintEvent(QPaintEvent*) {
   } else if (signal_) {
     ColorLegend::paintSignal(painter, QPointF(0.0, 0.0), *signal_, ColorLegend::captionFont());
   } else {
-    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, ColorLegend::captionFont(), title_);
+    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, ColorLegend::captionFont(), caption_, title_);
   }
 }
 
@@ -95,6 +100,9 @@ void ColorLegendView::refreshAccessibleText() {
   QStringList labels;
   if (!signal_ && title_ != QString::fromUtf8(ColorLegend::title)) {
     labels << title_;
+  }
+  if (!caption_.isEmpty()) {
+    labels << caption_;
   }
   if (signal_) {
     labels << signal_->title;

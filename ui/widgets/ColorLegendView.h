@@ -23,11 +23,14 @@ class ColorLegendView final : public QWidget {
  public:
   explicit ColorLegendView(std::vector<CoverageBand> bands = {}, QWidget* parent = nullptr);
 
-  // Shows the bands' rows (and no ramp).
-  void setBands(std::vector<CoverageBand> bands);
+  // Shows the bands' rows (and no ramp), `caption` under the title (none when
+  // empty): the direction they are of (ColorLegend::directionCaption).
+  void setBands(std::vector<CoverageBand> bands, QString caption = {});
+  const QString& caption() const { return caption_; }
   // Shows the ramp instead of the rows.
   void setSignalLegend(SignalLegend legend);
   // Shows rows of another kind (a network's sites or classes) under `title`.
+  // (Its caption goes.)
   void setRows(std::vector<ColorLegendRow> rows, QString title);
   const std::vector<ColorLegendRow>& rows() const { return rows_; }
   // The box's title: "Coverage Legend" unless setRows gave another.
@@ -62,6 +65,7 @@ class ColorLegendView final : public QWidget {
   std::vector<ColorLegendRow> rows_;
   std::optional<SignalLegend> signal_;
   QString title_ = QString::fromUtf8(ColorLegend::title);
+  QString caption_;
   bool collapsed_ = false;
 };
 

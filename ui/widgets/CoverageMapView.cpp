@@ -32,6 +32,20 @@ constexpr int noteSpacing = 6;
 // The toggle's ids of a network's layers: past those of the result's.
 constexpr int networkButtonBase = 100;
 
+// Between the layer toggle and the direction toggle.
+constexpr int toggleSpacing = 8;
+
+QString directionToolTip(LinkDirection direction) {
+  switch (direction) {
+    case LinkDirection::talkIn:
+      return QStringLiteral("Where the repeater hears a station: the level at the repeater's receiver");
+    case LinkDirection::bothWays:
+      return QStringLiteral("Where a station works the repeater both ways: the weaker of the two levels");
+    case LinkDirection::talkOut:
+      break;
+  }
+  return QStringLiteral("Where the repeater is heard: the level at the station's receiver");
+}
 }  // namespace
 
 CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
@@ -44,6 +58,8 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
       legend_(new ColorLegendView({}, this)),
       layerToggle_(new QWidget(this)),
       layerGroup_(new QButtonGroup(this)),
+      directionToggle_(new QWidget(this)),
+      directionGroup_(new QButtonGroup(this)),
       outdatedNote_(new QLabel(outdatedNoteText(), this)),
       openURL_(settings.openURL ? std::move(settings.openURL)
                                 : std::function<void(const QUrl&)>([](const QUrl& url) { QDesktopServices::openUrl(url); })) {
@@ -90,6 +106,27 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
       model_.setLayer(static_cast<CoverageLayer>(id));
     }
   });
+  directionToggle_->setObjectName(QStringLiteral("directionToggle"));
+  directionToggle_->setAccessibleName(QStringLiteral("Link direction"));
+  auto* directions = new QHBoxLayout(directionToggle_);
+  directions->setContentsMargins(0, 0, 0, 0);
+  directions->setSpacing(0);
+  for (const LinkDirection direction : allCases<LinkDirection>()) {
+    auto* button = new QPushButton(directionToggle_);
+    button->setText(QString::fromUtf8(displayName(direction)));
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    QString name = QString::fromUtf8(rawValue(direction));
+    name[0] = name[0].toUpper();
+    button->setObjectName(QStringLiteral("direction") + name);
+    button->setToolTip(directionToolTip(direction));
+    directionGroup_->addButton(button, static_cast<int>(direction));
+    directions->addWidget(button);
+  }
+  directionGroup_->setExclusive(true);
+  directionToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
+  connect(directionGroup_, &QButtonGroup::idClicked, this,
+          [this](int id) { emit directionChosen(static_cast<LinkDirection>(id)); });
   setFocusPolicy(Qt::StrongFocus);
   outdatedNote_->setObjectName(QStringLiteral("outdatedNote"));
   outdatedNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -144,6 +181,10 @@ void CoverageMapView::setNetwork(std::vector<NetworkSiteMarker> sites, std::shar
   }
 }
 
+QAbstractButton* CoverageMapView::directionButton(LinkDirection direction) const {
+  return directionGroup_->button(static_cast<int>(direction));
+}
+
 void CoverageMapView::syncLayerToggle() {
   const auto& result = model_.coverageResult();
   const bool network = model_.networkResult() != nullptr;
@@ -159,13 +200,25 @@ void CoverageMapView::syncLayerToggle() {
   } else {
     layerButton(model_.layer())->setChecked(true);
   }
+  directionToggle_->setVisible(result.has_value() && !model_.showsNetwork());
+  for (const LinkDirection direction : allCases<LinkDirection>()) {
+    directionButton(direction)->setEnabled(result && result->hasDirection(direction));
+  }
+  if (result) {
+    directionButton(result->direction)->setChecked(true);
+  }
   placeLayerToggle();
 }
 
 void CoverageMapView::placeLayerToggle() {
   // Top centre: the legend takes a corner (CoverageMapRenderer::placeLegend).
+  // The two toggles side by side, the pair centred.
   layerToggle_->adjustSize();
-  layerToggle_->move((width() - layerToggle_->width()) / 2, static_cast<int>(CoverageMapRenderer::overlayPadding));
+  directionToggle_->adjustSize();
+  const int top = static_cast<int>(CoverageMapRenderer::overlayPadding);
+  const int both = layerToggle_->width() + toggleSpacing + directionToggle_->width();
+  layerToggle_->move((width() - both) / 2, top);
+  directionToggle_->move(layerToggle_->x() + layerToggle_->width() + toggleSpacing, top);
 }
 
 void CoverageMapView::update(std::optional<CoverageResult> coverageResult, std::optional<GeoCoordinate> siteLocation,
@@ -247,7 +300,7 @@ void CoverageMapView::syncLegend() {
   } else if (result && model_.layer() == CoverageLayer::signal) {
     legend_->setSignalLegend(CoverageMapRenderer::signalLegendOf(*result));
   } else if (result) {
-    legend_->setBands(result->bands);
+    legend_->setBands(result->bands, ColorLegend::directionCaption(*result));
   }
   outdatedNote_->setVisible(result.has_value() && resultOutdated_);
   placeLegend();
@@ -280,6 +333,7 @@ void CoverageMapView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) {
     layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
+    directionToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
   }
   if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
     placeLegend();

@@ -24,6 +24,7 @@ class FrequencySection;
 class ProfileSection;
 class RepeaterHardwareSection;
 class RepeaterLocationSection;
+class StationSection;
 class UnitsSection;
 class UnreadInputGuard;
 
@@ -80,6 +81,7 @@ class ParametersPanel final : public QWidget {
   RepeaterLocationSection* location_ = nullptr;
   RepeaterHardwareSection* hardware_ = nullptr;
   FrequencySection* frequency_ = nullptr;
+  StationSection* station_ = nullptr;
   AnalysisSection* analysis_ = nullptr;
   CalculationSection* calculation_ = nullptr;
   ProfileSection* profile_ = nullptr;

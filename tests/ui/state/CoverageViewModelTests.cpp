@@ -270,9 +270,10 @@ class CoverageViewModelTests : public QObject {
                                      << QStringList{"antennaHeightDisplayChanged", "antennaHeightMetersChanged",
                                                     "currentParametersChanged"};
     QTest::newRow("antenna display, equal value") << "antenna display same" << QStringList{};
+    // The station's height, gain and power leave the handheld preset behind.
     QTest::newRow("receiver display") << "receiver display"
                                       << QStringList{"currentParametersChanged", "receiverHeightDisplayChanged",
-                                                     "receiverHeightMetersChanged"};
+                                                     "receiverHeightMetersChanged", "stationPresetChanged"};
     QTest::newRow("radius display") << "range display"
                                     << QStringList{"currentParametersChanged", "maxAnalysisRangeDisplayChanged",
                                                    "maxAnalysisRangeKmChanged"};
@@ -284,7 +285,19 @@ class CoverageViewModelTests : public QObject {
     QTest::newRow("frequency") << "frequency" << QStringList{"currentParametersChanged", "frequencyMHzChanged"};
     QTest::newRow("model") << "model" << QStringList{"currentParametersChanged", "propagationModelChanged"};
     QTest::newRow("receiver gain") << "receiver gain"
-                                   << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged"};
+                                   << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged",
+                                                  "stationPresetChanged"};
+    QTest::newRow("station power") << "station power"
+                                   << QStringList{"currentParametersChanged", "stationPresetChanged",
+                                                  "stationTransmitPowerWattsChanged"};
+    QTest::newRow("mobile station") << "apply mobile"
+                                    << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged",
+                                                   "stationPresetChanged", "stationTransmitPowerWattsChanged"};
+    QTest::newRow("handheld station, the one there") << "apply handheld" << QStringList{};
+    QTest::newRow("feed line") << "feed line" << QStringList{"currentParametersChanged", "feedLineLossDbChanged"};
+    // Another direction shows the result otherwise; without one it is just picked.
+    QTest::newRow("direction") << "direction" << QStringList{"linkDirectionChanged"};
+    QTest::newRow("direction, equal value") << "direction same" << QStringList{};
     QTest::newRow("preset") << "preset" << QStringList{"bandPresetChanged"};
     QTest::newRow("pattern") << "pattern" << QStringList{"antennaPatternChanged"};
     QTest::newRow("no pattern, equal value") << "pattern none" << QStringList{};
@@ -297,7 +310,7 @@ class CoverageViewModelTests : public QObject {
     QTest::newRow("error") << "error" << QStringList{"errorMessageChanged"};
     QTest::newRow("no error, equal value") << "error none" << QStringList{};
     QTest::newRow("status") << "status" << QStringList{"statusMessageChanged"};
-    QTest::newRow("result") << "result" << QStringList{"coverageResultChanged"};
+    QTest::newRow("result") << "result" << QStringList{"coverageResultChanged", "shownResultChanged"};
     QTest::newRow("no result, equal value") << "result none" << QStringList{};
     QTest::newRow("callsign") << "callsign" << QStringList{"callsignChanged"};
     QTest::newRow("callsign, equal value") << "callsign same" << QStringList{};
@@ -343,6 +356,12 @@ class CoverageViewModelTests : public QObject {
         {"model",
          [](CoverageViewModel& m) { m.inputs().setPropagationModel(PropagationModelType::simpleLineOfSight); }},
         {"receiver gain", [](CoverageViewModel& m) { m.inputs().setReceiverAntennaGainDbi(2); }},
+        {"station power", [](CoverageViewModel& m) { m.inputs().setStationTransmitPowerWatts(25); }},
+        {"apply mobile", [](CoverageViewModel& m) { m.inputs().applyStationPreset(StationPreset::mobile); }},
+        {"apply handheld", [](CoverageViewModel& m) { m.inputs().applyStationPreset(StationPreset::handheld); }},
+        {"feed line", [](CoverageViewModel& m) { m.inputs().setFeedLineLossDb(2); }},
+        {"direction", [](CoverageViewModel& m) { m.inputs().setLinkDirection(LinkDirection::bothWays); }},
+        {"direction same", [](CoverageViewModel& m) { m.inputs().setLinkDirection(LinkDirection::talkOut); }},
         {"preset", [](CoverageViewModel& m) { m.inputs().setBandPreset(BandPreset::gmrs); }},
         {"pattern", [](CoverageViewModel& m) { m.inputs().setAntennaPattern(std::make_shared<AntennaPattern>()); }},
         {"pattern none", [](CoverageViewModel& m) { m.inputs().clearAntennaPattern(); }},
@@ -797,6 +816,64 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(messages().errorMessage(), std::nullopt);
     QCOMPARE(messages().statusMessage(), std::optional<QString>("Saved profile to survey.json."));
     QCOMPARE(source_->calls(), 72L * 120L);
+  }
+
+  // A window's run computes all three directions at once, so the picker shows any
+  // of them without a new run, and never makes the result outdated; talk-out is the
+  // run of one direction to the last bit.
+  void aRunComputesEveryDirectionForThePicker() {
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QCOMPARE(run().coverageResult()->directions.size(), std::size_t{3});
+    QCOMPARE(source_->calls(), 72L * 120L);  // the terrain once, for all three
+    CoverageCalculator single(source_);
+    const CoverageResult talkOut = single.computeCoverage(kInitialParameters);
+    QCOMPARE(run().shownResult()->direction, LinkDirection::talkOut);
+    for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
+      QCOMPARE(run().shownResult()->bearingSamples[i].bandBoundaries, talkOut.bearingSamples[i].bandBoundaries);
+    }
+    QSignalSpy shown(&run(), &CoverageRun::shownResultChanged);
+    QSignalSpy published(&run(), &CoverageRun::coverageResultChanged);
+    inputs().setLinkDirection(LinkDirection::talkIn);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(published.count(), 0);
+    QVERIFY(!run().resultIsOutdated());
+    QVERIFY(!run().isCalculating());
+    QCOMPARE(run().shownResult()->direction, LinkDirection::talkIn);
+    QCOMPARE(run().shownResult()->signalGrid->direction(), LinkDirection::talkIn);
+    // The 5 W handheld talks in 10 dB below the 50 W repeater: no band reaches
+    // farther in.
+    for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
+      for (const auto& [band, reach] : run().shownResult()->bearingSamples[i].bandBoundaries) {
+        QVERIFY(reach <= talkOut.bearingSamples[i].bandBoundaries.at(band));
+      }
+    }
+    // The mail's figures follow the picker.
+    QVERIFY(model().mail().summaryText()->contains("Direction: Talk-in"));
+  }
+
+  // A preset sets the station's three values; any of them changed by hand leaves it
+  // a station of the user's own.
+  void theStationPresetIsItsThreeValues() {
+    QCOMPARE(inputs().stationPreset(), std::optional(StationPreset::handheld));
+    inputs().applyStationPreset(StationPreset::base);
+    QCOMPARE(inputs().stationTransmitPowerWatts(), 50.0);
+    QCOMPARE(inputs().receiverAntennaGainDbi(), 4.5);
+    QCOMPARE(inputs().receiverHeightMeters(), 10.0);
+    QCOMPARE(inputs().stationPreset(), std::optional(StationPreset::base));
+    QCOMPARE(inputs().currentParameters()->stationTransmitPowerWatts, 50.0);
+    inputs().setReceiverHeightMeters(12.0);
+    QCOMPARE(inputs().stationPreset(), std::nullopt);
+    // A station the run refuses is refused naming it.
+    inputs().setStationTransmitPowerWatts(0.0);
+    run().runCoverageCalculation();
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::stationTransmitPower));
+    inputs().setStationTransmitPowerWatts(5.0);
+    inputs().setFeedLineLossDb(31.0);
+    run().runCoverageCalculation();
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::feedLineLoss));
+    QVERIFY(!run().isCalculating());
   }
 
   // The Detail picker's fan: the run casts it, keeps every sample's score, and the

@@ -138,6 +138,20 @@ class NetworkViewModelTests : public QObject {
     QVERIFY(network.resultIsOutdated());
   }
 
+  void runsInThePanelsDirection() {
+    auto model = twoSiteModel();
+    CoverageNetwork& network = model->network();
+    model->inputs().setLinkDirection(LinkDirection::talkIn);
+    network.runNetworkCalculation();
+    finishBackgroundRuns();
+    QVERIFY(network.result());
+    QCOMPARE(network.result()->settings.direction, LinkDirection::talkIn);
+    QCOMPARE(network.result()->results.front().direction, LinkDirection::talkIn);
+    QVERIFY(!network.resultIsOutdated());
+    model->inputs().setLinkDirection(LinkDirection::talkOut);
+    QVERIFY(network.resultIsOutdated());
+  }
+
   void refusesASiteARunRefusesNamingIt() {
     auto model = twoSiteModel();
     CoverageNetwork& network = model->network();
