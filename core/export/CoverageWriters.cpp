@@ -122,6 +122,14 @@ std::string joinedNotes(std::span<const std::string> notes) {
   return text;
 }
 
+std::vector<std::string> mapNotes(const CoverageResult& result) {
+  std::vector<std::string> notes = result.terrainNotes;
+  if (result.clutter) {
+    notes.push_back(describe(*result.clutter) + ".");
+  }
+  return notes;
+}
+
 std::string_view rawValue(CoverageFormat format) {
   switch (format) {
     case CoverageFormat::json:
@@ -270,6 +278,9 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
   }
+  if (result.clutter) {
+    document["clutter"] = *result.clutter;
+  }
   if (result.antennaTilt) {
     document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
                                {"verticalPatternUsed", result.antennaTilt->verticalPatternUsed}};
@@ -378,7 +389,11 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
   if (!result.terrainNotes.empty()) {
     features.back()["properties"]["terrainNotes"] = result.terrainNotes;
   }
-  const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  if (result.clutter) {
+    // A foreign member, which readers of GeoJSON keep or pass over.
+    collection["clutter"] = Json::parse(nlohmann::json(*result.clutter).dump());
+  }
   out << collection.dump(2) << '\n';
 }
 
@@ -392,8 +407,8 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
       << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
       << "  <Document>\n"
       << "    <name>Vantorel coverage</name>\n";
-  if (!result.terrainNotes.empty()) {
-    out << "    <description>" << escapeXML(joinedNotes(result.terrainNotes)) << "</description>\n";
+  if (const std::vector<std::string> notes = mapNotes(result); !notes.empty()) {
+    out << "    <description>" << escapeXML(joinedNotes(notes)) << "</description>\n";
   }
   for (const CoverageBand& band : result.bands) {
     out << "    <Style id=\"" << escapeXML(kmlStyleId(band.id)) << "\">\n"

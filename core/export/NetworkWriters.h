@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
 #include "core/network/NetworkResult.h"

@@ -6,6 +6,7 @@
 
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/link/LinkDirection.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
@@ -19,6 +20,9 @@ struct NetworkRunSettings {
   std::int64_t samplesPerBearing = 0;
   // The direction of the link every site, and so the map, was scored in.
   LinkDirection direction = LinkDirection::talkOut;
+  // Where the receiving station's clutter came from, when it was applied (a model in
+  // dBm with land cover); the JSON says so under "clutter".
+  std::optional<StationSurroundingsNote> clutter = {};
 };
 
 // A finished network, as its files and the window's map are made from: each site's

@@ -47,6 +47,9 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
   profile.directionalAntenna = inputs_.directionalAntenna();
   profile.detail = inputs_.analysisDetail();
   profile.sites = network_.sites();
+  profile.elevationFiles = inputs_.elevationFilePaths();
+  profile.landCover = inputs_.landCoverPath();
+  profile.landCoverClasses = inputs_.landCoverClassesPath();
   profile.direction = inputs_.linkDirection();
   return RepeaterProfileDocument(std::move(profile));
 }

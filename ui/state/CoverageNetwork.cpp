@@ -10,6 +10,8 @@
 
 #include "core/network/NetworkRunner.h"
 #include "core/raster/SignalRasterError.h"
+#include "core/run/RunRefusals.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "core/run/AnalysisDetail.h"
 #include "core/units/NumberText.h"
 #include "platform/qt/MainThreadJobs.h"
@@ -64,6 +66,7 @@ CoverageNetwork::CoverageNetwork(CoverageInputs& inputs, UserMessages& messages,
   // The shared values a result was made with.
   for (const auto changed : {&CoverageInputs::currentParametersChanged, &CoverageInputs::analysisDetailChanged,
                              &CoverageInputs::longleyRiceSettingsChanged, &CoverageInputs::linkDirectionChanged,
+                             &CoverageInputs::elevationFilePathsChanged, &CoverageInputs::landCoverChanged,
                              &CoverageInputs::antennaPatternChanged,
                              &CoverageInputs::antennaAzimuthDegreesChanged,
                              &CoverageInputs::antennaDowntiltDegreesChanged}) {
@@ -256,11 +259,12 @@ void CoverageNetwork::setIsCalculating(bool calculating) {
   if (storeIfChanged(isCalculating_, calculating)) emit isCalculatingChanged();
 }
 
-void CoverageNetwork::publish(std::shared_ptr<const NetworkResult> result) {
+void CoverageNetwork::publish(std::shared_ptr<const NetworkResult> result, CoverageInputs::TerrainPaths terrain) {
   if (!result_ && !result) {
     return;
   }
   result_ = std::move(result);
+  resultTerrain_ = std::move(terrain);
   emit resultChanged();
   refreshOutdated();
 }
@@ -271,7 +275,7 @@ void CoverageNetwork::refreshOutdated() {
     QString ignored;
     const std::optional<std::vector<SiteRunInputs>> now = runInputs(ignored);
     const AnalysisDetail detail = inputs_.analysisDetail();
-    outdated = !now || !sameRun(*result_, *now,
+    outdated = !now || !(inputs_.terrainPaths() == resultTerrain_) || !sameRun(*result_, *now,
                                 NetworkRunSettings{inputs_.modelSettings(), bearingCount(detail),
                                                    samplesPerBearing(detail), inputs_.linkDirection()});
   }
@@ -289,9 +293,32 @@ void CoverageNetwork::runNetworkCalculation() {
     messages_.setErrorMessage(QStringLiteral("Couldn't calculate the network: ") + refusal);
     return;
   }
+  // The panel's terrain: its elevation files in front of the tiles, and its land
+  // cover around the receiving station, which takes each site's own frequency.
+  RunRefusal terrainRefusal{};
+  const auto elevationFiles = inputs_.openElevationFiles(terrainRefusal);
+  const auto landCover =
+      elevationFiles ? inputs_.openLandCover(sites->front().parameters, terrainRefusal) : std::nullopt;
+  if (!elevationFiles || !landCover) {
+    messages_.setErrorMessage(QString::fromStdString(terrainRefusal.message), terrainRefusal.input);
+    return;
+  }
+  if (*landCover) {
+    for (const SiteRunInputs& site : *sites) {
+      if (const auto refused = RunRefusals::checkClutter(site.parameters)) {
+        messages_.setErrorMessage(QStringLiteral("Couldn't calculate the network: site \"") +
+                                  QString::fromStdString(site.name) + QStringLiteral("\": ") +
+                                  QString::fromStdString(refused->message));
+        return;
+      }
+    }
+  }
   const AnalysisDetail detail = inputs_.analysisDetail();
+  const bool clutterApplied =
+      *landCover && signalUnit(sites->front().parameters.propagationModel) == SignalUnit::dBm;
   NetworkRunSettings settings{inputs_.modelSettings(), bearingCount(detail), samplesPerBearing(detail),
-                              inputs_.linkDirection()};
+                              inputs_.linkDirection(),
+                              clutterApplied ? std::optional((*landCover)->note()) : std::nullopt};
   SignalRasterLayout layout;
   try {
     layout = NetworkRunner::planMap(*sites, settings.samplesPerBearing, std::nullopt);
@@ -304,6 +331,7 @@ void CoverageNetwork::runNetworkCalculation() {
     cancellation_.cancel();
   } else {
     replaced_ = result_;
+    replacedTerrain_ = resultTerrain_;
   }
   const std::uint64_t number = ++runNumber_;
   cancellation_ = tasks::CancellationToken();
@@ -320,12 +348,14 @@ void CoverageNetwork::runNetworkCalculation() {
     });
   };
   NetworkRunner runner;
-  runner.source = terrain_;
+  runner.source = withElevationFiles(terrain_, *elevationFiles);
+  runner.stationSurroundings = *landCover;
   runner.bearingCount = settings.bearingCount;
   runner.samplesPerBearing = settings.samplesPerBearing;
   runner.direction = settings.direction;
   runner.keepsResults = true;  // the wedges' files
-  qt::startBackgroundRun([runner, sites = std::move(*sites), settings, layout, cancellation = cancellation_, post] {
+  qt::startBackgroundRun([runner, sites = std::move(*sites), settings, layout, terrain = inputs_.terrainPaths(),
+                          cancellation = cancellation_, post] {
     NetworkRunner::Callbacks callbacks;
     callbacks.onDownload = [post](const TileDownloadProgress& download) {
       post([status = QString::fromStdString(download.text())](CoverageNetwork& n) { n.setDownloadStatus(status); });
@@ -347,11 +377,11 @@ void CoverageNetwork::runNetworkCalculation() {
     } catch (...) {
       failure = QStringLiteral("An unexpected error occurred.");
     }
-    post([result = std::move(result), failure](CoverageNetwork& network) mutable {
+    post([result = std::move(result), failure, terrain](CoverageNetwork& network) mutable {
       network.replaced_.reset();
       network.setDownloadStatus(QString());
       if (result) {
-        network.publish(std::move(result));
+        network.publish(std::move(result), terrain);
       } else {
         network.messages_.setErrorMessage(QStringLiteral("Network calculation failed: ") + failure);
       }
@@ -367,7 +397,7 @@ void CoverageNetwork::cancelNetworkCalculation() {
   cancellation_.cancel();
   ++runNumber_;  // whatever the cancelled run still posts is stale
   setDownloadStatus(QString());
-  publish(std::exchange(replaced_, nullptr));
+  publish(std::exchange(replaced_, nullptr), replacedTerrain_);
   messages_.setStatusMessage(QStringLiteral("Calculation cancelled."));
   setIsCalculating(false);
 }

@@ -13,11 +13,11 @@
 #include "core/network/NetworkResult.h"
 #include "core/network/NetworkSite.h"
 #include "platform/tasks/Cancellation.h"
+#include "ui/state/CoverageInputs.h"
 #include "ui/state/NetworkExportDocument.h"
 
 namespace vantorel {
 
-class CoverageInputs;
 class UserMessages;
 
 // A window's network: the list of sites beside the panel, the run that predicts
@@ -71,7 +71,7 @@ class CoverageNetwork final : public QObject {
   // The last finished run; null before the first, while one runs and once the sites
   // are replaced.
   const std::shared_ptr<const NetworkResult>& result() const { return result_; }
-  // Whether the result is of other sites or shared inputs than there are now.
+  // Whether the result is of other sites, shared inputs or terrain than there are now.
   bool resultIsOutdated() const { return resultIsOutdated_; }
 
   // Checks the sites with the shared inputs as a run checks them (RunRefusals, then
@@ -110,7 +110,7 @@ class CoverageNetwork final : public QObject {
   void setProgress(double fraction);
   void setDownloadStatus(const QString& status);
   void setIsCalculating(bool calculating);
-  void publish(std::shared_ptr<const NetworkResult> result);
+  void publish(std::shared_ptr<const NetworkResult> result, CoverageInputs::TerrainPaths terrain = {});
   void refreshOutdated();
 
   CoverageInputs& inputs_;
@@ -123,12 +123,15 @@ class CoverageNetwork final : public QObject {
   double progress_ = 0.0;
   QString downloadStatus_;
   std::shared_ptr<const NetworkResult> result_;
+  // The panel's elevation files and land cover the result was made on.
+  CoverageInputs::TerrainPaths resultTerrain_;
   bool resultIsOutdated_ = false;
   // The run under way: its number (the posted jobs of any other are stale), its
   // cancellation, and the result it cleared, which cancelling it brings back.
   std::uint64_t runNumber_ = 0;
   tasks::CancellationToken cancellation_;
   std::shared_ptr<const NetworkResult> replaced_;
+  CoverageInputs::TerrainPaths replacedTerrain_;
 };
 
 }  // namespace vantorel

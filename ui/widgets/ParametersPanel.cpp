@@ -22,6 +22,7 @@
 #include "ui/widgets/panel/RepeaterHardwareSection.h"
 #include "ui/widgets/panel/RepeaterLocationSection.h"
 #include "ui/widgets/panel/StationSection.h"
+#include "ui/widgets/panel/TerrainSection.h"
 #include "ui/widgets/panel/UnitsSection.h"
 #include "ui/widgets/panel/UnreadInputGuard.h"
 
@@ -70,11 +71,12 @@ ParametersPanel::ParametersPanel(CoverageViewModel* viewModel, Environment envir
   frequency_ = new FrequencySection(model.inputs(), formWidget);
   station_ = new StationSection(model.inputs(), formWidget);
   analysis_ = new AnalysisSection(model.inputs(), formWidget);
+  terrain_ = new TerrainSection(model, environment_, formWidget);
   calculation_ = new CalculationSection(model, *guard_, formWidget);
   profile_ = new ProfileSection(model, environment_, *guard_, formWidget);
   contact_ = new ContactSection(model, environment_, *guard_, formWidget);
   for (QWidget* section : std::initializer_list<QWidget*>{units_, location_, hardware_, frequency_, station_,
-                                                          analysis_, calculation_, profile_, contact_}) {
+                                                          analysis_, terrain_, calculation_, profile_, contact_}) {
     form->addWidget(section);
   }
   form->addStretch(1);
@@ -121,7 +123,7 @@ void ParametersPanel::showFailure() {
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
         RunInput::feedLineLoss, RunInput::stationTransmitPower, RunInput::antennaAzimuth, RunInput::antennaDowntilt,
-        RunInput::antennaPattern}) {
+        RunInput::antennaPattern, RunInput::elevationFiles, RunInput::landCover}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
       marked = about == input ? field : marked;
@@ -161,6 +163,10 @@ QWidget* ParametersPanel::fieldFor(RunInput input) const {
       return location_->coordinateField();
     case RunInput::frequency:
       return frequency_->frequencyField();
+    case RunInput::elevationFiles:
+      return terrain_->fileList();
+    case RunInput::landCover:
+      return terrain_->landCoverName();
     default:
       if (QWidget* field = hardware_->fieldFor(input)) {
         return field;

@@ -25,6 +25,7 @@ class ProfileSection;
 class RepeaterHardwareSection;
 class RepeaterLocationSection;
 class StationSection;
+class TerrainSection;
 class UnitsSection;
 class UnreadInputGuard;
 
@@ -83,6 +84,7 @@ class ParametersPanel final : public QWidget {
   FrequencySection* frequency_ = nullptr;
   StationSection* station_ = nullptr;
   AnalysisSection* analysis_ = nullptr;
+  TerrainSection* terrain_ = nullptr;
   CalculationSection* calculation_ = nullptr;
   ProfileSection* profile_ = nullptr;
   ContactSection* contact_ = nullptr;

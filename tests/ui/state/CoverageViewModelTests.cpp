@@ -22,6 +22,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/support/RasterFixtures.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/LocalCoordinateText.h"
@@ -199,6 +200,116 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(sourced.run().terrainNotes(), QStringList());  // none while a run goes on
     QTRY_VERIFY_WITH_TIMEOUT(!sourced.run().isCalculating(), 60000);
     QCOMPARE(sourced.run().terrainNotes(), QStringList());
+  }
+
+  // Elevation files: listed in order, one that does not open refused in the message
+  // area, the run's heights read from them before the tiles, a result made on other
+  // files outdated, and a listed file that is gone refused when the run opens it.
+  void elevationFilesAnswerBeforeTheTilesAndRefuseWhatCannotServe() {
+    QTemporaryDir folder;
+    const std::filesystem::path good = folder.filePath(QStringLiteral("site.tif")).toStdString();
+    const std::filesystem::path other = folder.filePath(QStringLiteral("other.tif")).toStdString();
+    // A degree around the default site, 2000 m everywhere.
+    vantorel::testing::RasterFixture fixture;
+    fixture.columns = 100;
+    fixture.rows = 100;
+    fixture.geoTransform = {-118.8, 0.01, 0.0, 37.1, 0.0, -0.01};
+    fixture.value = [](int, int) { return 2000.0; };
+    vantorel::testing::writeRaster(good, fixture);
+    vantorel::testing::writeRaster(other, fixture);
+
+    inputs().addElevationFile(folder.filePath(QStringLiteral("missing.tif")).toStdString());
+    QVERIFY(inputs().elevationFilePaths().empty());
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file ")));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::elevationFiles));
+    QSignalSpy listChanged(&inputs(), &CoverageInputs::elevationFilePathsChanged);
+    inputs().addElevationFile(other);
+    inputs().addElevationFile(good);
+    inputs().addElevationFile(good);  // listed once
+    QCOMPARE(messages().errorMessage(), std::nullopt);
+    QCOMPARE(inputs().elevationFilePaths(), (std::vector<std::filesystem::path>{other, good}));
+    inputs().moveElevationFile(1, true);
+    QCOMPARE(inputs().elevationFilePaths(), (std::vector<std::filesystem::path>{good, other}));
+    inputs().moveElevationFile(0, true);  // already first
+    inputs().removeElevationFile(1);
+    QCOMPARE(inputs().elevationFilePaths(), std::vector<std::filesystem::path>{good});
+    QCOMPARE(listChanged.count(), 4);
+
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QCOMPARE(source_->calls(), 0L);  // the file held every point
+    QVERIFY(!run().resultIsOutdated());
+    inputs().removeElevationFile(0);
+    QVERIFY(run().resultIsOutdated());
+    inputs().addElevationFile(good);
+    QVERIFY(!run().resultIsOutdated());
+
+    // A file written anew since is read anew: the run after finds it has no data and
+    // asks the tiles.
+    fixture.columns = 101;
+    fixture.noData = -9999.0;
+    fixture.value = [](int, int) { return -9999.0; };
+    vantorel::testing::writeRaster(good, fixture);
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QVERIFY(source_->calls() > 0);
+
+    std::filesystem::remove(good);
+    run().runCoverageCalculation();
+    QVERIFY(!run().isCalculating());
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file ") +
+                                                   QString::fromStdString(good.string()) +
+                                                   QStringLiteral(": cannot be opened")));
+  }
+
+  // Land cover: chosen once it opens, its classes once they read, a run's result
+  // saying its clutter was applied, a frequency the clutter loss cannot take refused,
+  // and a result made without it outdated.
+  void landCoverChargesTheStationAndIsRefusedWhenItCannotServe() {
+    QTemporaryDir folder;
+    const std::filesystem::path map = folder.filePath(QStringLiteral("cover.tif")).toStdString();
+    const std::filesystem::path classes = folder.filePath(QStringLiteral("classes.csv")).toStdString();
+    vantorel::testing::RasterFixture fixture;  // built-up over a degree around the default site
+    fixture.columns = 100;
+    fixture.rows = 100;
+    fixture.geoTransform = {-118.8, 0.01, 0.0, 37.1, 0.0, -0.01};
+    fixture.type = GDT_Byte;
+    fixture.value = [](int, int) { return 50.0; };
+    vantorel::testing::writeRaster(map, fixture);
+    std::ofstream(classes) << "50,denseUrban\n";
+    std::ofstream(folder.filePath(QStringLiteral("bad.csv")).toStdString()) << "50,jungle\n";
+
+    inputs().chooseLandCover(folder.filePath(QStringLiteral("none.tif")).toStdString());
+    QCOMPARE(inputs().landCoverPath(), std::nullopt);
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the land cover ")));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::landCover));
+    QSignalSpy changed(&inputs(), &CoverageInputs::landCoverChanged);
+    inputs().chooseLandCover(map);
+    inputs().chooseLandCoverClasses(folder.filePath(QStringLiteral("bad.csv")).toStdString());
+    QVERIFY(messages().errorMessage()->contains(QStringLiteral("\"jungle\"")));
+    inputs().chooseLandCoverClasses(classes);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(inputs().landCoverPath(), std::optional(map));
+    QCOMPARE(inputs().landCoverClassesPath(), std::optional(classes));
+
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QVERIFY(run().coverageResult()->clutter.has_value());
+    QCOMPARE(run().coverageResult()->clutter->classes, std::string("classes.csv"));
+    QVERIFY(!run().resultIsOutdated());
+    inputs().clearLandCover();
+    QVERIFY(run().resultIsOutdated());
+    QCOMPARE(inputs().landCoverClassesPath(), std::nullopt);
+
+    inputs().chooseLandCover(map);
+    inputs().setFrequencyMHz(5800.0);
+    run().runCoverageCalculation();
+    QVERIFY(!run().isCalculating());
+    QCOMPARE(messages().errorMessage(), std::optional(QString::fromUtf8(RunRefusals::clutterFrequencyMessage)));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::frequency));
   }
 
   void displayPropertiesConvert_data() {

@@ -150,6 +150,15 @@ class NetworkViewModelTests : public QObject {
     QVERIFY(!network.resultIsOutdated());
     model->inputs().setLinkDirection(LinkDirection::talkOut);
     QVERIFY(network.resultIsOutdated());
+    model->inputs().setLinkDirection(LinkDirection::talkIn);
+    QVERIFY(!network.resultIsOutdated());
+    // Other terrain under the sites is another network too, and one that cannot be
+    // read is refused before any site runs.
+    model->inputs().setElevationFilePaths({"/no/such/dem.tif"});
+    QVERIFY(network.resultIsOutdated());
+    network.runNetworkCalculation();
+    QVERIFY(!network.isCalculating());
+    QVERIFY(model->messages().errorMessage().value_or(QString()).contains(QStringLiteral("dem.tif")));
   }
 
   void refusesASiteARunRefusesNamingIt() {

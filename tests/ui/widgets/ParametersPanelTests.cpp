@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -37,6 +38,7 @@
 
 #include "core/engine/PropagationModelType.h"
 #include "tests/ui/state/StateTestSupport.h"
+#include "tests/support/RasterFixtures.h"
 #include "tests/ui/widgets/PanelFixture.h"
 #include "ui/state/ContactAddress.h"
 #include "ui/state/CoverageViewModel.h"
@@ -124,9 +126,67 @@ class ParametersPanelTests : public QObject {
     }
     // "ITM" is a group inside Analysis, shown only for its model.
     QCOMPARE(headers, (QStringList{"Units", "Repeater Location", "Repeater Hardware", "Frequency", "Station",
-                                   "Analysis", "ITM", "", "Profile", "Contact Us"}));
+                                   "Analysis", "ITM", "Terrain", "", "Profile", "Contact Us"}));
     QVERIFY(f.panel->findChild<vantorel::LogoHeaderView*>());
     QCOMPARE(f.panel->findChild<vantorel::LogoHeaderView*>()->logoSize().height(), 100);
+  }
+
+  // The Terrain section lists the elevation files in their order: Add… takes the
+  // file the dialog gives (one that is no elevation model is refused in the message
+  // area and framed), Remove and Up/Down act on the selected one.
+  void terrainSectionAddsRemovesAndOrdersElevationFiles() {
+    PanelFixture f;
+    QTemporaryDir folder;
+    vantorel::testing::RasterFixture fixture;
+    for (const char* name : {"a.tif", "b.tif"}) {
+      vantorel::testing::writeRaster(folder.filePath(QString::fromLatin1(name)).toStdString(), fixture);
+    }
+    auto* list = f.child<QListWidget>("elevationFileList");
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!f.button("removeElevationFileButton")->isEnabled());
+
+    f.answer(PanelFixture::Purpose::elevationFile, folder.filePath(QStringLiteral("notes.txt")));
+    QTest::mouseClick(f.button("addElevationFileButton"), Qt::LeftButton);
+    QCOMPARE(list->count(), 0);
+    QVERIFY(f.viewModel->messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file")));
+    QVERIFY(PanelStyle::isMarkedInvalid(list));
+
+    for (const char* name : {"a.tif", "b.tif"}) {
+      f.answer(PanelFixture::Purpose::elevationFile, folder.filePath(QString::fromLatin1(name)));
+      QTest::mouseClick(f.button("addElevationFileButton"), Qt::LeftButton);
+    }
+    QCOMPARE(f.requestsFor(PanelFixture::Purpose::elevationFile).size(), 3);
+    QCOMPARE(f.viewModel->messages().errorMessage(), std::nullopt);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("a.tif"));
+    QCOMPARE(list->item(1)->toolTip(), folder.filePath(QStringLiteral("b.tif")));
+    QCOMPARE(list->currentRow(), 1);  // the one just added
+    QVERIFY(!f.button("moveElevationFileDownButton")->isEnabled());
+    QTest::mouseClick(f.button("moveElevationFileUpButton"), Qt::LeftButton);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("b.tif"));
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(f.viewModel->inputs().elevationFilePaths().front(),
+             std::filesystem::path(folder.filePath(QStringLiteral("b.tif")).toStdString()));
+    QTest::mouseClick(f.button("removeElevationFileButton"), Qt::LeftButton);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("a.tif"));
+
+    // The land cover beneath: none, then a map with WorldCover's classes, then none.
+    auto* landCover = f.child<QLabel>("landCoverName");
+    QCOMPARE(landCover->text(), QStringLiteral("None"));
+    QCOMPARE(f.child<QLabel>("landCoverClassesName")->text(), QStringLiteral("ESA WorldCover"));
+    QVERIFY(!f.button("clearLandCoverButton")->isEnabled());
+    f.answer(PanelFixture::Purpose::landCover, folder.filePath(QStringLiteral("b.tif")));
+    QTest::mouseClick(f.button("chooseLandCoverButton"), Qt::LeftButton);
+    QCOMPARE(landCover->text(), QStringLiteral("b.tif"));
+    // For a person to look at: the section with two files and a land cover.
+    f.answer(PanelFixture::Purpose::elevationFile, folder.filePath(QStringLiteral("b.tif")));
+    QTest::mouseClick(f.button("addElevationFileButton"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(f.panel->findChild<QGroupBox*>(QStringLiteral("Terrain"))->grab().save(QStringLiteral("terrain-section.png")));
+    QVERIFY(f.button("clearLandCoverButton")->isEnabled());
+    QTest::mouseClick(f.button("clearLandCoverButton"), Qt::LeftButton);
+    QCOMPARE(landCover->text(), QStringLiteral("None"));
   }
 
   // The sidebar can be narrowed to 320 pixels and has no horizontal scroll bar: a

@@ -15,7 +15,16 @@ namespace vantorel {
 // What the panel asks of a file dialog: profiles, the coverage export and antenna
 // patterns all go through one request shape and one chooser.
 struct FileRequest {
-  enum class Purpose { saveProfile, loadProfile, exportCoverage, antennaPattern, exportNetwork };
+  enum class Purpose {
+    saveProfile,
+    loadProfile,
+    exportCoverage,
+    antennaPattern,
+    elevationFile,
+    landCover,
+    landCoverClasses,
+    exportNetwork,
+  };
 
   Purpose purpose = Purpose::loadProfile;
   QString title;
