@@ -12,7 +12,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "render/map/ProfilePathOverlay.h"
@@ -293,15 +296,19 @@ void CoverageMapView::setResultOutdated(bool outdated) {
 
 void CoverageMapView::syncLegend() {
   const auto& result = model_.coverageResult();
-  legend_->setVisible(result.has_value() || model_.showsNetwork());
+  const bool showsReports = !model_.reportPoints().empty();
+  legend_->setVisible(result.has_value() || showsReports || model_.showsNetwork());
   if (model_.showsNetwork()) {
     auto [rows, title] = CoverageMapRenderer::networkLegendOf(model_);
     legend_->setRows(std::move(rows), std::move(title));
   } else if (result && model_.layer() == CoverageLayer::signal) {
     legend_->setSignalLegend(CoverageMapRenderer::signalLegendOf(*result));
   } else if (result) {
-    legend_->setBands(result->bands, ColorLegend::directionCaption(*result));
+    legend_->setBands(result->bands, ColorLegend::directionCaption(*result), ColorLegend::calibrationNote(*result));
+  } else {
+    legend_->setBands({});
   }
+  legend_->setReportScale(showsReports ? std::optional(CoverageMapRenderer::reportLegend()) : std::nullopt);
   outdatedNote_->setVisible(result.has_value() && resultOutdated_);
   placeLegend();
   // A new result moves the camera right after its content: place the legend again
@@ -310,7 +317,7 @@ void CoverageMapView::syncLegend() {
 }
 
 void CoverageMapView::placeLegend() {
-  if (!model_.coverageResult() && !model_.showsNetwork()) {
+  if (!model_.coverageResult() && model_.reportPoints().empty() && !model_.showsNetwork()) {
     return;
   }
   const CoverageMapRenderer::LegendPlacement placement = CoverageMapRenderer::placeLegend(
@@ -327,6 +334,21 @@ void CoverageMapView::placeLegend() {
   outdatedNote_->resize(outdatedNote_->sizeHint());
   const int above = legend_->y() - noteSpacing - outdatedNote_->height();
   outdatedNote_->move(legend_->x(), above >= 0 ? above : legend_->y() + legend_->height() + noteSpacing);
+}
+
+bool CoverageMapView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // Over a report: its values; anywhere else no tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (const auto index = CoverageMapRenderer::reportPointAt(projection(), model_, QPointF(help->pos()))) {
+      QToolTip::showText(help->globalPos(), model_.reportPoints()[*index].tooltip, this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void CoverageMapView::changeEvent(QEvent* event) {
