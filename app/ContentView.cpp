@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -45,10 +47,11 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   if (!settings.map.openURL) {
     settings.map.openURL = openURL_;
   }
+  reportsPanel_ = new ReportsPanel(viewModel_.get(), settings.panel);
   panel_ = new ParametersPanel(viewModel_.get(), std::move(settings.panel));
   panel_->setMinimumWidth(sidebarMinimumWidth);
   panel_->setMaximumWidth(sidebarMaximumWidth);
-  map_ = new CoverageMapView(viewModel_->run().coverageResult(), viewModel_->inputs().siteLocation(), siteLabel(),
+  map_ = new CoverageMapView(viewModel_->run().shownResult(), viewModel_->inputs().siteLocation(), siteLabel(),
                              std::move(settings.map));
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -58,7 +61,16 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   setCentralWidget(splitter_);
-  menus_ = new WindowMenus(menuBar(), panel_, map_, this);
+  // Under the map and the panel, from the first reports read on; closing it only
+  // hides it, and loading reports shows it again.
+  reportsDock_ = new QDockWidget(QStringLiteral("Reports"), this);
+  reportsDock_->setObjectName(QStringLiteral("reportsDock"));
+  reportsDock_->setWidget(reportsPanel_);
+  reportsDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  reportsDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+  addDockWidget(Qt::BottomDockWidgetArea, reportsDock_);
+  reportsDock_->hide();
+  menus_ = new WindowMenus(menuBar(), panel_, reportsPanel_, map_, this);
   connect(menus_->actions().help, &QAction::triggered, this, &ContentView::showUserGuide);
   connect(menus_->actions().about, &QAction::triggered, this, &ContentView::showAbout);
   placeOnScreen();
@@ -67,7 +79,10 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   const int sidebarWidth = std::clamp(panel_->preferredWidth(), sidebarIdealWidth, sidebarMaximumWidth);
   splitter_->setSizes({sidebarWidth, std::max(width() - sidebarWidth, 1)});
 
-  connect(&viewModel_->run(), &CoverageRun::coverageResultChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->run(), &CoverageRun::shownResultChanged, this, &ContentView::scheduleMapUpdate);
+  // The map's Talk-out / Talk-in / Both ways picker is the inputs' direction.
+  connect(map_, &CoverageMapView::directionChosen, this,
+          [this](LinkDirection direction) { viewModel_->inputs().setLinkDirection(direction); });
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
@@ -80,6 +95,15 @@ ContentView::ContentView(Settings settings, QWidget* parent)
     QString sentence = text;
     if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
     viewModel_->messages().setStatusMessage(sentence + QLatin1Char('.'));
+  });
+  connect(reportsPanel_, &ReportsPanel::mapPointsChanged, this, [this] {
+    map_->model().setReportPoints(ReportsPanel::mapPointsOf(*viewModel_));
+  });
+  connect(&viewModel_->reports(), &SignalReports::changed, this, [this] {
+    // From the reading on, so a large file shows that it is being read.
+    if ((viewModel_->reports().hasReports() || viewModel_->reports().isBusy()) && !reportsDock_->isVisible()) {
+      reportsDock_->show();
+    }
   });
   refreshMapDescription();
 }
@@ -145,6 +169,7 @@ void ContentView::showPathProfile(const GeoCoordinate& destination) {
 ContentView::~ContentView() {
   // The widgets hold the view model; they go first.
   delete pathProfileWindow_;
+  delete reportsDock_;
   delete splitter_;
 }
 
@@ -161,7 +186,7 @@ void ContentView::scheduleMapUpdate() {
       this,
       [this] {
         mapUpdatePending_ = false;
-        map_->update(viewModel_->run().coverageResult(), viewModel_->inputs().siteLocation(), siteLabel());
+        map_->update(viewModel_->run().shownResult(), viewModel_->inputs().siteLocation(), siteLabel());
         map_->setResultOutdated(viewModel_->run().resultIsOutdated());
         refreshMapDescription();
       },

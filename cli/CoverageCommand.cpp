@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/CommandOutput.h"
+#include "cli/CompareCommand.h"
 #include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
@@ -29,6 +30,8 @@
 #include "core/sectors/SectorPolygonBuilder.h"
 #include "core/support/ErrorText.h"
 #include "core/support/RawValueEnum.h"
+#include "core/terrain/LandCoverMap.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
 
@@ -76,6 +79,8 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
   // A profile may bring the pattern; whether it does is checked once it is read.
   const Condition<O> patternGiven{[](const O& options) { return options.antennaPatternPath || options.profilePath; },
                                  "--pattern FILE"};
+  const Condition<O> landCoverGiven{[](const O& options) { return options.landCoverPath.has_value(); },
+                                    "--land-cover FILE"};
   const Condition<O> picture{[](const O& options) { return options.format == CoverageFormat::png; }, "--format png"};
   const Condition<O> signalMapFile{[](const O& options) { return isSignalRasterFormat(options.format); },
                                    "--format geotiff or kmz"};
@@ -172,6 +177,12 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = flagtable::choicesOf<PropagationModelType>(),
        .shownDefault = shown(rawValue(RunDefaults::propagationModel)),
        .store = choice(&O::propagationModel)},
+      {.spellings = {"--calibration-offset-db"}, .valueName = "DB", .section = analysis,
+       .help = "dB added to every predicted level in dBm, not to a clearance in %, " +
+               unbroken("-" + formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb) + " to " +
+                        formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb)) +
+               "; compare fits it from measured reports (default: the profile's, or 0)",
+       .store = runInput(RunInput::calibrationOffset, number(&O::calibrationOffsetDb))},
       {.spellings = {"--detail"}, .valueName = "DETAIL", .section = analysis,
        .help = "how finely the run looks, as the window's Detail: standard (72 bearings x 120 points), fine "
                "(360 x 600) or terrain (3600 x 450, about one point per SRTM-3 sample); --bearings and --samples "
@@ -207,6 +218,21 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = "folder of .hgt tiles; tiles already there are used without the network",
        .shownDefault = fromEnvironment(&CommandEnvironment::defaultCacheDirectoryText),
        .store = text(&O::cacheDirectory, "a folder")},
+      {.spellings = {"--dem"}, .valueName = "FILE", .section = terrainData,
+       .help = "an elevation model (GeoTIFF, VRT, IMG, HGT or any raster GDAL reads, in any coordinate system, "
+               "heights in metres or feet) in front of the SRTM tiles; repeat it for several: where the first has "
+               "no height (outside it, or no data) the next answers, and after the last the tiles",
+       .store = appended(&O::elevationFilePaths, "a file name")},
+      {.spellings = {"--land-cover"}, .valueName = "FILE", .section = terrainData,
+       .help = "a land-cover raster (any coordinate system; each point takes its cell's class): where the "
+               "receiving station stands in trees or buildings taller than its antenna, the path is computed with "
+               "the antenna at the clutter's height and the ITU-R P.2108 clutter loss is added (models in dBm, " +
+               unbroken("30 to 3000 MHz") + ")",
+       .store = text(&O::landCoverPath, "a file name")},
+      {.spellings = {"--land-cover-classes"}, .valueName = "FILE", .section = terrainData,
+       .help = "the land cover's classes: CSV lines class,clutter, clutter one of " +
+               flagtable::choicesOf<Clutter>() + " (default: ESA WorldCover's: 10 and 95 trees, 50 urban)",
+       .store = text(&O::landCoverClassesPath, "a file name"), .needs = landCoverGiven},
       {.spellings = {"--download-timeout"}, .valueName = "SECONDS", .section = terrainData,
        .help = "longest time one tile's download may take, " +
                unbroken("1 to " + std::to_string(maximumDownloadTimeoutSeconds)) +
@@ -339,13 +365,13 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
     if (options.format == CoverageFormat::geotiff) {
       // One band for each direction the run computed: three for both ways.
       writeSignalGeoTIFF(path, signalRastersOf(result, options.cellSizeMeters), result.siteParameters,
-                         result.terrainNotes);
+                         result.terrainNotes, result.clutter);
     } else {
       // The run's own direction, as the wedges show it.
       writeSignalKMZ(path, SignalResampler::resample(*result.signalGrid, options.cellSizeMeters),
                      result.siteParameters, result.bands,
                      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result)),
-                     result.terrainNotes);
+                     mapNotes(result));
     }
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
@@ -394,8 +420,6 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, *inputs.gainNote);
   }
 
-  const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
-
   if (options.format == CoverageFormat::png && !writesToFile(options.outputPath) &&
       environment.standardOutputIsTerminal) {
     printLine(err, "a PNG picture is not written to a terminal; give --output FILE");
@@ -443,8 +467,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   CoverageRunOutcome outcome;
   ElevationSource source;
   try {
-    source = environment.makeElevationSource(sourceOptions);
-    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid, inputs.direction};
+    source = runElevationSource(options, inputs, environment);
+    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid, inputs.direction,
+                          inputs.stationSurroundings};
     CoverageRunner::Callbacks callbacks;
     if (showProgress) {
       // The downloads come first, the bearings after them: one call at a time.
@@ -548,6 +573,9 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   std::optional<DirectionalAntenna> antenna;
   AnalysisDetail detail = AnalysisDetail::standard;
   LinkDirection direction = RunDefaults::direction;
+  std::vector<std::filesystem::path> elevationFilePaths = options.elevationFilePaths;
+  std::optional<std::filesystem::path> landCoverPath = options.landCoverPath;
+  std::optional<std::filesystem::path> landCoverClassesPath = options.landCoverClassesPath;
   if (options.profilePath) {
     // The window's words after the prefix; a file that cannot be read is named with
     // the system's reason.
@@ -559,6 +587,15 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       antenna = std::move(profile.directionalAntenna);
       detail = profile.detail;
       direction = profile.direction;
+      // --dem given replaces the profile's files as a whole.
+      if (elevationFilePaths.empty()) {
+        elevationFilePaths = profile.elevationFiles;
+      }
+      // --land-cover replaces the profile's map and its classes together.
+      if (!landCoverPath) {
+        landCoverPath = profile.landCover;
+        landCoverClassesPath = profile.landCoverClasses;
+      }
     } catch (const std::filesystem::filesystem_error& error) {
       throw std::runtime_error(couldNotLoad + options.profilePath->string() + ": " + error.code().message());
     } catch (const ProfileFormatError& error) {
@@ -626,6 +663,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
     throw UsageError("option " + options.longleyRice.firstFlagGiven + " needs --model longleyRice");
   }
   modelSettings.longleyRice = applied(options.longleyRice, modelSettings.longleyRice);
+  if (options.calibrationOffsetDb) modelSettings.calibrationOffsetDb = *options.calibrationOffsetDb;
 
   // The desktop program's refusals and the fan's, before any work, naming where the
   // value came from: the option and the value as typed, else the profile.
@@ -637,11 +675,50 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (!refused) {
     refused = RunRefusals::checkFan(bearings, samples);
   }
+  if (!refused && landCoverPath) {
+    refused = RunRefusals::checkClutter(parameters);
+  }
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  return RunInputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
-                   samples, std::move(gainNote)};
+  RunInputs inputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
+                   samples, {}, {}, std::move(gainNote)};
+  for (const std::filesystem::path& path : elevationFilePaths) {
+    try {
+      inputs.elevationFiles.push_back(ElevationFile::open(path));
+    } catch (const RasterFileError& error) {
+      throw UsageError((options.elevationFilePaths.empty() ? "profile " + options.profilePath->string() + ": "
+                                                           : std::string("option --dem: ")) +
+                       error.what());
+    }
+  }
+  if (landCoverPath) {
+    const std::string fromProfile = options.profilePath ? "profile " + options.profilePath->string() + ": " : "";
+    LandCoverLegend legend = LandCoverLegend::worldCover();
+    if (landCoverClassesPath) {
+      const std::string where = options.landCoverClassesPath ? "option --land-cover-classes: " : fromProfile;
+      try {
+        legend = LandCoverLegend::readFile(*landCoverClassesPath);
+      } catch (const LandCoverClassesError& error) {
+        throw UsageError(where + error.what());
+      } catch (const std::filesystem::filesystem_error& error) {
+        throw UsageError(where + landCoverClassesPath->string() + ": " + error.code().message());
+      }
+    }
+    try {
+      inputs.stationSurroundings =
+          std::make_shared<LandCoverClutter>(LandCoverMap::open(*landCoverPath, std::move(legend)));
+    } catch (const RasterFileError& error) {
+      throw UsageError((options.landCoverPath ? std::string("option --land-cover: ") : fromProfile) + error.what());
+    }
+  }
+  return inputs;
+}
+
+ElevationSource runElevationSource(const CoverageOptions& options, const RunInputs& inputs,
+                                   const CommandEnvironment& environment) {
+  return withElevationFiles(environment.makeElevationSource(elevationSourceOptions(options, environment)),
+                            inputs.elevationFiles);
 }
 
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {
@@ -693,27 +770,32 @@ std::string usageText(const CommandEnvironment& environment) {
   std::vector<flagtable::UsageLine> lines;
   addUsageLines(lines, coverageFlags(), environment);
   addUsageLines(lines, pathProfileOwnFlags(), environment);
+  addUsageLines(lines, compareOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
   addUsageLines(lines, networkOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
+       vantorel-cli compare --reports FILE --lat DEG --lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
        vantorel-cli network --sites FILE [options]
        vantorel-cli --help | --version
 
-Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
-bearing around the site, how far each signal band reaches: where the repeater is
-heard (talk-out), where it hears a station (talk-in), or both ways (--direction).
-"profile" writes the path from the site to one point instead: the ground at the
-run's sample spacing, the antenna-to-antenna line, the first Fresnel zone, the
-diffraction edges and the point's score and band, with the level each way.
-"path-loss" runs the Longley-Rice model on a terrain profile of your own and
-writes the loss, its propagation mode and horizons. "network" predicts every site
-of a sites file as "coverage" does and composes them into one map: which site
-serves each place best, by how much over the next, and how many sites reach it;
-the options are the values the sites share.
+Predicts the radio coverage of a repeater over SRTM terrain and writes, for
+every bearing around the site, how far each signal band reaches: where the
+repeater is heard (talk-out), where it hears a station (talk-in), or both ways
+(--direction). "profile" writes the path from the site to one point instead: the
+ground at the run's sample spacing, the antenna-to-antenna line, the first
+Fresnel zone, the diffraction edges and the point's score and band, with the
+level each way. "compare" predicts the place of every measured signal report in
+FILE as "profile" would and writes the errors, their statistics and the
+calibration offset that removes the bias. "path-loss" runs the Longley-Rice
+model on a terrain profile of your own and writes the loss, its propagation mode
+and horizons. "network" predicts every site of a sites file as "coverage" does
+and composes them into one map: which site serves each place best, by how much
+over the next, and how many sites reach it; the options are the values the sites
+share.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -741,6 +823,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "profile") {
     return runPathProfileCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "compare") {
+    return runCompareCommand(arguments.subspan(1), out, err, environment);
   }
   if (command == "path-loss") {
     return runPathLossCommand(arguments.subspan(1), out, err, environment);

@@ -14,6 +14,7 @@
 #include "core/profile/RepeaterProfile.h"
 #include "core/raster/SignalRasterError.h"
 #include "core/raster/SignalResampler.h"
+#include "core/run/RunRefusals.h"
 #include "core/support/ErrorText.h"
 
 namespace vantorel::cli {
@@ -185,6 +186,16 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return exitFailure;
   }
 
+  // A site of its own frequency is refused with land cover as a run of it alone is.
+  if (shared.stationSurroundings) {
+    for (const SiteRunInputs& site : sites) {
+      if (const auto refused = RunRefusals::checkClutter(site.parameters)) {
+        printLine(err, "site " + site.name + ": " + refused->message);
+        return exitUsage;
+      }
+    }
+  }
+
   // The map's refusals (cell size, poles, antimeridian) before minutes of work.
   const bool composesMap = needsNetworkMap(options.format);
   std::optional<SignalRasterLayout> layout;
@@ -205,7 +216,8 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   NetworkRunOutcome outcome;
   try {
     NetworkRunner runner;
-    runner.source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
+    runner.source = runElevationSource(options.run, shared, environment);
+    runner.stationSurroundings = shared.stationSurroundings;
     runner.bearingCount = networkInputs.bearingCount;
     runner.samplesPerBearing = networkInputs.samplesPerBearing;
     runner.direction = shared.direction;
@@ -229,8 +241,11 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, note);
   }
 
-  const NetworkRunSettings settings{networkInputs.modelSettings, networkInputs.bearingCount,
-                                    networkInputs.samplesPerBearing};
+  const bool clutterApplied =
+      shared.stationSurroundings && signalUnit(networkInputs.parameters.propagationModel) == SignalUnit::dBm;
+  const NetworkRunSettings settings{
+      networkInputs.modelSettings, networkInputs.bearingCount, networkInputs.samplesPerBearing,
+      clutterApplied ? std::optional(shared.stationSurroundings->note()) : std::nullopt};
   if (isNetworkRasterFormat(options.format)) {
     return writeRasterFile(options, sites, *outcome.map, settings, err);
   }

@@ -16,7 +16,8 @@ TerrainProfileSampler::TerrainProfileSampler(std::shared_ptr<ElevationProviding>
 TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
                                                     double distanceMeters, std::int64_t sampleCount,
                                                     double transmitterAntennaHeightAGL,
-                                                    double receiverAntennaHeightAGL, double frequencyMHz) const {
+                                                    double receiverAntennaHeightAGL, double frequencyMHz,
+                                                    std::vector<GeoCoordinate>* coordinates) const {
   VANTOREL_PRECONDITION(sampleCount >= 2, "a terrain profile needs at least 2 samples");
   const auto count = static_cast<std::size_t>(sampleCount);
   const double spacing = distanceMeters / static_cast<double>(sampleCount - 1);
@@ -26,25 +27,17 @@ TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin,
     distances[i] = static_cast<double>(i) * spacing;
   }
   return sampleProfile(origin, bearingDegrees, distances, transmitterAntennaHeightAGL, receiverAntennaHeightAGL,
-                       frequencyMHz);
+                       frequencyMHz, coordinates);
 }
 
 TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
                                                     std::span<const double> distances,
                                                     double transmitterAntennaHeightAGL,
-                                                    double receiverAntennaHeightAGL, double frequencyMHz) const {
+                                                    double receiverAntennaHeightAGL, double frequencyMHz,
+                                                    std::vector<GeoCoordinate>* coordinatesOut) const {
   VANTOREL_PRECONDITION(distances.size() >= 2, "a terrain profile needs at least 2 samples");
   const std::size_t count = distances.size();
-  std::vector<GeoCoordinate> coordinates(count);
-  // Walked from the site with longitude 180 written as -180 (the same meridian), so a
-  // site typed either way samples the very same points.
-  const GeoMath::GreatCircleWalk walk(GeoCoordinate(origin.latitude, GeoMath::canonicalLongitude(origin.longitude)),
-                                      bearingDegrees);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double d = distances[i];
-    // The site itself is taken unchanged (its longitude is not normalised).
-    coordinates[i] = d == 0.0 ? origin : walk.at(d);
-  }
+  std::vector<GeoCoordinate> coordinates = coordinatesAlong(origin, bearingDegrees, distances);
 
   std::vector<double> elevations(count, 0.0);
   elevationProvider->elevationsMeters(coordinates, elevations);
@@ -53,7 +46,25 @@ TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin,
   for (std::size_t i = 0; i < count; ++i) {
     points[i] = TerrainProfilePoint{distances[i], elevations[i]};
   }
+  if (coordinatesOut != nullptr) {
+    *coordinatesOut = std::move(coordinates);
+  }
   return TerrainProfile(std::move(points), transmitterAntennaHeightAGL, receiverAntennaHeightAGL, frequencyMHz);
+}
+
+std::vector<GeoCoordinate> TerrainProfileSampler::coordinatesAlong(const GeoCoordinate& origin, double bearingDegrees,
+                                                                   std::span<const double> distances) {
+  std::vector<GeoCoordinate> coordinates(distances.size());
+  // Walked from the site with longitude 180 written as -180 (the same meridian), so a
+  // site typed either way samples the very same points.
+  const GeoMath::GreatCircleWalk walk(GeoCoordinate(origin.latitude, GeoMath::canonicalLongitude(origin.longitude)),
+                                      bearingDegrees);
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    const double d = distances[i];
+    // The site itself is taken unchanged (its longitude is not normalised).
+    coordinates[i] = d == 0.0 ? origin : walk.at(d);
+  }
+  return coordinates;
 }
 
 }  // namespace vantorel

@@ -101,12 +101,14 @@ std::vector<SignalRaster> signalRastersOf(const CoverageResult& result, std::opt
 }
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
-  writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes);
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                        const std::optional<StationSurroundingsNote>& clutter) {
+  writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes, clutter);
 }
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                        const std::optional<StationSurroundingsNote>& clutter) {
   static constexpr std::string_view format = "GeoTIFF";
   VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
   registerDrivers();
@@ -163,6 +165,9 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const Signa
     }
     if (!terrainNotes.empty()) {
       dataset->SetMetadataItem(key::terrainNotes, joinedNotes(terrainNotes).c_str());
+    }
+    if (clutter) {
+      dataset->SetMetadataItem(key::clutter, describe(*clutter).c_str());
     }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 

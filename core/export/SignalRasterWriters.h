@@ -17,6 +17,7 @@
 #include "core/engine/CoverageBand.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/raster/SignalRaster.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
@@ -35,6 +36,7 @@ class SignalRasterWriteError : public std::runtime_error {
 namespace SignalRasterMetadata {
 inline constexpr const char* unit = "UNIT";                    // "dBm" or "%"
 inline constexpr const char* model = "MODEL";                  // the model's raw value
+inline constexpr const char* clutter = "CLUTTER";              // describe(note), only when clutter was applied
 inline constexpr const char* frequencyMHz = "FREQUENCY_MHZ";
 inline constexpr const char* siteLatitude = "SITE_LATITUDE";   // degrees
 inline constexpr const char* siteLongitude = "SITE_LONGITUDE"; // degrees
@@ -76,10 +78,12 @@ std::vector<SignalRaster> signalRastersOf(const CoverageResult& result,
 // SignalRasterWriteError or std::filesystem::filesystem_error. Precondition: at
 // least one raster, all of the same layout.
 void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {},
+                        const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
 // The same with one band.
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {},
+                        const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
 
 // A KMZ super-overlay (GDAL's KMLSUPEROVERLAY) of one direction's raster, named by
 // it ("Signal map: Talk-in level (dBm)"): each cell of the raster in the

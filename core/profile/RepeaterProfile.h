@@ -48,8 +48,21 @@ struct RepeaterProfile {
   // What the models need beyond the parameters. Its Longley-Rice part is stored
   // under the optional key "longleyRice", written only when that is the profile's
   // model, so the files of the other models are as they always were; a file without
-  // the key reads the model's defaults.
+  // the key reads the model's defaults. Its calibration offset is stored under the
+  // optional key "calibrationOffsetDb" only when it is not 0, so an uncalibrated
+  // profile is byte for byte what it was before the key existed; an absent or null
+  // key reads as 0. Its range is the run's to check (RunRefusals), as for the
+  // parameters.
   ModelSettings modelSettings;
+  // Elevation model files in front of the SRTM tiles, in their order, as paths.
+  // Stored under the optional key "elevationFiles" (an array of texts) only when
+  // there are any: absent, the SRTM tiles alone, as before the key existed.
+  std::vector<std::filesystem::path> elevationFiles;
+  // A land-cover raster for the receiving station's clutter and the CSV of its
+  // classes (none: ESA WorldCover's), as paths under the optional keys "landCover"
+  // and "landCoverClasses", written only when set.
+  std::optional<std::filesystem::path> landCover;
+  std::optional<std::filesystem::path> landCoverClasses;
   // A network's sites, in its order; empty for a profile of one site, which the
   // parameters describe alone. Stored under the optional key "sites" only when there
   // are any, so a profile of one site is byte for byte what it always was; the

@@ -6,6 +6,7 @@
 #include "core/engine/itm/LongleyRice.h"
 #include "core/geodesy/GeoCoordinate.h"
 #include "core/run/AnalysisDetail.h"
+#include "core/terrain/HeightGainTerminalCorrection.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel::RunRefusals {
@@ -189,6 +190,10 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (patternDowntiltDegrees && !isValidDowntilt(*patternDowntiltDegrees)) {
     return refusal(RunInput::antennaDowntilt, invalidDowntiltMessage, fromTo(-30.0, 30.0, "degrees"));
   }
+  if (!within(modelSettings.calibrationOffsetDb, -maximumCalibrationOffsetDb, maximumCalibrationOffsetDb)) {
+    return refusal(RunInput::calibrationOffset, outOfRangeCalibrationOffsetMessage,
+                   fromTo(-maximumCalibrationOffsetDb, maximumCalibrationOffsetDb, "dB"));
+  }
   if (parameters.propagationModel == PropagationModelType::longleyRice) {
     if (auto refused = longleyRiceRefusal(parameters, modelSettings.longleyRice)) {
       return refused;
@@ -215,6 +220,16 @@ std::optional<RunRefusal> checkFan(std::int64_t bearingCount, std::int64_t sampl
                        " terrain points in all)");
   }
   return std::nullopt;
+}
+
+std::optional<RunRefusal> checkClutter(const SiteParameters& parameters) {
+  const double frequency = parameters.frequencyMHz;
+  if (frequency >= HeightGainTerminalCorrection::minimumFrequencyMHz &&
+      frequency <= HeightGainTerminalCorrection::maximumFrequencyMHz) {
+    return std::nullopt;
+  }
+  return RunRefusal{RunInput::frequency, std::string(clutterFrequencyMessage),
+                    "must be from 30 to 3000 MHz with land cover"};
 }
 
 std::string_view inputName(RunInput input) {
@@ -251,6 +266,12 @@ std::string_view inputName(RunInput input) {
       return "the Longley-Rice settings";
     case RunInput::antennaPattern:
       return "the antenna pattern";
+    case RunInput::calibrationOffset:
+      return "the calibration offset";
+    case RunInput::elevationFiles:
+      return "the elevation files";
+    case RunInput::landCover:
+      return "the land cover";
   }
   return "an input";
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/engine/CoverageBand.h"
+#include "core/engine/CoverageResult.h"
 #include "core/engine/SignalGrid.h"
 
 class QPainter;
@@ -33,6 +34,7 @@ struct SignalLegend {
   };
   QString title;  // "Talk-out level (dBm)", "Both ways level (dBm)", "Talk-in Fresnel clearance (%)"
   std::vector<Stop> stops;  // ascending threshold
+  QString note;   // a line under the ramp (calibrationNote); empty: none
 };
 
 // The colour legend without a widget: its rows (or the signal map's ramp), its size
@@ -54,9 +56,22 @@ std::vector<ColorLegendRow> rows(const std::vector<CoverageBand>& bands);
 // The caption font the legend uses (regular; the title is its bold variant).
 QFont captionFont();
 
-QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font);
+// The line under the title that names the direction of the link the bands are of
+// ("Talk-in: where the repeater hears a station"); under the line-of-sight model,
+// whose clearance is the same every way, it says that instead.
+QString directionCaption(const CoverageResult& result);
+// The line under the rows or the ramp that says the levels carry a calibration
+// offset: "Calibration offset: +3.0 dB"; empty when they carry none
+// (appliedCalibrationOffsetDb).
+QString calibrationNote(const CoverageResult& result);
+
+// The box of the rows, with `caption` under the title and `note` under the rows
+// (none when empty).
+QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font, const QString& caption = {},
+            const QString& note = {});
 // Paints the box with its top-left corner at `topLeft`.
-void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font);
+void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font,
+           const QString& caption = {}, const QString& note = {});
 
 inline constexpr double rampWidth = 168.0;
 inline constexpr double rampHeight = 14.0;

@@ -13,11 +13,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QDockWidget>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QScreen>
 #include <QSettings>
@@ -151,6 +155,25 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->splitter()->widget(1), window->map());
     QTRY_COMPARE(window->splitter()->sizes().first(), 360);
     QCOMPARE(window->panel()->viewModel(), window->viewModel());
+  }
+
+  // The map's direction toggle shows the run in another direction at once: no new
+  // run, the inputs the same, the map and the legend in the direction picked.
+  void theDirectionToggleShowsTheRunInAnotherDirection() {
+    testing::WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.viewModel().run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(f.viewModel().run().coverageResult().has_value(), 60000);
+    CoverageMapView* map = f.window->map();
+    QTRY_VERIFY(map->model().coverageResult().has_value());
+    QCOMPARE(map->model().coverageResult()->direction, LinkDirection::talkOut);
+    QTest::mouseClick(map->directionButton(LinkDirection::talkIn), Qt::LeftButton);
+    QCOMPARE(f.viewModel().inputs().linkDirection(), LinkDirection::talkIn);
+    QVERIFY(!f.viewModel().run().isCalculating());
+    QVERIFY(!f.viewModel().run().resultIsOutdated());
+    QTRY_COMPARE(map->model().coverageResult()->direction, LinkDirection::talkIn);
+    QVERIFY(map->directionButton(LinkDirection::talkIn)->isChecked());
+    QVERIFY(map->legendView()->caption().startsWith("Talk-in"));
   }
 
   // Export offers the format of the layer the map shows.
@@ -436,6 +459,84 @@ class ContentViewTests : public QObject {
     QVERIFY(!window.map()->legendView()->isVisible());
   }
 
+  // File > Load Reports… puts the reports on the map, coloured by their error with
+  // the scale in the legend and their values as tooltips, and opens the Reports
+  // panel; "Apply Offset" sets the window's offset; the reports stay through a run
+  // and are predicted again; "Clear Reports" takes them away.
+  void reportsGoOnTheMapAndIntoTheirPanel() {
+    TemporaryDirectory folder;
+    const QString file = QString::fromStdString((folder.path() / "drive.csv").string());
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("lat,lon,S-Meter\n36.60,-118.27,S9\n36.55,-118.32,S5\n91,0,S7\n");
+    }
+    ContentView::Settings settings;
+    settings.viewModel = testing::makeViewModel();
+    settings.map.baseTiles.urlTemplate.clear();
+    settings.map.baseTiles.cacheDirectory.clear();
+    settings.map.elevationCacheDirectory = emptyElevationFolder();
+    settings.panel.openURL = [](const QUrl&) { return true; };
+    std::vector<FileRequest::Purpose> asked;
+    settings.panel.chooseFile = [file, &asked](QWidget*, const FileRequest& request) {
+      asked.push_back(request.purpose);
+      return std::optional(FileChoice{file, {}});
+    };
+    ContentView window(std::move(settings));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CoverageViewModel* vm = window.viewModel();
+    QVERIFY(!window.reportsDock()->isVisible());
+
+    window.actions().loadReports->trigger();
+    testing::finishBackgroundRuns();
+    QCOMPARE(asked, std::vector<FileRequest::Purpose>{FileRequest::Purpose::signalReports});
+    QTRY_VERIFY(window.reportsDock()->isVisible());
+    QCOMPARE(vm->messages().statusMessage(), std::optional<QString>("Loaded 2 reports from drive.csv (1 left out)."));
+    const auto& points = window.map()->model().reportPoints();
+    QCOMPARE(points.size(), std::size_t{2});
+    const ReportComparison& comparison = *vm->reports().comparison();
+    QCOMPARE(points[0].errorDb, comparison.reports[0].errorDb);
+    QCOMPARE(points[0].tooltip, SignalReports::describe(comparison.reports[0], UnitSystem::imperial));
+    QVERIFY(points[0].tooltip.startsWith(QStringLiteral("Line 2\nMeasured: -93.0 dBm\nPredicted: ")));
+    QVERIFY(window.map()->legendView()->isVisible());
+    QVERIFY(window.map()->legendView()->reportScale().has_value());
+    const QPointF onTheFirst = window.map()->projection().coordinateToPixel(points[0].location);
+    QCOMPARE(CoverageMapRenderer::reportPointAt(window.map()->projection(), window.map()->model(), onTheFirst),
+             std::optional<std::size_t>(0));
+
+    auto* panel = window.reportsPanel();
+    QVERIFY(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))
+                ->text()
+                .startsWith(QStringLiteral("drive.csv: 2 reports compared, 1 left out. Mean error ")));
+    auto* figures = panel->findChild<QTableWidget*>(QStringLiteral("reportsFigures"));
+    QCOMPARE(figures->rowCount(), 1 + 5 + 4);
+    QCOMPARE(figures->item(0, 1)->text(), QStringLiteral("2"));
+    auto* skipped = panel->findChild<QListWidget*>(QStringLiteral("skippedRows"));
+    QCOMPARE(skipped->count(), 1);
+    QCOMPARE(skipped->item(0)->text(), QStringLiteral("Line 4: latitude 91 is not from -90 to 90"));
+
+    // The fit, applied, is the window's offset; the run after it predicts the
+    // reports again with it.
+    auto* apply = panel->findChild<QPushButton*>(QStringLiteral("applyOffsetButton"));
+    QVERIFY(apply->isEnabled());
+    const double fitted = *vm->reports().fittedOffsetDb();
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(vm->inputs().calibrationOffsetDb(), fitted);
+    vm->run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->run().isCalculating(), 60000);
+    testing::finishBackgroundRuns();
+    QTRY_COMPARE(vm->reports().comparison()->modelSettings.calibrationOffsetDb, fitted);
+    QVERIFY(std::fabs(vm->reports().comparison()->overall.meanErrorDb) <= 0.05);
+    QTRY_COMPARE(window.map()->model().reportPoints()[0].errorDb, vm->reports().comparison()->reports[0].errorDb);
+    QVERIFY(window.map()->legendView()->note().startsWith(QStringLiteral("Calibration offset: ")));
+
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("clearReportsButton")), Qt::LeftButton);
+    QVERIFY(window.map()->model().reportPoints().empty());
+    QVERIFY(!window.map()->legendView()->reportScale().has_value());
+    QVERIFY(!apply->isEnabled());
+  }
+
   // A screen reader learns the result from the map's description, in the units the
   // panel shows.
   void theMapDescribesTheResultInWords() {
@@ -449,7 +550,7 @@ class ContentViewTests : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(map->model().coverageResult().has_value(), 60000);
     QTRY_VERIFY(accessible->text(QAccessible::Description).startsWith("Coverage: "));
     QCOMPARE(accessible->text(QAccessible::Description),
-             ProfileSummaryFormatter::coverageInWords(*vm->run().coverageResult(), UnitSystem::imperial));
+             ProfileSummaryFormatter::coverageInWords(*vm->run().shownResult(), UnitSystem::imperial));
     QVERIFY(accessible->text(QAccessible::Description).contains(" mi max, "));
     vm->inputs().setUnitSystem(UnitSystem::metric);
     QVERIFY(accessible->text(QAccessible::Description).contains(" km max, "));
@@ -471,7 +572,7 @@ class ContentViewTests : public QObject {
     CoverageMapModel bare(std::nullopt, std::nullopt, QString());
     bare.camera().setRegion(map->cameraRegion());
     CoverageMapModel wedges(std::nullopt, std::nullopt, QString());
-    wedges.update(vm->run().coverageResult(), std::nullopt, QString());
+    wedges.update(vm->run().shownResult(), std::nullopt, QString());
     wedges.camera().setRegion(map->cameraRegion());
     const QImage without = CoverageMapRenderer::render(map->size(), bare, {});
     const QImage with = CoverageMapRenderer::render(map->size(), wedges, {});
@@ -668,7 +769,7 @@ class ContentViewTests : public QObject {
     // Every band's colour is on the map where the run's samples lie in it: where all
     // the samples around a point are in one band, the pixel is that band alone blended
     // over the bare map (not a stack of the weaker bands whose reach passes over it).
-    const CoverageResult& result = *vm->run().coverageResult();
+    const CoverageResult result = *vm->run().shownResult();
     CoverageMapModel bare(std::nullopt, std::nullopt, QString());
     bare.camera().setRegion(window->map()->cameraRegion());
     const QImage bareMap = CoverageMapRenderer::render(mapShot.size(), bare, {nullptr, &window->map()->terrain(), false});

@@ -91,6 +91,7 @@ class WindowMenusTests : public QObject {
                  "File > Load Profile… [Ctrl+O]",
                  "File > Save Profile… [Ctrl+S]",
                  "File > Export Coverage… [Ctrl+E]",
+                 "File > Load Reports… [Ctrl+R]",
                  "File > Quit [Ctrl+Q]",
                  "Coverage > Calculate [Ctrl+Return, Ctrl+Enter]",
                  "Coverage > Cancel [Esc]",
@@ -238,6 +239,8 @@ class WindowMenusTests : public QObject {
     const QString html = about->html();
     for (const QString& part : {QStringLiteral("Vantorel 0.1.0"), QStringLiteral("<b>Licence:</b> © Quillmere. All rights reserved."),
                                 QStringLiteral("SRTM elevation data (NASA/USGS, public domain)"),
+                                AboutDialog::landCoverCredit().toHtmlEscaped(),
+                                QStringLiteral("ESA WorldCover project"),
                                 QStringLiteral("<a href=\"https://www.openstreetmap.org/copyright\">© OpenStreetMap contributors</a>")}) {
       QVERIFY2(html.contains(part), qPrintable(part));
     }

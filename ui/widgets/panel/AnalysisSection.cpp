@@ -12,7 +12,6 @@
 #include "ui/widgets/panel/CaseIndex.h"
 #include "ui/widgets/panel/LongleyRiceGroup.h"
 #include "ui/widgets/panel/PanelForms.h"
-#include "ui/widgets/panel/ReceiverAssumptions.h"
 
 namespace vantorel {
 
@@ -54,9 +53,15 @@ AnalysisSection::AnalysisSection(CoverageInputs& inputs, QWidget* parent)
   QFormLayout* radiusRow = PanelForms::makeFormLayout();
   radiusRow->addRow(radiusLabel_, radiusField_);
   radiusRow->addRow(QStringLiteral("Detail"), buildDetailPicker());
+  calibrationField_ = PanelForms::bindNumber("calibrationOffsetField", QStringLiteral("dB"), inputs_,
+                                             &CoverageInputs::calibrationOffsetDb,
+                                             &CoverageInputs::setCalibrationOffsetDb,
+                                             &CoverageInputs::calibrationOffsetDbChanged, this);
+  calibrationField_->setToolTip(QStringLiteral(
+      "dB added to every predicted level in dBm (not to a line-of-sight clearance), from -100 to 100: the "
+      "correction measured reports fit (Reports, \"Apply Offset\"). 0: none."));
+  radiusRow->addRow(QStringLiteral("Calibration (dB)"), calibrationField_);
   layout->addLayout(radiusRow);
-  receiver_ = new ReceiverAssumptions(inputs_, this);
-  layout->addWidget(receiver_);
 
   connect(modelPicker_, &QComboBox::activated, this,
           [this](int index) { inputs_.setPropagationModel(caseAt<PropagationModelType>(index)); });
@@ -70,20 +75,14 @@ QWidget* AnalysisSection::fieldFor(RunInput input) const {
   switch (input) {
     case RunInput::maxAnalysisRange:
       return radiusField_;
-    case RunInput::longleyRiceSettings:
-      return nullptr;
+    case RunInput::calibrationOffset:
+      return calibrationField_;
     default:
-      return receiver_->fieldFor(input);
+      return nullptr;
   }
 }
 
 QWidget* AnalysisSection::markModelSettings(bool refused) { return longleyRiceGroup_->markRefusedField(refused); }
-
-void AnalysisSection::reveal(RunInput input) {
-  if (receiver_->fieldFor(input)) {
-    receiver_->expand();
-  }
-}
 
 // Standard, Fine, Terrain, each with its fan: how finely a run samples, and so how
 // long it takes.
