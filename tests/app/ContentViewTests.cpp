@@ -251,9 +251,21 @@ class ContentViewTests : public QObject {
     const QSize usual(ContentView::minimumWidthPixels, ContentView::minimumHeightPixels);
     QCOMPARE(window->minimumSize(), WindowPlacement::fitted(usual, available));
     QVERIFY(window->minimumWidth() <= available.width() && window->minimumHeight() <= available.height());
+    // As it opens, the panel's form fits its width: the Sites list beside it takes
+    // no room the panel needs (on a small screen it waits behind View > Sites).
+    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
+    QApplication::processEvents();
+    QVERIFY2(scroller->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("the form scrolls %1 px sideways in a %2 px wide window")
+                            .arg(scroller->horizontalScrollBar()->maximum())
+                            .arg(window->width())));
+    if (!window->sitesDock()->isVisible()) {
+      // Hidden for room, the list comes as soon as there are sites to list.
+      window->viewModel()->network().addCurrentSite();
+      QVERIFY(window->sitesDock()->isVisible());
+    }
     window->resize(window->minimumSize());
     QApplication::processEvents();
-    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
     QVERIFY(scroller->verticalScrollBar()->maximum() > 0 ||
             window->panel()->height() >= scroller->widget()->sizeHint().height());
 
