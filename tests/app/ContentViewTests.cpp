@@ -409,6 +409,12 @@ class ContentViewTests : public QObject {
     QTRY_VERIFY(map->model().networkResult() != nullptr);
     QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isVisible());
     QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isChecked());
+    // Each segment shows its whole name, checked (8 px of padding a side) or not.
+    for (const NetworkLayer layer : allCases<NetworkLayer>()) {
+      QAbstractButton* segment = map->networkLayerButton(layer);
+      QVERIFY2(segment->width() >= segment->fontMetrics().horizontalAdvance(segment->text()) + 16,
+               qPrintable(QStringLiteral("\"%1\" is cut to %2 px").arg(segment->text()).arg(segment->width())));
+    }
     QTRY_VERIFY(map->legendView()->isVisible());
     QCOMPARE(map->legendView()->title(), QStringLiteral("Best server"));
     QCOMPARE(map->legendView()->rows().front().label, QStringLiteral("1. Mount Alpha"));
