@@ -439,6 +439,36 @@ class ContentViewTests : public QObject {
     QVERIFY(f.window->sitesDock()->isVisible());
   }
 
+  // Tabbing through the Sites list selects no site: a selected site's values would
+  // replace the panel's own, typed but not yet added. The arrow keys select.
+  void tabbingThroughTheSitesListKeepsThePanelsSite() {
+    testing::WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    CoverageViewModel& vm = f.viewModel();
+    SitesListView* sites = f.window->sitesList();
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    vm.inputs().setLongitudeText(QStringLiteral("-118.240000"));
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    vm.inputs().setLongitudeText(QStringLiteral("-118.100000"));  // the next site, not added yet
+
+    sites->list()->setFocus(Qt::TabFocusReason);
+    QVERIFY(sites->list()->hasFocus());
+    QCOMPARE(vm.network().selectedIndex(), std::nullopt);
+    QCOMPARE(vm.inputs().longitudeText(), QStringLiteral("-118.100000"));
+    QTest::keyClick(sites->list(), Qt::Key_Tab);
+    QCOMPARE(vm.network().selectedIndex(), std::nullopt);
+    QCOMPARE(vm.inputs().longitudeText(), QStringLiteral("-118.100000"));
+
+    sites->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sites->list(), Qt::Key_Down);
+    QVERIFY(vm.network().selectedIndex().has_value());
+    QCOMPARE(vm.inputs().longitudeText(),
+             vm.network().selectedIndex() == std::optional<std::size_t>(0) ? QStringLiteral("-118.291995")
+                                                                            : QStringLiteral("-118.240000"));
+  }
+
   void mapFollowsTheViewModel() {
     auto window = makeWindow(std::make_shared<FakeElevationSource>());
     CoverageViewModel* vm = window->viewModel();
