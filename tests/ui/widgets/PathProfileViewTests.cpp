@@ -276,6 +276,22 @@ class PathProfileViewTests : public QObject {
     QCOMPARE(requests.count(), 2);
     QCOMPARE(requests.at(1).at(0).value<GeoCoordinate>(), clickedCoordinate);
     menu->close();
+
+    // The menu key, wherever the pointer is: the map's centre, which the arrow keys
+    // pan and the zoom keys zoom about.
+    const QPoint pointer(5, 5);
+    QContextMenuEvent keyEvent(QContextMenuEvent::Keyboard, pointer, view.mapToGlobal(pointer));
+    QApplication::sendEvent(&view, &keyEvent);
+    QMenu* keyMenu = nullptr;
+    for (QMenu* candidate : view.findChildren<QMenu*>()) {
+      keyMenu = candidate != menu ? candidate : keyMenu;
+    }
+    QVERIFY(keyMenu != nullptr);
+    keyMenu->actions().front()->trigger();
+    QCOMPARE(requests.count(), 3);
+    QCOMPARE(requests.at(2).at(0).value<GeoCoordinate>(),
+             view.projection().pixelToCoordinate(QRectF(view.rect()).center()));
+    keyMenu->close();
   }
 
   // Near the antimeridian the map shows the world again east of 180°; a click there
