@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <ogr_spatialref.h>
+#include <sys/stat.h>
 
 #include "core/elevation/ElevationTile.h"
 #include "core/elevation/SRTMCell.h"
@@ -434,6 +435,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"missing", RasterFileError::Reason::cannotOpen, "no such file",
                     [](const auto& folder) { return folder / "missing.tif"; }},
+        // Refused at once: GDAL would wait for good on a pipe nobody writes.
+        RefusedCase{"namedPipe", RasterFileError::Reason::cannotOpen, "it is a named pipe or a device",
+                    [](const auto& folder) {
+                      const auto pipe = folder / "lidar.tif";
+                      EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+                      return pipe;
+                    }},
         RefusedCase{"notARaster", RasterFileError::Reason::cannotOpen, "cannot be opened as a raster",
                     [](const auto& folder) {
                       std::ofstream(folder / "notes.tif") << "not a raster\n";
