@@ -12,6 +12,7 @@
 #include "core/run/AnalysisDetail.h"
 #include "core/support/ErrorText.h"
 #include "core/terrain/LayeredElevationProvider.h"
+#include "platform/files/Files.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "platform/tasks/Cancellation.h"
 #include "ui/state/CoverageInputs.h"
@@ -97,7 +98,16 @@ std::optional<SignalReports::Request> SignalReports::requestFromInputs() {
                  inputs_.linkDirection()};
 }
 
-void SignalReports::loadFile(const QString& filePath) { start(filePath); }
+void SignalReports::loadFile(const QString& filePath) {
+  // A named pipe nobody writes would hold its reader, and the program's end, for
+  // good; the reports before stay.
+  if (files::isPipeOrDevice(std::filesystem::path(QFile::encodeName(filePath).toStdString()))) {
+    messages_.setErrorMessage(QStringLiteral("Couldn't load reports: %1: %2")
+                                  .arg(QFileInfo(filePath).fileName(), pipeOrDeviceReason()));
+    return;
+  }
+  start(filePath);
+}
 
 void SignalReports::compareAgain() {
   if (hasReports()) {

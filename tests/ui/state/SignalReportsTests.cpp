@@ -3,6 +3,8 @@
 // that does not read leaving the reports before it, the line-of-sight model not
 // compared, and the fitted offset applied.
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -117,6 +119,18 @@ class SignalReportsTests : public QObject {
     QCOMPARE(model().messages().errorMessage(),
              std::optional<QString>("Couldn't load reports: No such file or directory"));
     QVERIFY(reports().hasReports());
+  }
+
+  // A named pipe is refused at once: its reader would wait for a writer for good.
+  void aNamedPipeIsRefusedAndKeepsTheReportsBefore() {
+    loadAndWait(writeReports(QStringLiteral("drive.csv"), 0.0));
+    const QString pipe = folder_.filePath(QStringLiteral("live.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    reports().loadFile(pipe);
+    QVERIFY(!reports().isBusy());
+    QCOMPARE(model().messages().errorMessage(),
+             std::optional<QString>("Couldn't load reports: live.csv: it is a named pipe or a device, not a file"));
+    QCOMPARE(reports().fileName(), QStringLiteral("drive.csv"));
   }
 
   void theLineOfSightModelIsNotCompared() {
