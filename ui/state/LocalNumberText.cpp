@@ -40,4 +40,8 @@ QString signedFixed(double value, int digitsAfterPoint, const QLocale& locale) {
   return localized(NumberText::signedFixed(value, digitsAfterPoint), locale);
 }
 
+QString trimmed(double value, int mostDigits, int fewestDigits, const QLocale& locale) {
+  return localized(NumberText::trimmed(value, mostDigits, fewestDigits), locale);
+}
+
 }  // namespace vantorel::LocalNumberText

@@ -13,5 +13,7 @@ namespace vantorel::LocalNumberText {
 QString fixed(double value, int digitsAfterPoint, const QLocale& locale = QLocale());
 // As NumberText::signedFixed: "%+.<digits>f", a sign always written.
 QString signedFixed(double value, int digitsAfterPoint, const QLocale& locale = QLocale());
+// As NumberText::trimmed: no trailing zeros beyond `fewestDigits` after the mark.
+QString trimmed(double value, int mostDigits, int fewestDigits, const QLocale& locale = QLocale());
 
 }  // namespace vantorel::LocalNumberText

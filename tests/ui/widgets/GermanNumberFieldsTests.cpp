@@ -14,6 +14,7 @@
 #include "tests/ui/widgets/PanelFixture.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/panel/NumericField.h"
+#include "ui/widgets/panel/StationSection.h"
 #include "ui/widgets/reports/ReportsPanel.h"
 
 using namespace vantorel;
@@ -154,6 +155,14 @@ class GermanNumberFieldsTests : public QObject {
     const QString offset = f.viewModel->messages().statusMessage().value_or(QString());
     QVERIFY2(offset.contains(QRegularExpression(QStringLiteral("^Calibration offset set to [+-]\\d+,\\d dB"))),
              qPrintable(offset));
+  }
+
+  // The station presets' values, as the fields under the picker show them.
+  void theStationPresetsSpeakTheGermanNotation() {
+    QCOMPARE(StationSection::presetItemText(StationPreset::base, UnitSystem::imperial),
+             QStringLiteral("Base (50 W, 4,5 dBi, 32,8 ft)"));
+    QCOMPARE(StationSection::presetItemText(StationPreset::handheld, UnitSystem::metric),
+             QStringLiteral("Handheld (5 W, 0 dBi, 1,5 m)"));
   }
 
   // The antenna's tilt over its pattern picture, as its field shows it.
