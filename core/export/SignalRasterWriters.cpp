@@ -12,6 +12,7 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/export/detail/GdalFiles.h"
 #include "core/raster/SignalColorRamp.h"
+#include "core/support/Precondition.h"
 
 namespace vantorel {
 
@@ -54,14 +55,19 @@ std::string signalBandDescription(SignalUnit unit) {
   return std::string(quantityName(unit)) + " (" + std::string(rawValue(unit)) + ")";
 }
 
-void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters) {
+namespace {
+
+// A GeoTIFF (GTiff) of one Float32 band of `columns` × `rows` cells of `cells`'
+// size, its north-west corner at the given edges: the signal map's file, of a
+// whole map or of a window of one.
+void writeOneBandGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& cells, double westLongitude,
+                         double northLatitude, std::int64_t columns, std::int64_t rows, const float* values,
+                         SignalUnit unit, std::span<const std::pair<const char*, std::string>> metadata) {
   static constexpr std::string_view format = "GeoTIFF";
   registerDrivers();
   const GdalErrorCapture errors;
   const MemoryFolder folder;
   const std::string file = folder.file("signal.tif");
-  const SignalRasterLayout& layout = raster.layout;
   {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     if (driver == nullptr) errors.fail(format, "GDAL has no GTiff driver");
@@ -70,44 +76,109 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
     options.SetNameValue("BLOCKXSIZE", "256");
     options.SetNameValue("BLOCKYSIZE", "256");
     options.SetNameValue("COMPRESS", "DEFLATE");
-    const DatasetPtr dataset(driver->Create(file.c_str(), static_cast<int>(layout.columnCount),
-                                            static_cast<int>(layout.rowCount), 1, GDT_Float32, options.List()));
+    const DatasetPtr dataset(driver->Create(file.c_str(), static_cast<int>(columns), static_cast<int>(rows), 1,
+                                            GDT_Float32, options.List()));
     if (!dataset) errors.fail(format, "GDAL could not create the dataset");
-    georeference(*dataset, layout.westLongitude(), layout.northLatitude(), layout, format, errors);
-
-    namespace key = SignalRasterMetadata;
-    const std::array<std::pair<const char*, std::string>, 9> metadata{{
-        {key::unit, std::string(rawValue(raster.unit))},
-        {key::model, std::string(rawValue(parameters.propagationModel))},
-        {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
-        {key::siteLatitude, exactNumber(layout.site.latitude)},
-        {key::siteLongitude, exactNumber(layout.site.longitude)},
-        {key::radiusMeters, exactNumber(raster.radiusMeters)},
-        {key::bearings, std::to_string(raster.bearingCount)},
-        {key::samples, std::to_string(raster.samplesPerBearing)},
-        {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
-    }};
+    georeference(*dataset, westLongitude, northLatitude, cells, format, errors);
     for (const auto& [name, value] : metadata) {
       dataset->SetMetadataItem(name, value.c_str());
     }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 
     GDALRasterBand* band = dataset->GetRasterBand(1);
-    band->SetDescription(signalBandDescription(raster.unit).c_str());
-    band->SetUnitType(std::string(rawValue(raster.unit)).c_str());
+    band->SetDescription(signalBandDescription(unit).c_str());
+    band->SetUnitType(std::string(rawValue(unit)).c_str());
     if (band->SetNoDataValue(SignalRaster::noDataValue) != CE_None) {
       errors.fail(format, "the NoData value could not be set");
     }
     // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
-    if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(layout.columnCount), static_cast<int>(layout.rowCount),
-                       const_cast<float*>(raster.values.data()), static_cast<int>(layout.columnCount),
-                       static_cast<int>(layout.rowCount), GDT_Float32, 0, 0, nullptr) != CE_None) {
+    if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(columns), static_cast<int>(rows), const_cast<float*>(values),
+                       static_cast<int>(columns), static_cast<int>(rows), GDT_Float32, 0, 0, nullptr) != CE_None) {
       errors.fail(format, "the values could not be written");
     }
   }
   // Closing writes the last tiles and can fail too; the capture holds why.
   if (errors.failed()) errors.fail(format, "GDAL could not close the dataset");
   copyToDestination(file, path, format, errors);
+}
+
+}  // namespace
+
+void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
+                        const SiteParameters& parameters) {
+  const SignalRasterLayout& layout = raster.layout;
+  namespace key = SignalRasterMetadata;
+  const std::array<std::pair<const char*, std::string>, 9> metadata{{
+      {key::unit, std::string(rawValue(raster.unit))},
+      {key::model, std::string(rawValue(parameters.propagationModel))},
+      {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
+      {key::siteLatitude, exactNumber(layout.site.latitude)},
+      {key::siteLongitude, exactNumber(layout.site.longitude)},
+      {key::radiusMeters, exactNumber(raster.radiusMeters)},
+      {key::bearings, std::to_string(raster.bearingCount)},
+      {key::samples, std::to_string(raster.samplesPerBearing)},
+      {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
+  }};
+  writeOneBandGeoTIFF(path, layout, layout.westLongitude(), layout.northLatitude(), layout.columnCount,
+                      layout.rowCount, raster.values.data(), raster.unit, metadata);
+}
+
+void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
+                            const SiteRaster& raster, const SiteParameters& parameters, std::int64_t bearingCount,
+                            std::int64_t samplesPerBearing) {
+  VANTOREL_PRECONDITION(raster.values.size() == static_cast<std::size_t>(raster.window.cellCount()),
+                        "the raster must hold its window's cells");
+  const SignalRasterWindow& window = raster.window;
+  const SignalUnit unit = signalUnit(parameters.propagationModel);
+  namespace key = SignalRasterMetadata;
+  const std::array<std::pair<const char*, std::string>, 9> metadata{{
+      {key::unit, std::string(rawValue(unit))},
+      {key::model, std::string(rawValue(parameters.propagationModel))},
+      {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
+      {key::siteLatitude, exactNumber(parameters.location.latitude)},
+      {key::siteLongitude, exactNumber(parameters.location.longitude)},
+      {key::radiusMeters, exactNumber(parameters.maxAnalysisRangeKm * 1000.0)},
+      {key::bearings, std::to_string(bearingCount)},
+      {key::samples, std::to_string(samplesPerBearing)},
+      {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
+  }};
+  // The window's own corner, counted from the site's cell as the layout counts.
+  const double west = layout.site.longitude -
+                      (static_cast<double>(layout.siteColumn - window.firstColumn) + 0.5) * layout.cellWidthDegrees;
+  const double north =
+      layout.site.latitude + (static_cast<double>(layout.siteRow - window.firstRow) + 0.5) * layout.cellHeightDegrees;
+  writeOneBandGeoTIFF(path, layout, west, north, window.columnCount, window.rowCount, raster.values.data(), unit,
+                      metadata);
+}
+
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount) {
+  registerDrivers();
+  const GdalErrorCapture errors;
+  const char* const drivers[] = {"GTiff", nullptr};
+  const DatasetPtr dataset(GDALDataset::FromHandle(
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
+  const auto refuse = [&path](const std::string& problem) {
+    throw SignalRasterReadError("Couldn't read " + path.string() + ": " + problem);
+  };
+  if (!dataset) {
+    refuse(errors.failed() ? errors.firstFailure() : "it is not a GeoTIFF file");
+  }
+  if (dataset->GetRasterCount() != 1 || dataset->GetRasterBand(1)->GetRasterDataType() != GDT_Float32) {
+    refuse("it is not a signal map (one band of Float32 values)");
+  }
+  if (dataset->GetRasterXSize() != columnCount || dataset->GetRasterYSize() != rowCount) {
+    refuse("it holds " + std::to_string(dataset->GetRasterXSize()) + " × " +
+           std::to_string(dataset->GetRasterYSize()) + " cells, not the " + std::to_string(columnCount) + " × " +
+           std::to_string(rowCount) + " of its site");
+  }
+  std::vector<float> values(static_cast<std::size_t>(columnCount * rowCount));
+  if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          values.data(), static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          GDT_Float32, 0, 0, nullptr) != CE_None) {
+    refuse(errors.failed() ? errors.firstFailure() : "its values could not be read");
+  }
+  return values;
 }
 
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,
