@@ -73,13 +73,7 @@ CoverageResult readCoverageJSON(std::string_view text) {
     }
     return result;
   } catch (const json::exception& error) {
-    // JsonFields' sentences as they are; the library's own (a type it could not
-    // convert) without its "[json.exception...]" tag.
-    std::string sentence = error.what();
-    if (const std::size_t tag = sentence.find("] "); sentence.starts_with("[json.exception") && tag != std::string::npos) {
-      sentence.erase(0, tag + 2);
-    }
-    throw CoverageJSONError(sentence);
+    throw CoverageJSONError(sentenceOf(error));
   }
 }
 

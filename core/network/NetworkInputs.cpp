@@ -85,7 +85,7 @@ CoverageCalculator::GainOffsetFunction SiteRunInputs::gainOffsetFunction() const
 
 namespace NetworkSites {
 
-std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
+void check(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
   for (const NetworkSite& site : sites) {
     if (site.antennaAzimuthDegrees && !hasPattern(site, shared)) {
       throw NetworkSiteRefusal(site, std::string(SitesFile::Column::azimuth),
@@ -98,6 +98,23 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
       throw NetworkSiteRefusal(site, columnOf(refused->input, site), refused->message);
     }
   }
+}
+
+NetworkSite withPatternRead(NetworkSite site) {
+  if (site.antennaPatternFile) {
+    try {
+      site.antennaPattern = AntennaPattern::readFile(*site.antennaPatternFile);
+    } catch (const AntennaPatternError& error) {
+      // The file's own fault, or why it could not be opened.
+      throw SitePatternError(site.name, *site.antennaPatternFile, error.what());
+    }
+    site.antennaPatternFile.reset();
+  }
+  return site;
+}
+
+std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
+  check(sites, shared);
 
   const std::shared_ptr<const AntennaPattern> sharedPattern =
       shared.antenna ? std::make_shared<const AntennaPattern>(shared.antenna->pattern) : nullptr;
@@ -113,12 +130,7 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
     if (site.antennaPatternFile) {
       auto [entry, fresh] = read.try_emplace(*site.antennaPatternFile);
       if (fresh) {
-        try {
-          entry->second = std::make_shared<const AntennaPattern>(AntennaPattern::readFile(*site.antennaPatternFile));
-        } catch (const AntennaPatternError& error) {
-          // The file's own fault, or why it could not be opened.
-          throw SitePatternError(site.name, *site.antennaPatternFile, error.what());
-        }
+        entry->second = std::make_shared<const AntennaPattern>(*withPatternRead(site).antennaPattern);
       }
       inputs.pattern = entry->second;
     } else if (site.antennaPattern) {
