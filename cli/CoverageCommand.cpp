@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/BatchCommand.h"
 #include "cli/CommandOutput.h"
 #include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
@@ -583,12 +584,15 @@ std::string usageText(const CommandEnvironment& environment) {
   addUsageLines(lines, pathProfileOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
   addUsageLines(lines, networkOwnFlags(), environment);
+  addUsageLines(lines, batchOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
        vantorel-cli network --sites FILE [options]
+       vantorel-cli batch --sites FILE --out DIR [--shard I/N] [options]
+       vantorel-cli merge DIR [--format FORMAT] [--output FILE]
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
 bearing around the site, how far each signal band reaches. "profile" writes the
@@ -598,7 +602,10 @@ point's score and band. "path-loss" runs the Longley-Rice model on a terrain
 profile of your own and writes the loss, its propagation mode and horizons.
 "network" predicts every site of a sites file as "coverage" does and composes
 them into one map: which site serves each place best, by how much over the next,
-and how many sites reach it; the options are the values the sites share.
+and how many sites reach it; the options are the values the sites share. "batch"
+computes a network's sites in shards, one a process of a cluster's job array,
+each site's results in a folder of its own under DIR, skipping those already done;
+"merge" then writes from DIR what "network" writes for the same sites and options.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -628,6 +635,12 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "network") {
     return runNetworkCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "batch") {
+    return runBatchCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "merge") {
+    return runMergeCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + flagtable::inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

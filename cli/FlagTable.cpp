@@ -126,6 +126,8 @@ std::string_view sectionHeading(FlagSection section) {
       return "Path loss:";
     case FlagSection::network:
       return "Network:";
+    case FlagSection::batch:
+      return "Batch:";
     case FlagSection::output:
       return "Output:";
   }
@@ -135,7 +137,8 @@ std::string_view sectionHeading(FlagSection section) {
 constexpr FlagSection sectionOrder[] = {FlagSection::siteAndStation, FlagSection::analysis,
                                         FlagSection::longleyRice,    FlagSection::terrainData,
                                         FlagSection::pathProfile,    FlagSection::pathLoss,
-                                        FlagSection::network,        FlagSection::output};
+                                        FlagSection::network,        FlagSection::batch,
+                                        FlagSection::output};
 
 // The words of the help, then the default as one piece that is not broken, so
 // "(default" never ends a line apart from its value.

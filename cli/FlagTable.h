@@ -47,6 +47,7 @@ enum class FlagSection {
   pathProfile,
   pathLoss,
   network,
+  batch,
   output,
 };
 

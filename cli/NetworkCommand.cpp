@@ -81,11 +81,10 @@ std::variant<std::vector<NetworkSite>, int> readSites(const NetworkOptions& opti
 
 // The network's products for a file format at --output; returns the exit code,
 // having printed the reason for a failure.
-int writeRasterFile(const NetworkOptions& options, std::span<const SiteRunInputs> sites, const NetworkMap& map,
-                    const NetworkRunSettings& settings, std::ostream& err) {
-  const std::filesystem::path& path = *options.run.outputPath;
+int writeRasterFile(NetworkFormat format, const std::filesystem::path& path, std::span<const SiteRunInputs> sites,
+                    const NetworkMap& map, const NetworkRunSettings& settings, std::ostream& err) {
   try {
-    if (options.format == NetworkFormat::geotiff) {
+    if (format == NetworkFormat::geotiff) {
       writeNetworkGeoTIFF(path, sites, map, settings);
     } else {
       writeNetworkKMZ(path, sites, map);
@@ -121,6 +120,62 @@ NetworkOptions parseNetworkArguments(std::span<const std::string> arguments) {
   return options;
 }
 
+std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, std::ostream& err) {
+  // The shared inputs as a run of the first site takes them, so that a value of an
+  // option is refused in the words `coverage` refuses it with. Without a sites file
+  // the sites are the profile's, whose parameters stand at its first site.
+  NetworkSetup setup;
+  CoverageOptions first = options.run;
+  if (options.sitesPath) {
+    auto read = readSites(options, err);
+    if (const int* code = std::get_if<int>(&read)) return *code;
+    setup.sites = std::move(std::get<std::vector<NetworkSite>>(read));
+    first.latitude = setup.sites.front().location.latitude;
+    first.longitude = setup.sites.front().location.longitude;
+    setup.sitesSource = "sites file " + options.sitesPath->string();
+  } else {
+    setup.sitesSource = "profile " + options.run.profilePath->string();
+  }
+  try {
+    setup.shared = resolveRunInputs(first);
+    if (!options.sitesPath) setup.sites = RepeaterProfile::readFile(*options.run.profilePath).sites;
+  } catch (const UsageError& error) {
+    printLine(err, error.what());
+    return exitUsage;
+  } catch (const std::exception& error) {
+    printLine(err, errorText(error));
+    return exitFailure;
+  }
+  if (setup.sites.empty()) {
+    printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
+                       " lists no sites)");
+    return exitUsage;
+  }
+  const RunInputs& shared = setup.shared;
+  setup.inputs = NetworkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
+                               shared.bearingCount, shared.samplesPerBearing};
+  return setup;
+}
+
+int writeNetworkProducts(NetworkFormat format, const std::optional<std::filesystem::path>& outputPath,
+                         std::span<const SiteRunInputs> sites, const NetworkMap* map,
+                         std::span<const CoverageResult> results, const NetworkRunSettings& settings,
+                         std::ostream& out, std::ostream& err) {
+  if (isNetworkRasterFormat(format)) {
+    return writeRasterFile(format, *outputPath, sites, *map, settings, err);
+  }
+  std::ostringstream rendered;
+  switch (format) {
+    case NetworkFormat::json: writeNetworkJSON(rendered, sites, *map, settings); break;
+    case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *map); break;
+    case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, results); break;
+    case NetworkFormat::kml: writeNetworkKML(rendered, sites, results); break;
+    case NetworkFormat::geotiff:
+    case NetworkFormat::kmz: break;
+  }
+  return deliverOutput(rendered.view(), outputPath, out, err);
+}
+
 int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const CommandEnvironment& environment) {
   NetworkOptions options;
@@ -142,44 +197,16 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return exitUsage;
   }
 
-  // The shared inputs as a run of the first site takes them, so that a value of an
-  // option is refused in the words `coverage` refuses it with. Without a sites file
-  // the sites are the profile's, whose parameters stand at its first site.
-  std::vector<NetworkSite> listed;
-  CoverageOptions first = options.run;
-  if (options.sitesPath) {
-    auto read = readSites(options, err);
-    if (const int* code = std::get_if<int>(&read)) return *code;
-    listed = std::move(std::get<std::vector<NetworkSite>>(read));
-    first.latitude = listed.front().location.latitude;
-    first.longitude = listed.front().location.longitude;
-  }
-  RunInputs shared;
-  try {
-    shared = resolveRunInputs(first);
-    if (!options.sitesPath) listed = RepeaterProfile::readFile(*options.run.profilePath).sites;
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  } catch (const std::exception& error) {
-    printLine(err, errorText(error));
-    return exitFailure;
-  }
-  if (listed.empty()) {
-    printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
-                       " lists no sites)");
-    return exitUsage;
-  }
-  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
-                                    shared.bearingCount, shared.samplesPerBearing};
+  auto prepared = prepareNetwork(options, err);
+  if (const int* code = std::get_if<int>(&prepared)) return *code;
+  const NetworkSetup& setup = std::get<NetworkSetup>(prepared);
+  const NetworkInputs& networkInputs = setup.inputs;
 
   std::vector<SiteRunInputs> sites;
   try {
-    sites = NetworkSites::resolve(listed, networkInputs);
+    sites = NetworkSites::resolve(setup.sites, networkInputs);
   } catch (const NetworkSiteRefusal& refusal) {
-    printLine(err, (options.sitesPath ? "sites file " + options.sitesPath->string()
-                                      : "profile " + options.run.profilePath->string()) +
-                       ": " + refusal.what());
+    printLine(err, setup.sitesSource + ": " + refusal.what());
     return exitUsage;
   } catch (const SitePatternError& error) {
     printLine(err, error.what());
@@ -232,19 +259,8 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
 
   const NetworkRunSettings settings{networkInputs.modelSettings, networkInputs.bearingCount,
                                     networkInputs.samplesPerBearing};
-  if (isNetworkRasterFormat(options.format)) {
-    return writeRasterFile(options, sites, *outcome.map, settings, err);
-  }
-  std::ostringstream rendered;
-  switch (options.format) {
-    case NetworkFormat::json: writeNetworkJSON(rendered, sites, *outcome.map, settings); break;
-    case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *outcome.map); break;
-    case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, outcome.results); break;
-    case NetworkFormat::kml: writeNetworkKML(rendered, sites, outcome.results); break;
-    case NetworkFormat::geotiff:
-    case NetworkFormat::kmz: break;
-  }
-  return deliverOutput(rendered.view(), options.run.outputPath, out, err);
+  return writeNetworkProducts(options.format, options.run.outputPath, sites, outcome.map ? &*outcome.map : nullptr,
+                              outcome.results, settings, out, err);
 }
 
 }  // namespace vantorel::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+// What every site of a batch shares: the inputs `network` takes from its options
+// and the cells of the network's map, as one canonical JSON object, so that a site's
+// record says exactly what it was computed with and two records can be compared.
+//
+// Thread safety: pure functions and plain values.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/network/NetworkInputs.h"
+
+namespace vantorel {
+
+struct BatchOptions {
+  // The values the sites share and a row leaves out; the parameters' location is the
+  // first site's, on which the map's cells are anchored.
+  NetworkInputs shared;
+  // The map's cell side as planned (the option's, or the default of every site).
+  double cellSizeMeters = 0.0;
+};
+
+namespace BatchOptionsJSON {
+
+// {"siteParameters" (the shared parameters, at the first site), "feedlineLossDb",
+// "bearings", "samples", "cellSizeMeters", "antennaPattern" (the shared antenna as a
+// profile stores it; only when there is one), "longleyRice" (that model only)}.
+// The same options always give the same object. Throws ProfileFormatError for an
+// antenna a profile could not hold (an azimuth or a tilt out of range).
+nlohmann::json write(const BatchOptions& options);
+// Throws JsonFields::Error naming the field at fault.
+BatchOptions read(const nlohmann::json& object);
+
+// The fields where two such objects differ, each as "name: A, not B" with A the
+// first's value and B the second's, nested fields by their path
+// ("siteParameters.maxAnalysisRangeKm: 30, not 20"); a field only one has shows
+// "(none)". Empty when they are equal.
+std::vector<std::string> differences(const nlohmann::json& first, const nlohmann::json& second);
+
+}  // namespace BatchOptionsJSON
+
+}  // namespace vantorel
