@@ -10,7 +10,7 @@
 
 #include "render/map/MapTileModel.h"
 #include "ui/state/ContactAddress.h"
-#include "ui/widgets/panel/SystemIcons.h"
+#include "ui/widgets/panel/LogoHeaderView.h"
 
 #ifndef VANTOREL_LICENSE
 #error "VANTOREL_LICENSE must be defined by the build"
@@ -19,6 +19,8 @@
 namespace vantorel {
 
 namespace {
+constexpr double logoHeight = 64.0;
+
 QString link(const QString& url, const QString& text) {
   return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped());
 }
@@ -33,10 +35,8 @@ AboutDialog::AboutDialog(std::function<void(const QUrl&)> openURL, QWidget* pare
   setWindowTitle(title());
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout();
-  auto* icon = new QLabel(this);
-  icon->setPixmap(SystemIcons::applicationIcon().pixmap(64, 64));
-  icon->setAccessibleName(QStringLiteral("Vantorel icon"));
-  row->addWidget(icon, 0, Qt::AlignTop);
+  // The panel's own logo, drawn the same way (for the screen and the palette).
+  row->addWidget(new LogoHeaderView(logoHeight, this), 0, Qt::AlignTop);
 
   const MapTileModel::Settings tiles;
   const QString contact = contactEmailAddress();

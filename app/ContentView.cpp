@@ -71,6 +71,9 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
+  // The export offers the formats of the layer the map shows.
+  connect(&map_->model(), &CoverageMapModel::contentChanged, this,
+          [this] { panel_->setShownLayer(map_->model().layer()); });
   connect(&viewModel_->inputs(), &CoverageInputs::unitSystemChanged, this, &ContentView::refreshMapDescription);
   // The base map says once what it left out; the status line shows it as a sentence.
   connect(&map_->baseTiles(), &MapTileModel::notice, this, [this](const QString& text) {
@@ -103,7 +106,7 @@ void ContentView::refreshMapDescription() {
 
 void ContentView::showUserGuide() {
   if (!userGuideWindow_) {
-    userGuideWindow_ = new UserGuideWindow(this);
+    userGuideWindow_ = openURL_ ? new UserGuideWindow(openURL_, this) : new UserGuideWindow(this);
   }
   userGuideWindow_->show();
   userGuideWindow_->raise();
@@ -132,6 +135,9 @@ void ContentView::closeEvent(QCloseEvent* event) {
 void ContentView::showPathProfile(const GeoCoordinate& destination) {
   if (!pathProfileWindow_) {
     pathProfileWindow_ = new PathProfileWindow(viewModel_.get(), this);
+    // The map marks the path and its end while the window shows them.
+    connect(pathProfileWindow_, &PathProfileWindow::shownEndPointChanged, this,
+            [this] { map_->setProfilePath(pathProfileWindow_->shownEndPoint()); });
   }
   pathProfileWindow_->showProfileTo(destination);
 }

@@ -27,6 +27,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/TerrainNotes.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 #include "core/support/ErrorText.h"
 #include "core/support/RawValueEnum.h"
 #include "core/units/UnitSystem.h"
@@ -150,10 +151,15 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = flagtable::choicesOf<PropagationModelType>(),
        .shownDefault = shown(rawValue(RunDefaults::propagationModel)),
        .store = choice(&O::propagationModel)},
+      {.spellings = {"--detail"}, .valueName = "DETAIL", .section = analysis,
+       .help = "how finely the run looks, as the window's Detail: standard (72 bearings x 120 points), fine "
+               "(360 x 600) or terrain (3600 x 450, about one point per SRTM-3 sample); --bearings and --samples "
+               "override it; with --profile, its detail unless given",
+       .shownDefault = shown(rawValue(AnalysisDetail::standard)), .store = choice(&O::detail)},
       {.spellings = {"--bearings"}, .valueName = "N", .section = analysis,
        .help = "bearings around the site, " + unbroken(std::to_string(RunRefusals::minimumBearingCount) + " to " +
                                                       std::to_string(RunRefusals::maximumBearingCount)) +
-               "; with --profile, those of its detail unless given",
+               "; those of --detail (or, with --profile, of its detail) unless given",
        .shownDefault = shown(std::to_string(RunDefaults::bearingCount) + ", one every " +
                              formatRoundTrip(360.0 / static_cast<double>(RunDefaults::bearingCount)) + " degrees"),
        .store = runInput(RunInput::bearingCount, wholeNumber(&O::bearingCount))},
@@ -162,7 +168,7 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
                unbroken(std::to_string(RunRefusals::minimumSamplesPerBearing) + " to " +
                         std::to_string(RunRefusals::maximumSamplesPerBearing)) +
                "; bearings times samples at most " + std::to_string(RunRefusals::maximumTerrainPoints) +
-               "; with --profile, those of its detail unless given",
+               "; those of --detail (or, with --profile, of its detail) unless given",
        .shownDefault = shown(static_cast<double>(RunDefaults::samplesPerBearing)),
        .store = runInput(RunInput::samplesPerBearing, wholeNumber(&O::samplesPerBearing))},
 
@@ -183,10 +189,11 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
 
       {.spellings = {"--format"}, .valueName = "FORMAT", .section = output,
        .help = flagtable::choicesOf<CoverageFormat>() +
-               "; png is a picture of the map: terrain shading, the coverage wedges, the site, the legend, a scale "
+               "; geojson and kml hold each band's area (where its samples meet it) and the wedges of its farthest "
+               "reach; png is a picture of the map: terrain shading, the coverage, the site, the legend, a scale "
                "bar and the base map where its tiles could be had; geotiff is the signal map, every sample's score "
-               "(dBm, or % of Fresnel clearance) on a north-up EPSG:4326 grid, and kmz the same in the map's "
-               "colours for Google Earth; both need --output FILE",
+               "(dBm, or % of Fresnel clearance) on a north-up EPSG:4326 grid, and kmz the same grid in the colour "
+               "of each cell's band with the farthest reach as lines, for Google Earth; both need --output FILE",
        .shownDefault = shown(rawValue(CoverageOptions{}.format)), .store = choice(&O::format)},
       {.spellings = {"--output", "-o"}, .valueName = "FILE", .section = output,
        .help = "write to FILE, replaced only when complete (default: standard output; png needs --output, \"-\" "
@@ -202,8 +209,8 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .store = wholeNumber(&O::pictureHeight, from(minimumPictureSide, maximumPictureSide, "pixels")),
        .needs = picture},
       {.spellings = {"--layer"}, .valueName = "LAYER", .section = output,
-       .help = "what the png picture shows: bands, the wedges, or signal, every sample's score in the colours of "
-               "the bands' thresholds",
+       .help = "what the png picture shows: bands, each sample's band under the outline of each band's farthest "
+               "reach, or signal, every sample's score in the colours of the bands' thresholds",
        .shownDefault = shown(rawValue(CoverageLayer::bands)), .store = choice(&O::pictureLayer), .needs = picture},
       {.spellings = {"--cell-size-m"}, .valueName = "M", .section = output,
        .help = "cell side of the geotiff or kmz signal map, " + unbroken("at least 1 m") +
@@ -216,7 +223,7 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
       {.spellings = {"--base-map-wait"}, .valueName = "SECONDS", .section = output,
        .help = "longest wait for base-map tiles of a png picture, " +
                unbroken("0 to " + formatRoundTrip(maximumBaseMapWaitSeconds)) +
-               "; without a network the picture has the terrain and the wedges only",
+               "; without a network the picture has the terrain and the coverage only",
        .shownDefault = shown(defaultBaseMapWaitSeconds),
        .store = number(&O::baseMapWaitSeconds, from(0, maximumBaseMapWaitSeconds, "seconds")), .needs = picture},
       {.spellings = {"--quiet", "-q"}, .section = output, .help = "no progress bar", .store = on(&O::quiet)},
@@ -235,12 +242,34 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
 // the profile holds. The site is one input of the run, but its two options each have
 // their own range. A refusal without a rule (the Longley-Rice model's) has a
 // sentence that names its input and bound already.
+// The refusal's rule in the unit of the option the value was typed with: feet for
+// the -ft options, miles for --radius-mi.
+std::string ruleInUnitOf(const RunRefusal& refused, std::string_view flag) {
+  if (!refused.range || !(flag.ends_with("-ft") || flag.ends_with("-mi"))) {
+    return refused.rule;
+  }
+  const NumberRange range = flag.ends_with("-ft") ? refused.range->inUnit("ft", metersPerFoot)
+                                                  : refused.range->inUnit("mi", kilometersPerMile);
+  return "must be " + describe(range) + (refused.longleyRiceInput ? " for the Longley-Rice model" : "");
+}
+
 std::string refusalText(const RunRefusal& refused, const SiteParameters& parameters,
                         const CoverageOptions& options) {
   const auto typed = [&options](const std::string& flag) -> const std::string* {
     const auto value = options.typedValues.find(flag);
     return value == options.typedValues.end() ? nullptr : &value->second;
   };
+  // The model's own settings are options of their own.
+  if (refused.longleyRiceInput) {
+    const std::string_view ownFlag = longleyRiceFlagOf(*refused.longleyRiceInput);
+    if (!ownFlag.empty()) {
+      const auto value = options.longleyRice.typedValues.find(ownFlag);
+      if (value != options.longleyRice.typedValues.end() && !refused.rule.empty()) {
+        return flagtable::valueRefusal(ownFlag, value->second, refused.rule);
+      }
+      return (options.profilePath ? "profile " + options.profilePath->string() + ": " : "") + refused.message;
+    }
+  }
   const auto flag = options.inputFlags.find(refused.input);
   const std::string* value = flag == options.inputFlags.end() ? nullptr : typed(flag->second);
   const std::string fromProfile = options.profilePath ? "profile " + options.profilePath->string() + ": " : "";
@@ -259,7 +288,7 @@ std::string refusalText(const RunRefusal& refused, const SiteParameters& paramet
     return (value ? "" : fromProfile) + refused.message;
   }
   if (value) {
-    return flagtable::valueRefusal(flag->second, *value, refused.rule);
+    return flagtable::valueRefusal(flag->second, *value, ruleInUnitOf(refused, flag->second));
   }
   if (options.profilePath) {
     return fromProfile + std::string(RunRefusals::inputName(refused.input)) + " " + refused.rule;
@@ -281,9 +310,11 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
   try {
     const SignalRaster raster = SignalResampler::resample(*result.signalGrid, options.cellSizeMeters);
     if (options.format == CoverageFormat::geotiff) {
-      writeSignalGeoTIFF(path, raster, result.siteParameters);
+      writeSignalGeoTIFF(path, raster, result.siteParameters, result.terrainNotes);
     } else {
-      writeSignalKMZ(path, raster, result.siteParameters, result.bands);
+      writeSignalKMZ(path, raster, result.siteParameters, result.bands,
+                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result)),
+                     result.terrainNotes);
     }
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
@@ -328,6 +359,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   if (const auto note = inputs.antennaNote()) {
     printLine(err, *note);
   }
+  if (inputs.gainNote) {
+    printLine(err, *inputs.gainNote);
+  }
 
   const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
 
@@ -343,15 +377,29 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   // The signal map's refusals (cell size, poles, antimeridian) before minutes of work.
   const bool paintsSignal = options.format == CoverageFormat::png &&
                             options.pictureLayer.value_or(CoverageLayer::bands) == CoverageLayer::signal;
-  const bool needsSignalGrid = isSignalRasterFormat(options.format) || paintsSignal;
+  const bool needsSignalRaster = isSignalRasterFormat(options.format) || paintsSignal;
+  // The band areas of the GeoJSON and KML and the band map of a picture are made of
+  // the scores too; where no raster can be made of them the file or the picture has
+  // the farthest reach alone, and says why.
+  const bool needsSignalGrid = options.format != CoverageFormat::json && options.format != CoverageFormat::csv;
   const double radiusMeters = parameters.maxAnalysisRangeKm * 1000.0;
-  if (needsSignalGrid) {
+  if (needsSignalRaster) {
     try {
       SignalResampler::plan(parameters.location, radiusMeters,
                             options.cellSizeMeters.value_or(SignalResampler::defaultCellSizeMeters(
                                 parameters.location, radiusMeters, inputs.samplesPerBearing)));
     } catch (const SignalRasterError& error) {
-      printLine(err, error.what());
+      const bool ofTheCell = error.kind() == SignalRasterError::Kind::cellSizeTooSmall ||
+                             error.kind() == SignalRasterError::Kind::cellSizeAboveRadius;
+      if (ofTheCell && options.cellSizeMeters) {
+        printLine(err, flagtable::valueRefusal("--cell-size-m", formatRoundTrip(*options.cellSizeMeters),
+                                               "must be " + describe(NumberRange{NumberRange::Kind::fromTo,
+                                                                                  SignalResampler::minimumCellSizeMeters,
+                                                                                  radiusMeters, "m"}) +
+                                                   " (the radius)"));
+      } else {
+        printLine(err, error.what());
+      }
       return exitUsage;
     }
   }
@@ -410,6 +458,16 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     } catch (const std::exception& error) {
       printLine(err, "Couldn't paint the picture: " + errorText(error));
       return exitFailure;
+    }
+  } else if (options.format == CoverageFormat::geojson || options.format == CoverageFormat::kml) {
+    const BandAreas areas = buildBandAreas(result);
+    if (!areas.problem.empty()) {
+      printLine(err, "No band areas, only the farthest reach: " + areas.problem);
+    }
+    if (options.format == CoverageFormat::geojson) {
+      writeCoverageGeoJSON(rendered, result, areas);
+    } else {
+      writeCoverageKML(rendered, result, areas);
     }
   } else {
     writeCoverage(rendered, options.format, result);
@@ -501,10 +559,24 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       antenna->downtiltDegrees = *options.antennaDowntiltDegrees;
     }
   }
+  if (options.detail) detail = *options.detail;
   if (options.latitude) parameters.location.latitude = *options.latitude;
   if (options.longitude) parameters.location.longitude = *options.longitude;
   if (options.antennaHeightMeters) parameters.antennaHeightAboveGroundMeters = *options.antennaHeightMeters;
   if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
+  // A pattern file's GAIN line is the antenna's peak gain, unless one is given.
+  std::optional<std::string> gainNote;
+  if (options.antennaPatternPath && antenna && antenna->pattern.gainDbi) {
+    const std::string fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
+                                 formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
+    if (options.antennaGainDbi) {
+      gainNote = "note: the peak gain is --antenna-gain-dbi " + formatRoundTrip(*options.antennaGainDbi) + " dBi; " +
+                 fileGain + " is not used.";
+    } else {
+      parameters.antennaGainDbi = *antenna->pattern.gainDbi;
+      gainNote = "note: the peak gain is " + fileGain + "; --antenna-gain-dbi sets another.";
+    }
+  }
   if (options.transmitPowerWatts) parameters.transmitPowerWatts = *options.transmitPowerWatts;
   if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
   if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
@@ -530,7 +602,8 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  return RunInputs{parameters, modelSettings, std::move(antenna), !options.noVerticalPattern, bearings, samples};
+  return RunInputs{parameters, modelSettings, std::move(antenna), !options.noVerticalPattern, bearings, samples,
+                   std::move(gainNote)};
 }
 
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {
@@ -593,6 +666,7 @@ std::string usageText(const CommandEnvironment& environment) {
        vantorel-cli network --sites FILE [options]
        vantorel-cli batch --sites FILE --out DIR [--shard I/N] [options]
        vantorel-cli merge DIR [--format FORMAT] [--output FILE]
+       vantorel-cli --help | --version
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
 bearing around the site, how far each signal band reaches. "profile" writes the
@@ -622,6 +696,10 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   const std::string& command = arguments.front();
   if (command == "--help" || command == "-h" || command == "help") {
     out << usageText(environment);
+    return out.flush() ? exitSuccess : exitFailure;
+  }
+  if (command == "--version") {
+    out << "vantorel-cli " << VANTOREL_VERSION << '\n';
     return out.flush() ? exitSuccess : exitFailure;
   }
   if (command == "coverage") {

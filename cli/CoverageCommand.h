@@ -31,6 +31,7 @@
 #include "core/export/CoverageWriters.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
+#include "core/run/AnalysisDetail.h"
 #include "render/map/CoverageLayer.h"
 
 namespace vantorel::cli {
@@ -125,6 +126,7 @@ struct CoverageOptions {
   std::optional<double> antennaDowntiltDegrees;
   bool noVerticalPattern = false;
   // The fan; each left out comes from the profile's detail, else the defaults.
+  std::optional<AnalysisDetail> detail;
   std::optional<std::int64_t> bearingCount;
   std::optional<std::int64_t> samplesPerBearing;
   std::optional<std::string> tileServerURL;
@@ -184,6 +186,9 @@ struct RunInputs {
   // "note: ..." when the antenna is tilted but no vertical cut enters the run, so
   // the tilt changes nothing; none otherwise.
   std::optional<std::string> antennaNote() const;
+  // "note: ..." saying which peak gain the run takes when --pattern's file has a GAIN
+  // line: that line, unless --antenna-gain-dbi is given; none otherwise.
+  std::optional<std::string> gainNote;
 };
 
 // The inputs of a run: the desktop program's starting values, then the --profile

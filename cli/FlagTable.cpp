@@ -90,11 +90,58 @@ void requireWithin(const NumberCheck& check, const FlagValue& value, double numb
   }
 }
 
-void refuseUnknown(const std::string& argument, const std::string& name) {
+namespace {
+// Levenshtein's distance: the fewest single-character insertions, deletions and
+// substitutions that turn one text into the other.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+}  // namespace
+
+std::string nearestSpelling(const std::string& name, const std::vector<std::string>& spellings) {
+  if (!name.starts_with("--") || name.size() < 4) {
+    return {};
+  }
+  // A name cut short (--frequency for --frequency-mhz): the shortest it begins.
+  std::string best;
+  for (const std::string& spelling : spellings) {
+    if (spelling.starts_with("--") && spelling.starts_with(name) && (best.empty() || spelling.size() < best.size())) {
+      best = spelling;
+    }
+  }
+  if (!best.empty()) {
+    return best;
+  }
+  // A slip: a few characters off, and fewer than a third of the name's.
+  std::size_t bestDistance = std::max<std::size_t>(2, (name.size() - 2) / 3) + 1;
+  for (const std::string& spelling : spellings) {
+    if (!spelling.starts_with("--")) continue;
+    const std::size_t distance = editDistance(name, spelling);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = spelling;
+    }
+  }
+  return best;
+}
+
+void refuseUnknown(const std::string& argument, const std::string& name, const std::vector<std::string>& spellings) {
   if (argument.empty() || argument.front() != '-') {
     throw UsageError("unexpected argument " + inQuotes(argument));
   }
-  throw UsageError("unknown option " + name);
+  const std::string nearest = nearestSpelling(name, spellings);
+  throw UsageError("unknown option " + name + (nearest.empty() ? "" : " (did you mean " + nearest + "?)"));
 }
 
 std::string flagsColumn(const std::vector<std::string>& spellings, const std::string& valueName) {

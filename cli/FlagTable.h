@@ -149,7 +149,13 @@ void requireWithin(const NumberCheck& check, const FlagValue& value, double numb
 // from -90 to 90" for the rule "must be from -90 to 90" ("must not be negative"
 // gives "is negative").
 std::string valueRefusal(std::string_view flag, std::string_view text, std::string_view rule);
-[[noreturn]] void refuseUnknown(const std::string& argument, const std::string& name);
+// "unknown option --frequency (did you mean --frequency-mhz?)": the nearest of the
+// long `spellings`, the one that `name` begins, else the closest by edit distance
+// when it is near enough to be a slip; no suggestion for a short option.
+[[noreturn]] void refuseUnknown(const std::string& argument, const std::string& name,
+                                const std::vector<std::string>& spellings);
+// The spelling suggested for `name` as refuseUnknown() chooses it; empty for none.
+std::string nearestSpelling(const std::string& name, const std::vector<std::string>& spellings);
 
 // One line of the usage text.
 struct UsageLine {
@@ -324,7 +330,11 @@ Options parseFlags(const std::vector<Flag<Options>>& flags, std::span<const std:
       }
     }
     if (flag == nullptr) {
-      flagtable::refuseUnknown(argument, name);
+      std::vector<std::string> spellings;
+      for (const Flag<Options>& row : flags) {
+        spellings.insert(spellings.end(), row.spellings.begin(), row.spellings.end());
+      }
+      flagtable::refuseUnknown(argument, name, spellings);
     }
     if (flag->valueName.empty()) {
       if (value) {

@@ -19,6 +19,7 @@ FlagStore<O> given(FlagStore<O> store) {
     if (options.firstFlagGiven.empty()) {
       options.firstFlagGiven = std::string(value.flag);
     }
+    options.typedValues[std::string(value.flag)] = std::string(value.text);
   };
 }
 
@@ -154,6 +155,34 @@ LongleyRiceSettings applied(const LongleyRiceOptions& options, LongleyRiceSettin
     settings.percentages = percentages;
   }
   return settings;
+}
+
+std::string_view longleyRiceFlagOf(LongleyRiceInput input) {
+  switch (input) {
+    case LongleyRiceInput::surfaceRefractivity:
+      return "--refractivity";
+    case LongleyRiceInput::groundPermittivity:
+      return "--ground-permittivity";
+    case LongleyRiceInput::groundConductivity:
+      return "--ground-conductivity";
+    case LongleyRiceInput::timePercent:
+      return "--time-percent";
+    case LongleyRiceInput::locationPercent:
+      return "--location-percent";
+    case LongleyRiceInput::situationPercent:
+      return "--situation-percent";
+    case LongleyRiceInput::reliabilityPercent:
+      return "--reliability-percent";
+    case LongleyRiceInput::confidencePercent:
+      return "--confidence-percent";
+    case LongleyRiceInput::variabilityMode:
+      return "--variability";
+    case LongleyRiceInput::frequency:
+    case LongleyRiceInput::transmitterHeight:
+    case LongleyRiceInput::receiverHeight:
+      break;
+  }
+  return {};
 }
 
 }  // namespace vantorel::cli

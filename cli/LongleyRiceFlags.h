@@ -3,11 +3,15 @@
 // The Longley-Rice model's options, shared by `coverage` and `profile` (with --model
 // longleyRice) and `path-loss`: one table of rows, lifted into each command's own.
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/FlagTable.h"
+#include "core/engine/itm/LongleyRiceError.h"
 #include "core/engine/itm/LongleyRiceSettings.h"
 
 namespace vantorel::cli {
@@ -32,6 +36,8 @@ struct LongleyRiceOptions {
   // The first of these flags given, as typed, so that one given to another model
   // can be refused by name; empty when none was.
   std::string firstFlagGiven;
+  // Each of these flags given, with the value as typed, for a refusal that names it.
+  std::map<std::string, std::string, std::less<>> typedValues;
 };
 
 // The rows, in the order the usage lists them. Ranges are the model's, checked when
@@ -44,5 +50,9 @@ const std::vector<Flag<LongleyRiceOptions>>& longleyRiceFlags();
 // 50 where the settings held the other kind. Throws UsageError when both kinds are
 // given.
 LongleyRiceSettings applied(const LongleyRiceOptions& options, LongleyRiceSettings settings);
+
+// The option that sets one of the model's own settings ("--refractivity"); empty for
+// the frequency and the heights, which are the run's own options.
+std::string_view longleyRiceFlagOf(LongleyRiceInput input);
 
 }  // namespace vantorel::cli

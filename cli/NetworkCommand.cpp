@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -229,7 +228,6 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   }
 
   ProgressBar progressBar(err);
-  std::mutex progressMutex;
   const bool showProgress = environment.standardErrorIsTerminal && !options.run.quiet;
   NetworkRunOutcome outcome;
   try {

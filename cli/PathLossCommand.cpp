@@ -112,7 +112,7 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
     return exitFailure;
   }
 
-  EvenlySpacedElevations terrain;
+  TerrainProfileReading reading;
   const std::string fileText = "Couldn't read terrain profile " + options.terrainPath->string() + ": ";
   try {
     const std::string text = readText(*options.terrainPath);
@@ -122,7 +122,7 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
                          " MiB, more than the longest profile the Longley-Rice model takes needs");
       return exitUsage;
     }
-    terrain = readTerrainProfileText(text);
+    reading = readAnyTerrainProfileText(text);
   } catch (const TerrainProfileTextError& error) {
     printLine(err, fileText + error.what());
     return exitUsage;
@@ -134,6 +134,14 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
     return exitFailure;
   }
 
+  const EvenlySpacedElevations& terrain = reading.profile;
+  if (reading.resampled) {
+    printLine(err, "note: the " + std::to_string(reading.pointCount) + " points of " +
+                       options.terrainPath->filename().string() +
+                       " are not evenly spaced; their heights were interpolated onto " +
+                       std::to_string(terrain.elevationsMeters.size() - 1) + " even intervals of " +
+                       formatRoundTrip(terrain.spacingMeters) + " m.");
+  }
   const LongleyRiceResult prediction =
       LongleyRice::pointToPoint(settings, *options.frequencyMHz, *options.transmitterHeightMeters,
                                 *options.receiverHeightMeters, terrain.spacingMeters, terrain.elevationsMeters);

@@ -104,6 +104,9 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   if (const auto note = inputs.antennaNote()) {
     printLine(err, *note);
   }
+  if (inputs.gainNote) {
+    printLine(err, *inputs.gainNote);
+  }
   if (!outputIsWritable(options.run.outputPath, err)) {  // fails now rather than after the downloads
     return exitFailure;
   }

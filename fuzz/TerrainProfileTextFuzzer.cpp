@@ -1,4 +1,5 @@
-// Reading a terrain profile text either gives a profile of at least two finite
+// Reading a terrain profile text (any form path-loss reads: the published layout, the
+// path profile's CSV, distance,height pairs) either gives a profile of at least two finite
 // heights at a positive finite spacing, which the Longley-Rice model then takes, or
 // fails with TerrainProfileTextError naming a line of the text; no other exception
 // and no crash, whatever the bytes.
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   vantorel::EvenlySpacedElevations profile;
   try {
-    profile = vantorel::readTerrainProfileText(text);
+    profile = vantorel::readAnyTerrainProfileText(text).profile;
   } catch (const vantorel::TerrainProfileTextError& error) {
     std::int64_t lines = 1;
     for (const char c : text) lines += c == '\n' ? 1 : 0;

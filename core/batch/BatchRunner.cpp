@@ -16,6 +16,7 @@
 
 #include "core/batch/BatchFolder.h"
 #include "core/batch/SiteRecord.h"
+#include "core/elevation/SRTMCell.h"
 #include "core/export/CoverageWriters.h"
 #include "core/export/NetworkWriters.h"
 #include "core/export/SignalRasterWriters.h"
@@ -161,8 +162,11 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
   const DataGapCounts gapsBefore = source.dataGapCounts ? source.dataGapCounts() : DataGapCounts{};
   const std::size_t unusableBefore = source.unusableCacheFiles ? source.unusableCacheFiles().size() : 0;
 
+  // Each site's tiles are fetched through the source first, the site then runs on
+  // tiles that are all at hand, as `network` runs its sites: the same results, the
+  // terrain's notes those of the whole run rather than any one site's.
   NetworkRunner siteRunner;
-  siteRunner.source = source;
+  siteRunner.source = plainElevationSource(source.provider);
   siteRunner.bearingCount = plan.options.shared.bearingCount;
   siteRunner.samplesPerBearing = plan.options.shared.samplesPerBearing;
   const NetworkRunSettings settings{plan.options.shared.modelSettings, plan.options.shared.bearingCount,
@@ -194,8 +198,14 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
 
     SiteProducts products;
     SiteRunInputs inputs;
+    std::vector<std::string> missingTiles;
     try {
       inputs = NetworkSites::resolve(std::span(&*entry.site, 1), plan.options.shared).front();
+      if (source.prefetchTiles) {
+        const std::vector<SRTMCell> cells =
+            SRTMCell::touchedByCircle(inputs.parameters.location, inputs.parameters.maxAnalysisRangeKm * 1000.0);
+        missingTiles = source.prefetchTiles(cells, {}, cancellation);
+      }
       products = siteRunner.runSite(inputs, plan.options.shared.modelSettings, &plan.layout, {}, cancellation);
     } catch (const tasks::OperationCancelled&) {
       throw;
@@ -203,7 +213,7 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
       end(BatchSiteReport::Outcome::failed, errorText(error));
       return;
     }
-    tally.addMissingTiles(products.missingTileKeys);
+    tally.addMissingTiles(missingTiles);
 
     SiteRecord record;
     record.version = SiteRecords::programVersion();
@@ -212,7 +222,7 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
     record.site = *entry.site;
     record.options = options;
     record.window = SiteWindowPlace::of(plan.layout, products.raster->window);
-    record.missingTileKeys = products.missingTileKeys;
+    record.missingTileKeys = missingTiles;
     try {
       files::AtomicFolder written(folder);
       written.write(BatchFolder::recordFileName, SiteRecords::write(record));

@@ -17,6 +17,7 @@
 #include "core/elevation/ElevationError.h"
 #include "core/elevation/ElevationTile.h"
 #include "core/elevation/GzipDecoder.h"
+#include "core/elevation/TileFileForms.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 #include "platform/files/AtomicFile.h"
@@ -394,8 +395,9 @@ struct SRTMElevationProvider::State {
     } catch (const fs::filesystem_error& error) {
       if (const std::optional<std::string> problem = describeOpenFailure(path, error)) {
         setAside(cell, path, *problem);
+        return std::nullopt;
       }
-      return std::nullopt;
+      return loadOtherForm(cell);
     }
     if (file->type() != fs::file_type::regular) {
       setAside(cell, path, describeType(file->type()));
@@ -417,6 +419,25 @@ struct SRTMElevationProvider::State {
     file.reset();
     return ElevationTile::fromBigEndianDataInPlace(cell.southLatitudeDegrees(), cell.westLongitudeDegrees(),
                                                    std::move(bytes));
+  }
+
+  // The tile from a form a user keeps it in (lower case, .hgt.gz, .hgt.zip) when the
+  // provider's own file is not there; written into the cache as the provider's own,
+  // so that later runs and the relief find it. A form that holds no tile is set
+  // aside as an unusable file is, and the next one tried.
+  Outcome loadOtherForm(const SRTMCell& cell) {
+    for (const TileFileForms::Candidate& candidate : TileFileForms::presentIn(cacheDirectory, cell)) {
+      try {
+        memory::PageBuffer bytes = TileFileForms::read(candidate, cell, settings.maximumDownloadBytes);
+        std::optional<ElevationTile> tile =
+            ElevationTile::fromRawBigEndianData(cell.southLatitudeDegrees(), cell.westLongitudeDegrees(), bytes);
+        writeCacheFile(cell, {bytes.data(), bytes.size()});
+        return tile;
+      } catch (const TileFileForms::UnusableTileFile& error) {
+        setAside(cell, candidate.path, error.what());
+      }
+    }
+    return std::nullopt;
   }
 
   // Moves an unusable cache entry aside and notes it; when it cannot be moved, the
@@ -618,6 +639,8 @@ SRTMElevationProvider::TileAvailability SRTMElevationProvider::availability(cons
     if (!error && ElevationTile::isSRTMFileSize(size)) {
       return TileAvailability::inCache;
     }
+  } else if (status.type() == fs::file_type::not_found && !TileFileForms::presentIn(state.cacheDirectory, cell).empty()) {
+    return TileAvailability::inOtherForm;
   }
   return cell.isInSRTMCoverage() ? TileAvailability::remote : TileAvailability::missing;
 }
@@ -626,6 +649,17 @@ bool SRTMElevationProvider::ensureTile(const SRTMCell& cell, const HttpTransferC
   std::vector<State::BatchTile> tiles{State::BatchTile{cell, false, std::nullopt, 0}};
   state_->resolveTiles(tiles, control);
   return tiles.front().tile.has_value();
+}
+
+bool SRTMElevationProvider::readKeptTile(const SRTMCell& cell) {
+  State& state = *state_;
+  std::optional<ElevationTile> tile = state.loadOtherForm(cell);
+  if (!tile) {
+    return false;
+  }
+  std::lock_guard lock(state.mutex);
+  state.storeTile(cell, *tile);
+  return true;
 }
 
 int SRTMElevationProvider::lookupsWaitingForAFetch() const { return state_->lookupsWaitingForAFetch.load(); }

@@ -68,9 +68,10 @@ class SRTMElevationProvider final : public ElevationProviding {
 
   // What the provider can say of a cell without fetching anything.
   enum class TileAvailability {
-    inCache,  // in memory or a file in the cache folder
-    missing,  // no tile: the server said so, or the cell lies outside SRTM's survey
-    remote,   // to be downloaded
+    inCache,      // in memory or a file in the cache folder
+    missing,      // no tile: the server said so, or the cell lies outside SRTM's survey
+    remote,       // to be downloaded
+    inOtherForm,  // a file kept by hand (TileFileForms) to be read first; downloaded if it is no tile
   };
 
   // `cacheDirectory` is used as given; without one the cache lives in
@@ -98,6 +99,12 @@ class SRTMElevationProvider final : public ElevationProviding {
   // another caller made goes on for that caller). Returns whether the cell has a
   // tile (false: it reads as 0 m). Throws what a lookup throws.
   bool ensureTile(const SRTMCell& cell, const HttpTransferControl& control);
+
+  // Reads the tile of `cell` from a form kept by hand (availability() inOtherForm)
+  // into the memory cache and as the provider's own file; false when no such file
+  // holds the tile (each one that does not is set aside and noted, as an unusable
+  // cache file is). Never downloads.
+  bool readKeptTile(const SRTMCell& cell);
 
   // The tile's address: the tile server URL + the cell's remotePath().
   std::string remoteURL(const SRTMCell& cell) const;

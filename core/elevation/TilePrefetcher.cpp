@@ -1,6 +1,7 @@
 #include "core/elevation/TilePrefetcher.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -101,6 +102,7 @@ std::vector<std::string> TilePrefetcher::prefetch(std::span<const SRTMCell> cell
   cancellation.throwIfCancelled();
   std::vector<std::string> missing;
   std::vector<SRTMCell> remote;
+  std::vector<SRTMCell> kept;
   for (const SRTMCell& cell : std::set<SRTMCell>(cells.begin(), cells.end())) {
     switch (provider_->availability(cell)) {
       case SRTMElevationProvider::TileAvailability::inCache:
@@ -110,6 +112,27 @@ std::vector<std::string> TilePrefetcher::prefetch(std::span<const SRTMCell> cell
         break;
       case SRTMElevationProvider::TileAvailability::remote:
         remote.push_back(cell);
+        break;
+      case SRTMElevationProvider::TileAvailability::inOtherForm:
+        kept.push_back(cell);
+        break;
+    }
+  }
+  // Tiles kept by hand are read here, before the downloads; one that holds no tile
+  // is set aside by the read and is then to be downloaded like the others.
+  for (const SRTMCell& cell : kept) {
+    cancellation.throwIfCancelled();
+    switch (provider_->availability(cell)) {
+      case SRTMElevationProvider::TileAvailability::inOtherForm:
+        if (provider_->readKeptTile(cell)) break;
+        [[fallthrough]];
+      case SRTMElevationProvider::TileAvailability::remote:
+        remote.push_back(cell);
+        break;
+      case SRTMElevationProvider::TileAvailability::missing:
+        missing.push_back(cell.key());
+        break;
+      case SRTMElevationProvider::TileAvailability::inCache:
         break;
     }
   }
@@ -165,7 +188,23 @@ std::vector<std::string> TilePrefetcher::prefetch(std::span<const SRTMCell> cell
     for (const Failure& failure : failures) {
       failed.push_back(failure.cell);
     }
-    throw TerrainUnavailableError(failures.front().description, std::move(failed), provider_->cacheDirectory());
+    // The files of those tiles that were there and not used, each said why.
+    std::vector<UnusableCacheFile> unused;
+    for (const UnusableCacheFile& file : provider_->unusableCacheFiles()) {
+      const std::string name = file.path.filename().string();
+      const bool ofAFailedTile = std::any_of(failed.begin(), failed.end(), [&](const SRTMCell& cell) {
+        const std::string key = cell.key();
+        return name.size() >= key.size() &&
+               std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+      });
+      if (ofAFailedTile) {
+        unused.push_back(file);
+      }
+    }
+    throw TerrainUnavailableError(failures.front().description, std::move(failed), provider_->cacheDirectory(),
+                                  std::move(unused));
   }
   std::sort(missing.begin(), missing.end());
   return missing;

@@ -43,6 +43,10 @@ struct CoverageResult {
   // The settings the run's model was made with (only longleyRice reads any); the
   // defaults for a run given a model directly.
   ModelSettings modelSettings = {};
+  // What the terrain under the run lacked, in sentences (tiles read as sea level,
+  // samples in data gaps), for the files made of the result; set by the run that
+  // fetched the tiles (CoverageRunner), empty when nothing was lacking.
+  std::vector<std::string> terrainNotes = {};
   // Set by the front ends for a directional antenna with a vertical cut or a tilt
   // (antennaTiltOf); none for every other run, which thus reads as before either
   // existed. The calculator sees only the offsets and leaves it alone.

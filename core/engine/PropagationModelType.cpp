@@ -23,7 +23,7 @@ std::string_view displayName(PropagationModelType type) {
     case PropagationModelType::simpleLineOfSight:
       return "Simple Line-of-Sight / Fresnel";
     case PropagationModelType::terrainDiffraction:
-      return "Terrain Diffraction (Longley-Rice\u2013based)";
+      return "Knife-Edge Diffraction";
     case PropagationModelType::longleyRice:
       return "Longley-Rice ITM";
   }
@@ -37,11 +37,10 @@ std::string_view summary(PropagationModelType type) {
              "zone is clear, using terrain elevation and earth curvature. Fast, but ignores diffraction around "
              "obstacles \u2014 it tends to overestimate range in hilly terrain.";
     case PropagationModelType::terrainDiffraction:
-      return "Computes free-space path loss plus knife-edge diffraction loss over the actual terrain profile "
-             "(the same core physics behind the NTIA Longley-Rice / ITM model). This is a from-scratch "
-             "implementation of that physics, not the full NTIA ITM reference code \u2014 it does not model "
-             "climate zones, ground conductivity, or statistical confidence levels the way the official ITM "
-             "does.";
+      return "Computes free-space path loss plus knife-edge diffraction loss over up to seven edges of the "
+             "actual terrain profile. Quick, and not the Longley-Rice model \u2014 it does not model climate "
+             "zones, ground conductivity, troposcatter or statistical confidence levels; choose Longley-Rice ITM "
+             "for those.";
     case PropagationModelType::longleyRice:
       return "The NTIA Irregular Terrain Model (Longley-Rice) in its point-to-point mode, written from its "
              "published algorithm: line of sight, diffraction over the terrain and troposcatter beyond the "

@@ -66,6 +66,9 @@ CoverageResult readCoverageJSON(std::string_view text) {
     if (const json* settings = optional(document, "longleyRice")) {
       result.modelSettings.longleyRice = object(*settings, "longleyRice").get<LongleyRiceSettings>();
     }
+    if (const json* notes = optional(document, "terrainNotes")) {
+      for (const json& note : list(*notes, "terrainNotes")) result.terrainNotes.push_back(JsonFields::text(note, "terrainNotes"));
+    }
     if (const json* tilt = optional(document, "antennaTilt")) {
       const json& read = object(*tilt, "antennaTilt");
       result.antennaTilt = AntennaTilt{requiredNumber(read, "downtiltDegrees"),

@@ -100,6 +100,14 @@ std::string siteDescription(const SiteParameters& p) {
 
 }  // namespace
 
+std::string joinedNotes(std::span<const std::string> notes) {
+  std::string text;
+  for (const std::string& note : notes) {
+    text += (text.empty() ? "" : " ") + note;
+  }
+  return text;
+}
+
 std::string_view rawValue(CoverageFormat format) {
   switch (format) {
     case CoverageFormat::json:
@@ -228,12 +236,51 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
     document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
                                {"verticalPatternUsed", result.antennaTilt->verticalPatternUsed}};
   }
+  if (!result.terrainNotes.empty()) {
+    document["terrainNotes"] = result.terrainNotes;
+  }
   out << document.dump(2) << '\n';
 }
 
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
+  writeCoverageGeoJSON(out, result, buildBandAreas(result));
+}
+
+void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const BandAreas& areas) {
   using Json = nlohmann::ordered_json;
   Json features = Json::array();
+  const auto ringJSON = [](const std::vector<GeoCoordinate>& ring) {
+    Json coordinates = Json::array();
+    for (const GeoCoordinate& c : ring) {
+      coordinates.push_back({c.longitude, c.latitude});
+    }
+    return coordinates;
+  };
+  for (const BandArea& area : areas.areas) {
+    Json polygons = Json::array();
+    for (const BandAreaPolygon& polygon : area.polygons) {
+      Json rings = Json::array({ringJSON(polygon.exterior)});
+      for (const auto& hole : polygon.holes) {
+        rings.push_back(ringJSON(hole));
+      }
+      polygons.push_back(std::move(rings));
+    }
+    Json properties = {
+        {"band", area.band.id},
+        {"kind", "area"},
+        {"label", area.band.label},
+        {"strength", area.band.strength},
+        {"fill", hexColorRGB(area.band.colorRGBA)},
+        {"fill-opacity", area.band.colorRGBA.a},
+        {"stroke-width", 0},
+    };
+    features.push_back({
+        {"type", "Feature"},
+        {"id", "area-" + area.band.id},
+        {"geometry", {{"type", "MultiPolygon"}, {"coordinates", std::move(polygons)}}},
+        {"properties", std::move(properties)},
+    });
+  }
   for (const CoverageSector& sector : SectorPolygonBuilder::buildSectors(result)) {
     const CoverageBand* band = findBand(result, sector.bandId);
     // A wedge across the antimeridian is cut there into a MultiPolygon (RFC 7946,
@@ -241,21 +288,19 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
     const std::vector<std::vector<GeoCoordinate>> parts = AntimeridianCut::cutRing(counterClockwiseRing(sector));
     Json polygons = Json::array();
     for (const std::vector<GeoCoordinate>& part : parts) {
-      Json ring = Json::array();
-      for (const GeoCoordinate& c : part) {
-        ring.push_back({c.longitude, c.latitude});
-      }
-      polygons.push_back(Json::array({std::move(ring)}));
+      polygons.push_back(Json::array({ringJSON(part)}));
     }
     Json geometry = parts.size() == 1
                         ? Json{{"type", "Polygon"}, {"coordinates", std::move(polygons.at(0))}}
                         : Json{{"type", "MultiPolygon"}, {"coordinates", std::move(polygons)}};
     Json properties = {
+        {"band", sector.bandId},
+        {"kind", "reach"},
         {"bandId", sector.bandId},
         {"label", band ? band->label : sector.bandId},
         {"strength", sector.strength},
         {"fill", hexColorRGB(sector.colorRGBA)},
-        {"fill-opacity", sector.colorRGBA.a},
+        {"fill-opacity", 0},
         {"stroke-width", 0},
     };
     features.push_back({
@@ -272,16 +317,26 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
       {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
       {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters)}}},
   });
+  if (!result.terrainNotes.empty()) {
+    features.back()["properties"]["terrainNotes"] = result.terrainNotes;
+  }
   const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
   out << collection.dump(2) << '\n';
 }
 
 void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
+  writeCoverageKML(out, result, buildBandAreas(result));
+}
+
+void writeCoverageKML(std::ostream& out, const CoverageResult& result, const BandAreas& areas) {
   const std::vector<CoverageSector> sectors = SectorPolygonBuilder::buildSectors(result);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
       << "  <Document>\n"
       << "    <name>Vantorel coverage</name>\n";
+  if (!result.terrainNotes.empty()) {
+    out << "    <description>" << escapeXML(joinedNotes(result.terrainNotes)) << "</description>\n";
+  }
   for (const CoverageBand& band : result.bands) {
     out << "    <Style id=\"" << escapeXML(kmlStyleId(band.id)) << "\">\n"
         << "      <LineStyle><width>0</width></LineStyle>\n"
@@ -289,11 +344,54 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
         << "</color><fill>1</fill><outline>0</outline></PolyStyle>\n"
         << "    </Style>\n";
   }
+  const auto writeRing = [&out](const std::vector<GeoCoordinate>& ring) {
+    out << "<LinearRing><coordinates>";
+    bool first = true;
+    for (const GeoCoordinate& c : ring) {
+      out << (first ? "" : " ") << kmlCoordinate(c);
+      first = false;
+    }
+    out << "</coordinates></LinearRing>";
+  };
+  const auto writeKind = [&out](const std::string& bandId, std::string_view kind) {
+    out << "        <ExtendedData><Data name=\"band\"><value>" << escapeXML(bandId)
+        << "</value></Data><Data name=\"kind\"><value>" << kind << "</value></Data></ExtendedData>\n";
+  };
   // One folder per band, weakest first, so Google Earth draws stronger bands on top
-  // and lets the user switch a band on and off as a whole.
+  // and lets the user switch a band on and off as a whole. The area shows where the
+  // band is met; the wedges of its farthest reach pass over dead zones, so they are
+  // there to switch on, not shown at first.
   for (const CoverageBand& band : result.bands) {
     out << "    <Folder>\n"
         << "      <name>" << escapeXML(band.label) << "</name>\n";
+    const auto area = std::find_if(areas.areas.begin(), areas.areas.end(),
+                                   [&](const BandArea& candidate) { return candidate.band.id == band.id; });
+    if (area != areas.areas.end()) {
+      out << "      <Folder>\n"
+          << "      <name>Area</name>\n"
+          << "      <Placemark>\n"
+          << "        <name>" << escapeXML("area-" + band.id) << "</name>\n"
+          << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n";
+      writeKind(band.id, "area");
+      out << "        <MultiGeometry>";
+      for (const BandAreaPolygon& polygon : area->polygons) {
+        out << "<Polygon><tessellate>1</tessellate><outerBoundaryIs>";
+        writeRing(polygon.exterior);
+        out << "</outerBoundaryIs>";
+        for (const auto& hole : polygon.holes) {
+          out << "<innerBoundaryIs>";
+          writeRing(hole);
+          out << "</innerBoundaryIs>";
+        }
+        out << "</Polygon>";
+      }
+      out << "</MultiGeometry>\n"
+          << "      </Placemark>\n"
+          << "      </Folder>\n";
+    }
+    out << "      <Folder>\n"
+        << "      <name>Farthest reach</name>\n"
+        << "      <visibility>0</visibility>\n";
     for (const CoverageSector& sector : sectors) {
       if (sector.bandId != band.id) {
         continue;
@@ -301,6 +399,7 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
       out << "      <Placemark>\n"
           << "        <name>" << escapeXML(sector.id) << "</name>\n"
           << "        <styleUrl>#" << escapeXML(kmlStyleId(band.id)) << "</styleUrl>\n";
+      writeKind(band.id, "reach");
       // Cut at the antimeridian as the GeoJSON is: one Polygon each side of it.
       const std::vector<std::vector<GeoCoordinate>> parts = AntimeridianCut::cutRing(counterClockwiseRing(sector));
       const bool cut = parts.size() > 1;
@@ -317,7 +416,8 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result) {
       }
       out << (cut ? "        </MultiGeometry>\n" : "") << "      </Placemark>\n";
     }
-    out << "    </Folder>\n";
+    out << "      </Folder>\n"
+        << "    </Folder>\n";
   }
   out << "    <Placemark>\n"
       << "      <name>" << escapeXML(siteLabel) << "</name>\n"

@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 
 #include "core/engine/CoverageBand.h"
 #include "core/engine/CoverageResult.h"
+#include "core/export/BandAreas.h"
 #include "core/support/RawValueEnum.h"
 
 namespace vantorel {
@@ -49,22 +51,38 @@ inline constexpr std::string_view siteLabel = "Repeater";
 // "minimumScore", "colorRGBA": {"r","g","b","a"}}], "bearingSamples":
 // [{"bearingDegrees", "bandBoundaries": {band id: metres}}]} and, under the
 // longleyRice model only, "longleyRice": the model's settings as a profile stores
-// them, and for a result with an antennaTilt, "antennaTilt": {"downtiltDegrees",
-// "verticalPatternUsed"}; pretty-printed, keys sorted. Every number is written so that it reads back
-// to the same double.
+// them, for a result with an antennaTilt, "antennaTilt": {"downtiltDegrees",
+// "verticalPatternUsed"}, and "terrainNotes" (CoverageResult::terrainNotes) when
+// there are any; pretty-printed, keys sorted. Every number is written so that it
+// reads back to the same double.
 // Non-finite numbers, which JSON cannot hold, would come out as null, so callers
 // refuse them before a run.
 void writeCoverageJSON(std::ostream& out, const CoverageResult& result);
 
-// A FeatureCollection: one Polygon per sector of SectorPolygonBuilder::buildSectors
-// (in its drawing order, weakest band first), then the site as a Point. Rings are
-// closed, [longitude, latitude], exterior counter-clockwise (RFC 7946). Sector
-// properties: bandId, label, strength and the simplestyle fill, fill-opacity and
-// stroke-width 0.
+// A FeatureCollection: first one MultiPolygon per band area of `areas` (weakest band
+// first; id "area-" + band id), where the band is met, with holes where it is not;
+// then one Polygon per sector of SectorPolygonBuilder::buildSectors (in its drawing
+// order, weakest band first), a band's farthest reach between two bearings; then the
+// site as a Point. Rings are closed, [longitude, latitude], exterior
+// counter-clockwise, holes clockwise (RFC 7946). Every area and sector has the
+// properties band (its id), kind ("area" or "reach"), label, strength and the
+// simplestyle fill and stroke-width 0; sectors keep bandId too. The areas are
+// filled with the band's opacity (fill-opacity), the sectors not at all
+// (fill-opacity 0), so a viewer that follows simplestyle shows where the bands are,
+// not how far out they once reach. The site's properties hold "terrainNotes" (an
+// array) when the result has any.
+void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const BandAreas& areas);
+// The same with buildBandAreas(result).
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result);
 
-// A KML 2.2 document: one Style per band (colour aabbggrr), one Placemark per sector
-// and one for the site. All text is XML-escaped.
+// A KML 2.2 document: one Style per band (colour aabbggrr), then one Folder per band, weakest first, holding a Folder "Area" with one
+// Placemark of the band's area (a MultiGeometry of Polygons with inner boundaries
+// for the holes) and a Folder "Farthest reach", hidden at first, with one Placemark
+// per sector; then one for the site. Each area and sector Placemark carries band
+// and kind ("area", "reach") as ExtendedData. The result's terrain notes, when there
+// are any, are the Document's description. All text is XML-escaped.
+void writeCoverageKML(std::ostream& out, const CoverageResult& result, const BandAreas& areas);
+// The same with buildBandAreas(result).
 void writeCoverageKML(std::ostream& out, const CoverageResult& result);
 
 // "bearingDegrees,bandId,reachMeters", then one row per bearing and band (bearing
@@ -76,6 +94,9 @@ void writeCoverageCSV(std::ostream& out, const CoverageResult& result);
 void writeCoverage(std::ostream& out, CoverageFormat format, const CoverageResult& result);
 
 // Helpers the writers share, exposed for reuse and tests.
+// The sentences one after another, a space between: how the files that hold one
+// text (KML, GeoTIFF metadata) carry CoverageResult::terrainNotes.
+std::string joinedNotes(std::span<const std::string> notes);
 // "#rrggbb" of the colour's red, green and blue, each component clamped to 0…1.
 std::string hexColorRGB(const ColorRGBA& color);
 // KML's "aabbggrr" (alpha first, then blue, green, red), lowercase hex.

@@ -199,7 +199,7 @@ void writeNetworkGeoJSON(std::ostream& out, std::span<const SiteRunInputs> sites
   bool first = true;
   for (std::size_t index = 0; index < sites.size(); ++index) {
     const std::string row = std::to_string(index + 1);
-    Json collection = Json::parse(rendered(writeCoverageGeoJSON, results[index]));
+    Json collection = Json::parse(rendered(static_cast<void (*)(std::ostream&, const CoverageResult&)>(writeCoverageGeoJSON), results[index]));
     for (Json& feature : collection["features"]) {
       Json& properties = feature["properties"];
       if (feature["geometry"]["type"] == "Point" && properties.value("name", "") == siteLabel) {
@@ -230,7 +230,7 @@ void writeNetworkKML(std::ostream& out, std::span<const SiteRunInputs> sites,
   std::ostringstream folders;
   std::set<std::string> styles;
   for (std::size_t index = 0; index < sites.size(); ++index) {
-    const XmlTree tree(CPLParseXMLString(rendered(writeCoverageKML, results[index]).c_str()));
+    const XmlTree tree(CPLParseXMLString(rendered(static_cast<void (*)(std::ostream&, const CoverageResult&)>(writeCoverageKML), results[index]).c_str()));
     CPLXMLNode* document = childElement(CPLGetXMLNode(tree.get(), "=kml"), "Document");
     if (document == nullptr) {
       throw std::logic_error("the coverage KML writer wrote no Document");

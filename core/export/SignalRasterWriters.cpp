@@ -10,7 +10,9 @@
 #include <gdal_priv.h>
 
 #include "core/engine/PropagationModelType.h"
+#include "core/export/CoverageWriters.h"
 #include "core/export/detail/GdalFiles.h"
+#include "core/raster/BandRaster.h"
 #include "core/raster/SignalColorRamp.h"
 #include "core/support/Precondition.h"
 
@@ -24,7 +26,7 @@ using namespace gdalfiles;
 // from the strongest down, each with its colour (opaque here; the map draws it
 // with the band's own opacity) and the score at which it starts.
 std::string legendHtml(const SignalRaster& raster, const SiteParameters& parameters,
-                       std::span<const CoverageBand> bands) {
+                       std::span<const CoverageBand> bands, std::span<const std::string> terrainNotes) {
   const std::string unit(rawValue(raster.unit));
   std::string html = "<p><b>" + escapeHtml(signalBandDescription(raster.unit)) + "</b></p>";
   html += "<p>" + escapeHtml(displayName(parameters.propagationModel)) + ", " +
@@ -45,9 +47,37 @@ std::string legendHtml(const SignalRaster& raster, const SiteParameters& paramet
     html += "<tr><td></td><td>below " + escapeHtml(exactNumber(ramp.stops().front().score) + " " + unit) +
             "</td><td>not shown</td></tr>";
   }
-  html += "</table><p>The colours blend continuously from one threshold to the next.</p>";
+  html += "</table><p>Each cell shows the band its level meets; the lines in the folder \"Farthest reach\" "
+          "mark how far out each band is met on some bearing, past the dead zones between.</p>";
+  if (!terrainNotes.empty()) {
+    html += "<p><b>Terrain:</b> " + escapeHtml(joinedNotes(terrainNotes)) + "</p>";
+  }
   return html;
 }
+
+// The outlines as KML: one line style per band (its colour, opaque) and one
+// Placemark per band, a MultiGeometry of closed LineStrings.
+std::string reachOutlinesKml(std::span<const SectorPolygonBuilder::ReachOutline> reach) {
+  std::string kml = "<Folder><name>Farthest reach</name>\n";
+  for (const SectorPolygonBuilder::ReachOutline& outline : reach) {
+    ColorRGBA opaque = outline.colorRGBA;
+    opaque.a = 1.0;
+    kml += "<Placemark><name>" + escapeXML(outline.bandId) + "</name><Style><LineStyle><color>" + kmlColor(opaque) +
+           "</color><width>2</width></LineStyle></Style><MultiGeometry>";
+    for (const std::vector<GeoCoordinate>& ring : outline.rings) {
+      kml += "<LineString><tessellate>1</tessellate><coordinates>";
+      for (std::size_t i = 0; i <= ring.size(); ++i) {
+        const GeoCoordinate& c = ring[i % ring.size()];  // closed: back to the first point
+        kml += (i == 0 ? "" : " ") + exactNumber(c.longitude) + "," + exactNumber(c.latitude) + ",0";
+      }
+      kml += "</coordinates></LineString>";
+    }
+    kml += "</MultiGeometry></Placemark>\n";
+  }
+  kml += "</Folder>\n";
+  return kml;
+}
+
 
 }  // namespace
 
@@ -62,7 +92,8 @@ namespace {
 // whole map or of a window of one.
 void writeOneBandGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& cells, double westLongitude,
                          double northLatitude, std::int64_t columns, std::int64_t rows, const float* values,
-                         SignalUnit unit, std::span<const std::pair<const char*, std::string>> metadata) {
+                         SignalUnit unit, std::span<const std::pair<const char*, std::string>> metadata,
+                         std::span<const std::string> terrainNotes) {
   static constexpr std::string_view format = "GeoTIFF";
   registerDrivers();
   const GdalErrorCapture errors;
@@ -82,6 +113,9 @@ void writeOneBandGeoTIFF(const std::filesystem::path& path, const SignalRasterLa
     georeference(*dataset, westLongitude, northLatitude, cells, format, errors);
     for (const auto& [name, value] : metadata) {
       dataset->SetMetadataItem(name, value.c_str());
+    }
+    if (!terrainNotes.empty()) {
+      dataset->SetMetadataItem(SignalRasterMetadata::terrainNotes, joinedNotes(terrainNotes).c_str());
     }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 
@@ -105,7 +139,7 @@ void writeOneBandGeoTIFF(const std::filesystem::path& path, const SignalRasterLa
 }  // namespace
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters) {
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
   const SignalRasterLayout& layout = raster.layout;
   namespace key = SignalRasterMetadata;
   const std::array<std::pair<const char*, std::string>, 9> metadata{{
@@ -120,7 +154,7 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
       {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
   }};
   writeOneBandGeoTIFF(path, layout, layout.westLongitude(), layout.northLatitude(), layout.columnCount,
-                      layout.rowCount, raster.values.data(), raster.unit, metadata);
+                      layout.rowCount, raster.values.data(), raster.unit, metadata, terrainNotes);
 }
 
 void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
@@ -148,7 +182,7 @@ void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRaste
   const double north =
       layout.site.latitude + (static_cast<double>(layout.siteRow - window.firstRow) + 0.5) * layout.cellHeightDegrees;
   writeOneBandGeoTIFF(path, layout, west, north, window.columnCount, window.rowCount, raster.values.data(), unit,
-                      metadata);
+                      metadata, {});
 }
 
 std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
@@ -182,15 +216,19 @@ std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, st
 }
 
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,
-                    std::span<const CoverageBand> bands) {
-  const SignalColorRamp ramp(bands);
+                    std::span<const CoverageBand> bands, std::span<const SectorPolygonBuilder::ReachOutline> reach,
+                    std::span<const std::string> terrainNotes) {
+  const std::vector<CoverageBand> bandsAscending = bandsByStrength(bands);
+  std::vector<Rgba8> bandColours{Rgba8{}};
+  for (const CoverageBand& band : bandsAscending) bandColours.push_back(toRgba8(band.colorRGBA));
   gdalfiles::writeColoredKMZ(
       path, raster.layout,
       [&](std::int64_t column, std::int64_t row) {
         const float value = raster.value(column, row);
-        return value == SignalRaster::noDataValue ? Rgba8{} : toRgba8(ramp.colorAt(value));
+        return value == SignalRaster::noDataValue ? Rgba8{} : bandColours[bandIndexOf(value, bandsAscending)];
       },
-      "Signal map: " + signalBandDescription(raster.unit), legendHtml(raster, parameters, bands));
+      "Signal map: " + signalBandDescription(raster.unit), legendHtml(raster, parameters, bands, terrainNotes),
+      reach.empty() ? std::string() : reachOutlinesKml(reach));
 }
 
 }  // namespace vantorel

@@ -18,6 +18,7 @@
 #include "core/engine/SiteParameters.h"
 #include "core/network/NetworkMap.h"
 #include "core/raster/SignalRaster.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel {
 
@@ -48,6 +49,9 @@ inline constexpr const char* radiusMeters = "RADIUS_M";
 inline constexpr const char* bearings = "BEARINGS";
 inline constexpr const char* samples = "SAMPLES";
 inline constexpr const char* cellSizeMeters = "CELL_SIZE_M";
+// What the terrain under the run lacked (CoverageResult::terrainNotes, joined by
+// spaces); only when there is something.
+inline constexpr const char* terrainNotes = "TERRAIN_NOTES";
 }  // namespace SignalRasterMetadata
 
 // "<quantityName> (<unit>)", for example "Received level (dBm)".
@@ -59,7 +63,7 @@ std::string signalBandDescription(SignalUnit unit);
 // shortest exact form; the model and frequency from `parameters`, the rest from the
 // raster). Throws SignalRasterWriteError or std::filesystem::filesystem_error.
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters);
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
 
 // One site's values on a network's cells (`layout`) as a GeoTIFF of their own,
 // written as writeSignalGeoTIFF writes a map: the raster's window georeferenced
@@ -78,13 +82,18 @@ void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRaste
 std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
                                            std::int64_t rowCount);
 
-// A KMZ super-overlay (GDAL's KMLSUPEROVERLAY): the raster coloured by
-// SignalColorRamp of `bands`, NoData and scores below the weakest band transparent,
-// as a pyramid of RGBA PNG tiles, each a GroundOverlay with its LatLonBox. The
-// driver takes no screen overlay, so the legend (the ramp's stops with their band
-// labels and the unit) is the document's description, which Google Earth shows as
-// HTML. Throws SignalRasterWriteError or std::filesystem::filesystem_error.
+// A KMZ super-overlay (GDAL's KMLSUPEROVERLAY): each cell of the raster in the
+// colour of the band it lies in (BandRaster: the strongest band its score meets, at
+// the band's own opacity), NoData and scores below the weakest band transparent, as
+// a pyramid of RGBA PNG tiles, each a GroundOverlay with its LatLonBox; over it, in a
+// Folder "Farthest reach", each band's `reach` outlines as lines in its colour. The
+// driver takes no screen overlay, so the legend (the bands with their thresholds and
+// the unit, and `terrainNotes` when there are any) is the document's description,
+// which Google Earth shows as HTML.
+// Throws SignalRasterWriteError or std::filesystem::filesystem_error.
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,
-                    std::span<const CoverageBand> bands);
+                    std::span<const CoverageBand> bands,
+                    std::span<const SectorPolygonBuilder::ReachOutline> reach = {},
+                    std::span<const std::string> terrainNotes = {});
 
 }  // namespace vantorel

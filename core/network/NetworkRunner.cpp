@@ -108,7 +108,6 @@ SiteProducts NetworkRunner::runSite(const SiteRunInputs& site, const ModelSettin
   // The grid is the bulk of a run's memory; the raster holds what the map needs.
   outcome.result.signalGrid.reset();
   products.result = std::move(outcome.result);
-  products.missingTileKeys = std::move(outcome.missingTileKeys);
   return products;
 }
 

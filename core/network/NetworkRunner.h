@@ -27,8 +27,6 @@ namespace vantorel {
 struct SiteProducts {
   CoverageResult result;
   std::optional<SiteRaster> raster;
-  // Sorted keys of the site's cells that have no tile (CoverageRunOutcome).
-  std::vector<std::string> missingTileKeys;
 };
 
 // What a finished network run hands back.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/run/TerrainNotes.h"
+
 namespace vantorel {
 
 CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const ModelSettings& modelSettings,
@@ -38,6 +40,7 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
     const auto earlier = static_cast<std::ptrdiff_t>(std::min(unusableBefore, unusable.size()));
     outcome.unusableCacheFiles.assign(unusable.begin() + earlier, unusable.end());
   }
+  outcome.result.terrainNotes = TerrainNotes::ofRun(outcome.missingTileKeys, outcome.dataGaps);
   return outcome;
 }
 

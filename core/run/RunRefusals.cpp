@@ -23,25 +23,20 @@ static_assert(withinTheFanBounds(AnalysisDetail::standard) && withinTheFanBounds
 
 namespace {
 
-// 1000, -100, 0.5: the bound without trailing zeros, in the "C" notation whatever
-// the locale.
-std::string number(double value) {
-  std::string text = NumberText::fixed(value, 6);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text;
+NumberRange fromTo(double lowest, double highest, std::string_view unit) {
+  return NumberRange{NumberRange::Kind::fromTo, lowest, highest, std::string(unit)};
 }
 
-std::string moreThanZeroAndAtMost(double highest, std::string_view unit) {
-  return "must be more than 0 and at most " + number(highest) + " " + std::string(unit);
-}
-
-std::string fromTo(double lowest, double highest, std::string_view unit) {
-  return "must be from " + number(lowest) + " to " + number(highest) + (unit.empty() ? "" : " ") + std::string(unit);
+NumberRange aboveZeroAndAtMost(double highest, std::string_view unit) {
+  return NumberRange{NumberRange::Kind::aboveAndAtMost, 0.0, highest, std::string(unit)};
 }
 
 RunRefusal refusal(RunInput input, std::string_view message, std::string rule) {
   return RunRefusal{input, std::string(message), std::move(rule)};
+}
+
+RunRefusal refusal(RunInput input, std::string_view message, const NumberRange& range) {
+  return RunRefusal{input, std::string(message), "must be " + describe(range), range};
 }
 
 bool within(double value, double lowest, double highest) { return value >= lowest && value <= highest; }
@@ -61,6 +56,46 @@ RunInput runInput(LongleyRiceInput input) {
   }
 }
 
+// The unit each of the model's inputs is checked in.
+std::string_view unitOf(LongleyRiceInput input) {
+  switch (input) {
+    case LongleyRiceInput::frequency:
+      return "MHz";
+    case LongleyRiceInput::transmitterHeight:
+    case LongleyRiceInput::receiverHeight:
+      return "m";
+    case LongleyRiceInput::surfaceRefractivity:
+      return "N-units";
+    case LongleyRiceInput::groundConductivity:
+      return "S/m";
+    case LongleyRiceInput::timePercent:
+    case LongleyRiceInput::locationPercent:
+    case LongleyRiceInput::situationPercent:
+    case LongleyRiceInput::reliabilityPercent:
+    case LongleyRiceInput::confidencePercent:
+      return "%";
+    case LongleyRiceInput::groundPermittivity:
+    case LongleyRiceInput::variabilityMode:
+      break;
+  }
+  return "";
+}
+
+std::optional<NumberRange> rangeOf(const LongleyRiceError& error) {
+  const std::string unit(unitOf(error.input()));
+  switch (error.bounds()) {
+    case LongleyRiceError::Bounds::inclusive:
+      return NumberRange{NumberRange::Kind::fromTo, error.minimum(), error.maximum(), unit};
+    case LongleyRiceError::Bounds::exclusive:
+      return NumberRange{NumberRange::Kind::between, error.minimum(), error.maximum(), unit};
+    case LongleyRiceError::Bounds::above:
+      return NumberRange{NumberRange::Kind::above, error.minimum(), error.maximum(), unit};
+    case LongleyRiceError::Bounds::none:
+      break;
+  }
+  return std::nullopt;
+}
+
 // The model's own limits, in its own words; the model is the one home of its ranges.
 std::optional<RunRefusal> longleyRiceRefusal(const SiteParameters& parameters, const LongleyRiceSettings& settings) {
   const auto refused = LongleyRice::firstRefusal(settings, parameters.frequencyMHz,
@@ -69,8 +104,15 @@ std::optional<RunRefusal> longleyRiceRefusal(const SiteParameters& parameters, c
   if (!refused) {
     return std::nullopt;
   }
-  // The model's text names the input and its range already.
-  return RunRefusal{runInput(refused->input()), refused->what(), {}};
+  // The model's text names the input and its range already; the range and the
+  // input go along for a front end that names its own option.
+  RunRefusal refusal{runInput(refused->input()), refused->what(), {}};
+  refusal.longleyRiceInput = refused->input();
+  if (const auto range = rangeOf(*refused)) {
+    refusal.range = range;
+    refusal.rule = "must be " + describe(*range) + " for the Longley-Rice model";
+  }
+  return refusal;
 }
 
 }  // namespace
@@ -81,10 +123,10 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
     return refusal(RunInput::location, invalidLocationMessage,
                    "must be a latitude from -90 to 90 and a longitude from -180 to 180");
   }
-  const std::string powerRule = moreThanZeroAndAtMost(maximumTransmitPowerWatts, "W");
-  const std::string antennaHeightRule = fromTo(0.0, maximumAntennaHeightMeters, "m");
-  const std::string frequencyRule = fromTo(minimumFrequencyMHz, maximumFrequencyMHz, "MHz");
-  const std::string rangeRule = moreThanZeroAndAtMost(maximumAnalysisRangeKm, "km");
+  const NumberRange powerRule = aboveZeroAndAtMost(maximumTransmitPowerWatts, "W");
+  const NumberRange antennaHeightRule = fromTo(0.0, maximumAntennaHeightMeters, "m");
+  const NumberRange frequencyRule = fromTo(minimumFrequencyMHz, maximumFrequencyMHz, "MHz");
+  const NumberRange rangeRule = aboveZeroAndAtMost(maximumAnalysisRangeKm, "km");
   // The window's own message for what is not positive, kept as it always was; the
   // upper bounds (and the lowest frequency) have a message of their own.
   if (!(parameters.transmitPowerWatts > 0.0)) {
@@ -111,7 +153,7 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (!(parameters.antennaHeightAboveGroundMeters <= maximumAntennaHeightMeters)) {
     return refusal(RunInput::antennaHeight, outOfRangeHeightsMessage, antennaHeightRule);
   }
-  const std::string gainRule = fromTo(minimumAntennaGainDbi, maximumAntennaGainDbi, "dBi");
+  const NumberRange gainRule = fromTo(minimumAntennaGainDbi, maximumAntennaGainDbi, "dBi");
   if (!std::isfinite(parameters.antennaGainDbi)) {
     return refusal(RunInput::antennaGain, nonFiniteNumbersMessage, "must be a finite number");
   }
@@ -133,10 +175,11 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
     return refusal(RunInput::receiverAntennaGain, outOfRangeGainsMessage, gainRule);
   }
   if (patternAzimuthDegrees && !isValidAzimuth(*patternAzimuthDegrees)) {
-    return refusal(RunInput::antennaAzimuth, invalidAzimuthMessage, "must be at least 0 and less than 360 degrees");
+    return refusal(RunInput::antennaAzimuth, invalidAzimuthMessage,
+                   NumberRange{NumberRange::Kind::atLeastBelow, 0.0, 360.0, "degrees"});
   }
   if (patternDowntiltDegrees && !isValidDowntilt(*patternDowntiltDegrees)) {
-    return refusal(RunInput::antennaDowntilt, invalidDowntiltMessage, "must be from -30 to 30 degrees");
+    return refusal(RunInput::antennaDowntilt, invalidDowntiltMessage, fromTo(-30.0, 30.0, "degrees"));
   }
   if (parameters.propagationModel == PropagationModelType::longleyRice) {
     if (auto refused = longleyRiceRefusal(parameters, modelSettings.longleyRice)) {

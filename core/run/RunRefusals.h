@@ -7,6 +7,8 @@
 
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/itm/LongleyRiceError.h"
+#include "core/units/NumberRange.h"
 
 namespace vantorel {
 
@@ -41,6 +43,13 @@ struct RunRefusal {
   RunInput input;
   std::string message;
   std::string rule;
+  // The bound as numbers, in the unit the check is made in, when it is a range (the
+  // rule is then "must be " + describe(*range)), so that a front end can state it in
+  // the unit the value was typed in.
+  std::optional<NumberRange> range = {};
+  // For a refusal of the Longley-Rice model: which of its inputs; its rule then ends
+  // in " for the Longley-Rice model".
+  std::optional<LongleyRiceInput> longleyRiceInput = {};
 
   friend bool operator==(const RunRefusal&, const RunRefusal&) = default;
 };
@@ -103,7 +112,8 @@ inline constexpr std::string_view outOfRangeFanMessage =
 // under the longleyRice model, what that model cannot take (LongleyRice::firstRefusal,
 // with its message naming the range: a frequency from 20 to 20000 MHz, antenna and
 // receiver heights from 0.5 to 3000 m, then `modelSettings.longleyRice`; such a
-// refusal has no rule of its own). NaN fails every check. None when the run may go.
+// refusal's rule is the model's range and " for the Longley-Rice model", when the
+// model states one). NaN fails every check. None when the run may go.
 std::optional<RunRefusal> check(const SiteParameters& parameters,
                                 std::optional<double> patternAzimuthDegrees = std::nullopt,
                                 const ModelSettings& modelSettings = {},

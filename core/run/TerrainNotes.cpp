@@ -48,6 +48,25 @@ std::optional<std::string> dataGaps(const DataGapCounts& counts) {
   return percentOf(allGaps, whole) + " of the terrain samples fell in data gaps and were read as 0 m: " + perTile + ".";
 }
 
+std::optional<std::string> missingTiles(const std::vector<std::string>& missingTileKeys) {
+  if (missingTileKeys.empty()) {
+    return std::nullopt;
+  }
+  return "No elevation data exists for " + TileKeyList::joined(missingTileKeys) +
+         (missingTileKeys.size() == 1 ? "; that area was" : "; those areas were") + " read as sea level (0 m).";
+}
+
+std::vector<std::string> ofRun(const std::vector<std::string>& missingTileKeys, const DataGapCounts& dataGaps) {
+  std::vector<std::string> notes;
+  if (auto note = missingTiles(missingTileKeys)) {
+    notes.push_back(std::move(*note));
+  }
+  if (auto note = TerrainNotes::dataGaps(dataGaps)) {
+    notes.push_back(std::move(*note));
+  }
+  return notes;
+}
+
 std::string unusableCacheFile(const UnusableCacheFile& file) {
   std::string note = "the cache file " + file.path.string() + " was no usable tile (" + file.problem + ")";
   if (file.movedTo) {

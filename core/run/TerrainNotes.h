@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/elevation/DataGapCounts.h"
 #include "core/elevation/UnusableCacheFile.h"
@@ -19,5 +20,13 @@ std::optional<std::string> dataGaps(const DataGapCounts& counts);
 // "the cache file /…/N34W118.hgt was no usable tile (it is empty); it was moved to
 // N34W118.hgt.bad-… and the tile downloaded again."
 std::string unusableCacheFile(const UnusableCacheFile& file);
+
+// "No elevation data exists for N36W118; that area was read as sea level (0 m).",
+// "… for N36W118 and N36W119; those areas …" (TileKeyList::joined); none for none.
+std::optional<std::string> missingTiles(const std::vector<std::string>& missingTileKeys);
+
+// What a run's result lacked: missingTiles() then dataGaps(), those that apply. The
+// files of the result carry them (CoverageResult::terrainNotes).
+std::vector<std::string> ofRun(const std::vector<std::string>& missingTileKeys, const DataGapCounts& dataGaps);
 
 }  // namespace vantorel::TerrainNotes

@@ -192,6 +192,38 @@ void paintSignal(QPainter& painter, const QPointF& topLeft, const SignalLegend& 
   painter.restore();
 }
 
+namespace {
+QRectF noteRect(const QFontMetricsF& metrics, const QString& note, double textWidth) {
+  return metrics.boundingRect(QRectF(0.0, 0.0, textWidth, 1e6), Qt::TextWordWrap, note);
+}
+}  // namespace
+
+QSizeF notesSize(const std::vector<QString>& notes, const QFont& font, double width) {
+  const QFontMetricsF metrics(font);
+  double height = 0.0;
+  for (const QString& note : notes) {
+    height += (height > 0.0 ? rowSpacing : 0.0) + noteRect(metrics, note, width - 2.0 * margin).height();
+  }
+  return {std::ceil(width), std::ceil(height + 2.0 * margin)};
+}
+
+void paintNotes(QPainter& painter, const QPointF& topLeft, const std::vector<QString>& notes, const QFont& font,
+                double width) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  paintBackground(painter, QRectF(topLeft, notesSize(notes, font, width)));
+  const QFontMetricsF metrics(font);
+  painter.setPen(textColor);
+  painter.setFont(font);
+  double y = topLeft.y() + margin;
+  for (const QString& note : notes) {
+    const double height = noteRect(metrics, note, width - 2.0 * margin).height();
+    painter.drawText(QRectF(topLeft.x() + margin, y, width - 2.0 * margin, height), Qt::TextWordWrap, note);
+    y += height + rowSpacing;
+  }
+  painter.restore();
+}
+
 QSizeF collapsedSize(const QFont& font) {
   const QFontMetricsF titleMetrics(boldOf(font));
   const double width =

@@ -66,6 +66,12 @@ inline constexpr double rampTickLength = 4.0;
 SignalLegend signalLegend(const std::vector<CoverageBand>& bands, SignalUnit unit);
 QSizeF signalSize(const SignalLegend& legend, const QFont& font);
 void paintSignal(QPainter& painter, const QPointF& topLeft, const SignalLegend& legend, const QFont& font);
+// A box of notes that go with a legend in a picture (what the terrain lacked, what
+// the lines mean), one paragraph each, wrapped to `width` (the box's outer width).
+QSizeF notesSize(const std::vector<QString>& notes, const QFont& font, double width);
+void paintNotes(QPainter& painter, const QPointF& topLeft, const std::vector<QString>& notes, const QFont& font,
+                double width);
+
 // The legend folded away where it would hide the coverage: the same box with the
 // title alone, followed by a small right-pointing triangle that says it opens.
 QSizeF collapsedSize(const QFont& font);

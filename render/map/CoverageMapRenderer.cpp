@@ -432,12 +432,30 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
                 QPointF(viewport.width() - overlayPadding, viewport.height() - frame.attributionRect.height() - 4.0));
   if (layers.drawLegend && model.coverageResult()) {
     const QFont font = ColorLegend::captionFont();
+    QRectF legendBox;
     if (showsSignal) {
       const SignalLegend legend = signalLegendOf(*model.coverageResult());
-      ColorLegend::paintSignal(painter, legendTopLeft(viewport, ColorLegend::signalSize(legend, font)), legend, font);
+      legendBox = QRectF(legendTopLeft(viewport, ColorLegend::signalSize(legend, font)),
+                         ColorLegend::signalSize(legend, font));
+      ColorLegend::paintSignal(painter, legendBox.topLeft(), legend, font);
     } else {
       const auto rows = ColorLegend::rows(model.coverageResult()->bands);
-      ColorLegend::paint(painter, legendTopLeft(viewport, ColorLegend::size(rows, font)), rows, font);
+      legendBox = QRectF(legendTopLeft(viewport, ColorLegend::size(rows, font)), ColorLegend::size(rows, font));
+      ColorLegend::paint(painter, legendBox.topLeft(), rows, font);
+    }
+    // Above the legend: what the lines mean, and what the terrain lacked.
+    std::vector<QString> notes;
+    if (!showsSignal && drawsReachAsOutline(model)) {
+      notes.push_back(QStringLiteral("Lines: how far out each band is met on any bearing."));
+    }
+    for (const std::string& note : model.coverageResult()->terrainNotes) {
+      notes.push_back(QString::fromStdString(note));
+    }
+    if (!notes.empty()) {
+      const double width = std::max(legendBox.width(), 280.0);
+      const QSizeF size = ColorLegend::notesSize(notes, font, width);
+      ColorLegend::paintNotes(painter, QPointF(legendBox.left(), legendBox.top() - 6.0 - size.height()), notes, font,
+                              width);
     }
   }
   painter.restore();

@@ -20,10 +20,11 @@ namespace vantorel {
 //
 // Thread safety: a value; make() is pure and runs off the UI thread.
 struct SignalMapImage {
-  // Premultiplied ARGB, one column per raster column, west to east; rows evenly
-  // spaced in Web-Mercator y, north to south, each showing the raster row under its
-  // centre. Transparent where the raster has no value and where the score is weaker
-  // than the weakest band.
+  // Premultiplied ARGB, a whole number of columns per raster column (one, or up to 8
+  // for a raster under 512 cells across, whose pixels beyond the radius are then left
+  // clear), west to east; rows evenly spaced in Web-Mercator y, north to south, each
+  // showing the raster row under its centre. Transparent where the raster has no
+  // value and where the score is weaker than the weakest band.
   QImage image;
   // The same cells, each in the colour (and opacity) of the strongest band its score
   // meets; transparent where it meets none.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QStringList>
 
 #include "core/geodesy/GeoMath.h"
 #include "render/legend/ColorLegend.h"
@@ -42,11 +45,19 @@ double niceStep(double range, double targetCount) {
   return factor * magnitude;
 }
 
+// A number in the user's number format (QLocale(): a decimal comma under German
+// settings), without group separators, as the panel's fields show numbers.
+QString fixed(double value, int decimals) {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', decimals);
+}
+
 QString numberText(double value, double step) {
   // As many decimals as the step needs, and no "-0".
   const int decimals = step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
   const double rounded = std::fabs(value) < step * 1e-6 ? 0.0 : value;
-  return QString::number(rounded, 'f', decimals);
+  return fixed(rounded, decimals);
 }
 
 QColor swatchColor(const ColorRGBA& color) {
@@ -206,9 +217,9 @@ namespace PathProfileRenderer {
 
 QString scoreText(const PathProfile& profile) {
   if (profile.siteParameters.propagationModel == PropagationModelType::simpleLineOfSight) {
-    return QString::asprintf("Fresnel clearance %.1f %%", profile.score);
+    return QStringLiteral("Fresnel clearance %1 %").arg(fixed(profile.score, 1));
   }
-  return QString::asprintf("Received level %.1f dBm", profile.score);
+  return QStringLiteral("Received level %1 dBm").arg(fixed(profile.score, 1));
 }
 
 QString bandText(const PathProfile& profile) {
@@ -217,7 +228,9 @@ QString bandText(const PathProfile& profile) {
 
 QString pathText(const PathProfile& profile, UnitSystem units) {
   const double shown = distanceFromKilometers(units, profile.distanceMeters / 1000.0);
-  QString text = QString::asprintf("%.2f %s at %.1f°", shown, distanceUnitLabel(units).data(), profile.bearingDegrees);
+  QString text = QStringLiteral("%1 %2 at %3°")
+                     .arg(fixed(shown, 2), QString::fromUtf8(distanceUnitLabel(units).data()),
+                          fixed(profile.bearingDegrees, 1));
   if (profile.beyondAnalysisRange) {
     text += QStringLiteral(" — beyond the analysis range");
   }
@@ -229,8 +242,10 @@ QString verticalPatternText(const PathProfile& profile) {
     return {};
   }
   const double depression = profile.verticalPattern->depressionDegrees;
-  QString text = QString::asprintf("%.1f° %s the antenna: vertical pattern %.1f dB down", std::fabs(depression),
-                                   depression < 0.0 ? "above" : "below", profile.verticalPattern->lossDb);
+  QString text = QStringLiteral("%1° %2 the antenna: vertical pattern %3 dB down")
+                     .arg(fixed(std::fabs(depression), 1),
+                          depression < 0.0 ? QStringLiteral("above") : QStringLiteral("below"),
+                          fixed(profile.verticalPattern->lossDb, 1));
   if (profile.siteParameters.propagationModel == PropagationModelType::simpleLineOfSight) {
     text += QStringLiteral(" (not in a clearance)");
   }
@@ -242,7 +257,7 @@ QString longleyRiceModeText(const PathProfile& profile) {
     return {};
   }
   return QString::fromUtf8(displayName(profile.longleyRice->propagationMode).data()) +
-         QString::asprintf(", reference attenuation %.1f dB", profile.longleyRice->referenceAttenuationDb);
+         QStringLiteral(", reference attenuation %1 dB").arg(fixed(profile.longleyRice->referenceAttenuationDb, 1));
 }
 
 QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units) {
@@ -250,16 +265,75 @@ QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units) {
     return {};
   }
   const auto horizon = [units](const LongleyRiceHorizon& h) {
-    return QString::asprintf("%.2f %s", distanceFromKilometers(units, h.distanceMeters / 1000.0),
-                             distanceUnitLabel(units).data());
+    return fixed(distanceFromKilometers(units, h.distanceMeters / 1000.0), 2) + QStringLiteral(" ") +
+           QString::fromUtf8(distanceUnitLabel(units).data());
   };
   const auto angle = [](const LongleyRiceHorizon& h) {
-    return QString::asprintf("%.2f°", GeoMath::radiansToDegrees(h.elevationAngleRadians));
+    return fixed(GeoMath::radiansToDegrees(h.elevationAngleRadians), 2) + QStringLiteral("°");
   };
   const LongleyRiceResult& prediction = *profile.longleyRice;
   return QStringLiteral("Horizons ") + horizon(prediction.transmitterHorizon) + QStringLiteral(" from the site (") +
          angle(prediction.transmitterHorizon) + QStringLiteral("), ") + horizon(prediction.receiverHorizon) +
          QStringLiteral(" from the receiver (") + angle(prediction.receiverHorizon) + QStringLiteral(")");
+}
+
+QString resultText(const PathProfile& profile, UnitSystem units) {
+  QStringList lines{scoreText(profile) + QStringLiteral(" \u2014 ") + bandText(profile), pathText(profile, units)};
+  if (profile.verticalPattern) {
+    lines << verticalPatternText(profile);
+  }
+  if (profile.longleyRice) {
+    lines << longleyRiceModeText(profile) << longleyRiceHorizonsText(profile, units);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+std::vector<KeyEntry> key(const PathProfile& profile) {
+  std::vector<KeyEntry> entries{
+      {QStringLiteral("Ground, with the earth's bulge"), groundColor, KeyEntry::Shape::area},
+      {QStringLiteral("Antenna to antenna"), lineColor, KeyEntry::Shape::line},
+      {QStringLiteral("First Fresnel zone"), fresnelEdgeColor, KeyEntry::Shape::dashedArea},
+  };
+  if (!profile.diffractionEdges.empty()) {
+    entries.push_back({QStringLiteral("Diffraction edge"), edgeColor, KeyEntry::Shape::triangle});
+  }
+  if (profile.limitingPointIndex) {
+    entries.push_back({QStringLiteral("Least clearance"), limitingPointColor, KeyEntry::Shape::circle});
+  }
+  if (profile.longleyRice) {
+    entries.push_back({QStringLiteral("Radio horizon"), horizonColor, KeyEntry::Shape::square});
+  }
+  return entries;
+}
+
+std::optional<std::size_t> pointAt(const PathProfileChartLayout& layout, const PathProfile& profile, double x) {
+  if (profile.points.empty() || x < layout.plot.left() || x > layout.plot.right()) {
+    return std::nullopt;
+  }
+  const double distance = (x - layout.plot.left()) / layout.plot.width() * layout.maximumDistanceMeters;
+  const auto after = std::lower_bound(
+      profile.points.begin(), profile.points.end(), distance,
+      [](const PathProfilePoint& point, double meters) { return point.distanceMeters < meters; });
+  if (after == profile.points.end()) {
+    return profile.points.size() - 1;
+  }
+  if (after == profile.points.begin()) {
+    return 0;
+  }
+  const auto before = std::prev(after);
+  const auto nearer = distance - before->distanceMeters <= after->distanceMeters - distance ? before : after;
+  return static_cast<std::size_t>(nearer - profile.points.begin());
+}
+
+QString readoutText(const PathProfile& profile, std::size_t pointIndex, UnitSystem units) {
+  const PathProfilePoint& p = profile.points.at(pointIndex);
+  const QString height = QString::fromUtf8(heightUnitLabel(units).data());
+  const auto shownHeight = [&](double meters) { return fixed(heightFromMeters(units, meters), 0) + " " + height; };
+  const double clearance = p.lineHeightMeters - (p.groundElevationMeters + p.earthBulgeMeters);
+  return QStringLiteral("At %1 %2: ground %3, line %4, clearance %5, Fresnel zone %6")
+      .arg(fixed(distanceFromKilometers(units, p.distanceMeters / 1000.0), 2),
+           QString::fromUtf8(distanceUnitLabel(units).data()), shownHeight(p.groundElevationMeters),
+           shownHeight(p.lineHeightMeters), shownHeight(clearance), shownHeight(p.firstFresnelRadiusMeters));
 }
 
 void paint(QPainter& painter, const QRectF& area, const PathProfile& profile, UnitSystem units) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -35,8 +39,9 @@ struct PathProfileChartLayout {
 // antennas, the diffraction edges (or, under line of sight, the point of least
 // clearance; under Longley-Rice, the two horizons) and a caption with the score and
 // its band, with a vertical pattern the point's angle and loss in it, and under
-// Longley-Rice the propagation mode, the reference attenuation and the horizons. Distances and heights are
-// labelled in `units`. Paints into any QPainter (a widget, a QImage).
+// Longley-Rice the propagation mode, the reference attenuation and the horizons.
+// Distances and heights are labelled in `units`, numbers in the user's number format
+// (QLocale()). Paints into any QPainter (a widget, a QImage).
 namespace PathProfileRenderer {
 
 inline const QColor backgroundColor{255, 255, 255};
@@ -64,6 +69,30 @@ QString longleyRiceModeText(const PathProfile& profile);
 // Under Longley-Rice: "Horizons 3.20 mi from the site (0.25°), 1.10 mi from the
 // receiver (-0.02°)", the angles above each antenna's horizontal; empty otherwise.
 QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units);
+
+// The whole result in words, a line each: the score and its band, the path, with a
+// vertical pattern the point's angle and loss in it, and under Longley-Rice its mode
+// and horizons (what the caption paints, for a screen reader
+// and for copying).
+QString resultText(const PathProfile& profile, UnitSystem units);
+
+// One entry of the chart's key: what a colour and shape stand for.
+struct KeyEntry {
+  enum class Shape { area, dashedArea, line, triangle, circle, square };
+  QString text;
+  QColor color;
+  Shape shape;
+};
+// The key of what `profile`'s chart shows: the ground, the line, the Fresnel zone,
+// and the model's own marks (diffraction edges, the least clearance, the horizons).
+std::vector<KeyEntry> key(const PathProfile& profile);
+
+// The point of the path under the horizontal pixel `x` of a chart laid out as
+// `layout` (the nearest sample), or none off the plot.
+std::optional<std::size_t> pointAt(const PathProfileChartLayout& layout, const PathProfile& profile, double x);
+// That point in words: "At 3.20 mi: ground 1283 ft, line 1351 ft, clearance 61 ft,
+// Fresnel zone 40 ft" (the clearance over the ground raised by the earth's bulge).
+QString readoutText(const PathProfile& profile, std::size_t pointIndex, UnitSystem units);
 
 void paint(QPainter& painter, const QRectF& area, const PathProfile& profile, UnitSystem units);
 

@@ -39,6 +39,7 @@
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
 #include "tests/ui/state/StateTestSupport.h"
+#include "ui/state/CoverageExportDocument.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/ProfileSummaryFormatter.h"
 #include "ui/widgets/ColorLegendView.h"
@@ -150,6 +151,23 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->splitter()->widget(1), window->map());
     QTRY_COMPARE(window->splitter()->sizes().first(), 360);
     QCOMPARE(window->panel()->viewModel(), window->viewModel());
+  }
+
+  // Export offers the format of the layer the map shows.
+  void theExportFollowsTheMapsLayer() {
+    testing::WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.viewModel().run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(f.viewModel().run().coverageResult().has_value(), 60000);
+    QAbstractButton* signal = f.window->map()->layerButton(CoverageLayer::signal);
+    QTRY_VERIFY(signal->isEnabled());
+    QTest::mouseClick(signal, Qt::LeftButton);
+    f.window->panel()->exportCoverageAction()->trigger();
+    QTest::mouseClick(f.window->map()->layerButton(CoverageLayer::bands), Qt::LeftButton);
+    f.window->panel()->exportCoverageAction()->trigger();
+    QCOMPARE(f.requestsFor(FileRequest::Purpose::exportCoverage), 2);
+    QCOMPARE(f.fileRequests[0].selectedNameFilter, CoverageExportDocument::nameFilter(CoverageFormat::geotiff));
+    QCOMPARE(f.fileRequests[1].selectedNameFilter, CoverageExportDocument::nameFilter(CoverageFormat::geojson));
   }
 
   void windowPlacementFitsTheScreen_data() {
@@ -346,6 +364,10 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->pathProfileWindow(), profileWindow);
     QCOMPARE(profileWindow->viewModel().destination(), std::optional(second));
     testing::finishBackgroundRuns();
+    // The map marks the path while the profile window shows it.
+    QCOMPARE(map->profilePath(), std::optional(second));
+    profileWindow->close();
+    QCOMPARE(map->profilePath(), std::nullopt);
   }
 
   void everyFinishedRunReframesTheMap() {

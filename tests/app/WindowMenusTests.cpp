@@ -1,6 +1,9 @@
 // The window's menus: their commands and shortcuts, the panel's commands enabled as
 // its buttons are, the map's View commands, Help (the README's user's guide) and
 // About (version, licence, data credits).
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -10,6 +13,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeWidgetItemIterator>
+#include <QTreeWidget>
+#include <QTextBlock>
+#include <QScrollBar>
 
 #include "app/AboutDialog.h"
 #include "app/ContentView.h"
@@ -17,7 +24,9 @@
 #include "app/UserGuideWindow.h"
 #include "core/engine/PropagationModelType.h"
 #include "tests/app/WindowFixture.h"
+#include "ui/widgets/panel/LogoHeaderView.h"
 #include "ui/widgets/panel/NumericField.h"
+#include "ui/widgets/panel/SystemIcons.h"
 
 using namespace vantorel;
 using vantorel::testing::WindowFixture;
@@ -206,6 +215,26 @@ class WindowMenusTests : public QObject {
     QVERIFY(about != nullptr);
     QVERIFY(about->isVisible());
     QCOMPARE(about->windowTitle(), "About Vantorel");
+    // The logo the panel shows, not another picture.
+    auto* logo = about->findChild<LogoHeaderView*>();
+    QVERIFY(logo != nullptr);
+    const QImage aboutLogo = about->findChild<QLabel*>(QStringLiteral("logo"))->pixmap().toImage();
+    const QImage panelLogo = SystemIcons::logo(64, aboutLogo.devicePixelRatio(), logo->palette());
+    // The same drawing (its lettering's edges may shade a few steps apart from one
+    // rendering to the next).
+    QCOMPARE(aboutLogo.size(), panelLogo.size());
+    const QImage a = aboutLogo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = panelLogo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largestStep = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y);
+        const QRgb q = b.pixel(x, y);
+        largestStep = std::max({largestStep, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      }
+    }
+    QVERIFY2(largestStep <= 8, qPrintable(QString::number(largestStep)));
     const QString html = about->html();
     for (const QString& part : {QStringLiteral("Vantorel 0.1.0"), QStringLiteral("<b>Licence:</b> © Quillmere. All rights reserved."),
                                 QStringLiteral("SRTM elevation data (NASA/USGS, public domain)"),
@@ -233,6 +262,48 @@ class WindowMenusTests : public QObject {
     // Asked again, the same window comes forward.
     f.window->actions().help->trigger();
     QCOMPARE(f.window->userGuideWindow(), help);
+  }
+
+  // The guide's contents list its sections; choosing one, or a link to it in the
+  // text, shows it; a link elsewhere opens through the window's link handler.
+  void helpHasContentsAndLinks() {
+    WindowFixture f;
+    f.window->actions().help->trigger();
+    UserGuideWindow* help = f.window->userGuideWindow();
+    QTreeWidget* contents = help->contents();
+    QCOMPARE(contents->accessibleName(), "Contents");
+    QStringList headings;
+    for (QTreeWidgetItemIterator it(contents); *it; ++it) {
+      headings << (*it)->text(0);
+    }
+    for (const char* heading : {"What it does", "Menus and keyboard", "Where data is kept", "Working offline",
+                                "Directional antennas"}) {
+      QVERIFY2(headings.contains(QString::fromUtf8(heading)), heading);
+    }
+    QCOMPARE(UserGuideWindow::anchorOf(QStringLiteral("What the three models can and cannot tell you")),
+             "what-the-three-models-can-and-cannot-tell-you");
+
+    QScrollBar* scroll = help->page()->verticalScrollBar();
+    const auto headingShown = [help](const QString& heading) {
+      const QTextCursor at = help->page()->textCursor();
+      const QRect seen = help->page()->cursorRect(at);
+      return at.block().text() == heading && help->page()->viewport()->rect().contains(seen);
+    };
+    QCOMPARE(scroll->value(), 0);
+    const QList<QTreeWidgetItem*> offline = contents->findItems(QStringLiteral("Working offline"),
+                                                                Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(offline.size(), 1);
+    contents->setCurrentItem(offline.first());
+    QVERIFY(scroll->value() > 0);
+    QVERIFY(headingShown(QStringLiteral("Working offline")));
+
+    contents->setCurrentItem(contents->topLevelItem(0));
+    QCOMPARE(scroll->value(), 0);
+    emit help->page()->anchorClicked(QUrl(QStringLiteral("#working-offline")));
+    QVERIFY(headingShown(QStringLiteral("Working offline")));
+    QVERIFY(!help->showSection(QStringLiteral("no-such-section")));
+    emit help->page()->anchorClicked(QUrl(QStringLiteral("https://www.openstreetmap.org/copyright")));
+    QCOMPARE(f.openedURLs, QList<QUrl>{QUrl(QStringLiteral("https://www.openstreetmap.org/copyright"))});
   }
 };
 

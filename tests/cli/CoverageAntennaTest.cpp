@@ -146,6 +146,30 @@ TEST_F(CoverageWithAntenna, APatternFileTurnedToTheAzimuthShapesTheRun) {
   EXPECT_NE(expected("sector.ant", 90.0), expected("sector.ant", 0.0));
 }
 
+// A pattern file's GAIN line is the peak gain unless --antenna-gain-dbi is given;
+// the tool says which of the two the run takes.
+TEST_F(CoverageWithAntenna, AFilesGainLineIsThePeakUnlessAGainIsGiven) {
+  writeWholeFile(folder / "gain.ant", "GAIN 10 dBd\n" + sectorFile("Gained", 25.0));
+  const struct {
+    std::vector<std::string> flags;
+    double gainDbi;
+    std::string note;
+  } cases[] = {
+      {{"--pattern", path("gain.ant")}, 12.15,
+       "vantorel-cli: note: the peak gain is the GAIN line of gain.ant (12.15 dBi); --antenna-gain-dbi sets another.\n"},
+      {{"--pattern", path("gain.ant"), "--antenna-gain-dbi", "3"}, 3.0,
+       "vantorel-cli: note: the peak gain is --antenna-gain-dbi 3 dBi; the GAIN line of gain.ant (12.15 dBi) is not "
+       "used.\n"},
+      {{"--pattern", path("sector.ant")}, 6.0, ""},  // no GAIN line: the starting value
+  };
+  for (const auto& c : cases) {
+    const CliRun result = run(c.flags);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out).at("siteParameters").at("antennaGainDbi").get<double>(), c.gainDbi);
+    EXPECT_EQ(result.err, c.note);
+  }
+}
+
 TEST_F(CoverageWithAntenna, AProfileBringsItsPatternUnlessFlagsOverrideIt) {
   const DirectionalAntenna saved{AntennaPattern::readFile(path("sector.ant")), 90.0};
   const std::string directional = writeProfile(saved);

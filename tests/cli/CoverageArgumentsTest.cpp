@@ -61,7 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
     Usage, RefusedCommandLine,
     ::testing::Values(
         RefusedCase{"unknown command", {"simulate"}, 2, "unknown command \"simulate\" (try vantorel-cli --help)"},
-        RefusedCase{"unknown flag", coverage({"--power", "5"}), 2, "unknown option --power"},
+        RefusedCase{"unknown flag", coverage({"--power", "5"}), 2, "unknown option --power (did you mean --power-w?)"},
+        RefusedCase{"unknown flag cut short", coverage({"--frequency", "146"}), 2,
+                    "unknown option --frequency (did you mean --frequency-mhz?)"},
+        RefusedCase{"unknown flag with a slip", coverage({"--atenna-gain-dbi", "3"}), 2,
+                    "unknown option --atenna-gain-dbi (did you mean --antenna-gain-dbi?)"},
+        RefusedCase{"unknown flag near none", coverage({"--colour", "red"}), 2, "unknown option --colour"},
+        RefusedCase{"unknown detail", coverage({"--detail", "coarse"}), 2,
+                    "option --detail: \"coarse\" is not standard, fine or terrain"},
         RefusedCase{"unknown short flag", coverage({"-x"}), 2, "unknown option -x"},
         RefusedCase{"stray word", coverage({"json"}), 2, "unexpected argument \"json\""},
         RefusedCase{"missing value at the end", coverage({"--power-w"}), 2, "option --power-w needs a value"},
@@ -170,6 +177,10 @@ std::string refused(const std::string& flag, const std::string& value, const std
 const std::string powerBound = "more than 0 and at most 10000000 W";
 const std::string frequencyBound = "from 1 to 100000 MHz";
 const std::string radiusBound = "more than 0 and at most 1000 km";
+// The same bounds in the unit of the option typed, rounded inwards.
+const std::string radiusInMilesBound = "more than 0 and at most 621.37 mi";
+const std::string antennaHeightInFeetBound = "from 0 to 32808.39 ft";
+const std::string receiverHeightInFeetBound = "from -328.08 to 32808.39 ft";
 const std::string antennaHeightBound = "from 0 to 10000 m";
 const std::string receiverHeightBound = "from -100 to 10000 m";
 const std::string bearingsBound = "from 3 to 36000";
@@ -191,11 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                     refused("--frequency-mhz", "0.999", frequencyBound)},
         RefusedCase{"frequency above 100 GHz", coverage({"--frequency-mhz", "100001"}), 2,
                     refused("--frequency-mhz", "100001", frequencyBound)},
-        RefusedCase{"zero radius", coverage({"--radius-mi", "0"}), 2, refused("--radius-mi", "0", radiusBound)},
+        RefusedCase{"zero radius", coverage({"--radius-mi", "0"}), 2, refused("--radius-mi", "0", radiusInMilesBound)},
         RefusedCase{"radius past 1000 km", coverage({"--radius-km", "1000.001"}), 2,
                     refused("--radius-km", "1000.001", radiusBound)},
         RefusedCase{"radius in miles past 1000 km", coverage({"--radius-mi", "622"}), 2,
-                    refused("--radius-mi", "622", radiusBound)},
+                    refused("--radius-mi", "622", radiusInMilesBound)},
         RefusedCase{"radius that overflows in metres", coverage({"--radius-km", "1e306"}), 2,
                     refused("--radius-km", "1e306", radiusBound)},
         RefusedCase{"radius of a path profile", pathProfile({"--radius-km", "1e306"}), 2,
@@ -205,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"antenna height above 10 km", coverage({"--antenna-height-m", "10000.5"}), 2,
                     refused("--antenna-height-m", "10000.5", antennaHeightBound)},
         RefusedCase{"antenna height in feet", coverage({"--antenna-height-ft", "32809"}), 2,
-                    refused("--antenna-height-ft", "32809", antennaHeightBound)},
+                    refused("--antenna-height-ft", "32809", antennaHeightInFeetBound)},
         RefusedCase{"receiver below 100 m underground", coverage({"--rx-height-m", "-100.5"}), 2,
                     refused("--rx-height-m", "-100.5", receiverHeightBound)},
         RefusedCase{"receiver above 10 km", coverage({"--rx-height-m", "10001"}), 2,
                     refused("--rx-height-m", "10001", receiverHeightBound)},
         RefusedCase{"receiver height in feet", coverage({"--rx-height-ft", "32809"}), 2,
-                    refused("--rx-height-ft", "32809", receiverHeightBound)},
+                    refused("--rx-height-ft", "32809", receiverHeightInFeetBound)},
         RefusedCase{"no bearings", coverage({"--bearings", "0"}), 2, refused("--bearings", "0", bearingsBound)},
         RefusedCase{"two bearings", coverage({"--bearings", "2"}), 2, refused("--bearings", "2", bearingsBound)},
         RefusedCase{"negative bearings", coverage({"--bearings", "-1"}), 2, refused("--bearings", "-1", bearingsBound)},
@@ -408,6 +419,39 @@ TEST(CoverageCommandLine, BearingAndSampleCountsReachTheCalculator) {
   ASSERT_EQ(samples.size(), 5u);
   EXPECT_EQ(samples.at(1).at("bearingDegrees"), 72.0);
   EXPECT_EQ(terrain->lookups, 5 * 7);
+}
+
+// --detail casts the window's fans; --bearings and --samples each override its part.
+TEST(CoverageCommandLine, DetailSetsTheFanUnlessBearingsOrSamplesAreGiven) {
+  const struct {
+    std::vector<std::string> flags;
+    std::size_t bearings;
+    long samples;
+  } cases[] = {
+      {{"--detail", "fine", "--samples", "3"}, 360, 3},
+      {{"--detail", "terrain", "--bearings", "4"}, 4, 450},
+      {{"--detail", "standard", "--samples", "3"}, 72, 3},
+  };
+  for (const auto& c : cases) {
+    auto terrain = std::make_shared<FlatTerrain>(100.0);
+    RecordingSourceFactory factory(terrain);
+    std::vector<std::string> arguments = {"coverage", "--lat", "1", "--lon", "2", "--radius-km", "5"};
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    const CliRun run = runCli(arguments, factory.environment());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).at("bearingSamples").size(), c.bearings);
+    EXPECT_EQ(terrain->lookups, static_cast<long>(c.bearings) * c.samples);
+  }
+}
+
+TEST(CoverageCommandLine, VersionPrintsTheToolAndItsVersion) {
+  RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+  const CliRun run = runCli({"--version"}, factory.environment());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.starts_with("vantorel-cli ")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("\n"));
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line";
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(CoverageCommandLine, HelpPrintsUsageAndSucceeds) {

@@ -100,7 +100,11 @@ TEST_F(CoverageEndToEnd, GeoJSON) {
   EXPECT_EQ(collection.at("type"), "FeatureCollection");
   const nlohmann::json& features = collection.at("features");
   ASSERT_GE(features.size(), 2u);
-  EXPECT_EQ(features.front().at("geometry").at("type"), "Polygon");
+  // The band areas first, then the wedges of the farthest reach, then the site.
+  EXPECT_EQ(features.front().at("geometry").at("type"), "MultiPolygon");
+  EXPECT_EQ(features.front().at("properties").at("kind"), "area");
+  EXPECT_EQ(features.at(features.size() - 2).at("geometry").at("type"), "Polygon");
+  EXPECT_EQ(features.at(features.size() - 2).at("properties").at("kind"), "reach");
   EXPECT_EQ(features.back().at("geometry").at("coordinates"), nlohmann::json({-117.5, 34.5}));
 }
 

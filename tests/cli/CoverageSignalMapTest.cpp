@@ -213,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SignalMapRefusal,
     ::testing::Values(
         Refusal{"below_a_metre", {"--format", "geotiff", "--cell-size-m", "0.5", "-o", "OUT"},
-                "The cell size must be at least 1 m."},
+                "option --cell-size-m: 0.5 is not from 1 to 30000 m (the radius)"},
         Refusal{"above_the_radius", {"--format", "kmz", "--cell-size-m", "30001", "-o", "OUT"},
-                "The cell size must not exceed the analysis radius (30000 m)."},
+                "option --cell-size-m: 30001 is not from 1 to 30000 m (the radius)"},
         Refusal{"without_a_file", {"--format", "geotiff"},
                 "option --format geotiff needs --output FILE (a file, not standard output)"},
         Refusal{"to_standard_output", {"--format", "kmz", "-o", "-"},

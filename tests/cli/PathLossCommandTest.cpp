@@ -211,6 +211,65 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// What `profile --format csv` writes is a terrain file too: the loss of its path is
+// the one the profile's own Longley-Rice prediction gives.
+TEST(PathLossCommand, ReadsThePathProfilesCSV) {
+  TemporaryFolder folder;
+  RecordingSourceFactory factory(std::make_shared<HillTerrain>(GeoCoordinate(34.5, -117.45), 800.0, 300.0, 1500.0));
+  const std::vector<std::string> site = {"--lat", "34.5", "--lon", "-117.5", "--to-lat", "34.5", "--to-lon", "-117.37",
+                                         "--radius-km", "12", "--model", "longleyRice", "--antenna-height-m", "30",
+                                         "--rx-height-m", "2", "--frequency-mhz", "146.52", "--climate", "desert"};
+  std::vector<std::string> csv = {"profile", "--format", "csv"};
+  csv.insert(csv.end(), site.begin(), site.end());
+  const CliRun written = runCli(csv, factory.environment());
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const std::filesystem::path terrain = folder / "profile.csv";
+  writeWholeFile(terrain, written.out);
+  std::vector<std::string> json = {"profile"};
+  json.insert(json.end(), site.begin(), site.end());
+  const nlohmann::json profile = nlohmann::json::parse(runCli(json, factory.environment()).out);
+
+  std::vector<std::string> arguments = pathLoss(terrain, radio);
+  arguments.insert(arguments.end(), {"--climate", "desert"});
+  const CliRun run = runCli(arguments, environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "evenly spaced: read as it is";
+  EXPECT_EQ(nlohmann::json::parse(run.out).at("basicTransmissionLossDb").get<double>(),
+            profile.at("longleyRicePrediction").at("basicTransmissionLossDb").get<double>());
+}
+
+// distance,height pairs, with or without a header: kept when even, else the heights
+// interpolated onto as many even intervals, which the tool says.
+TEST(PathLossCommand, ReadsDistanceHeightPairsResamplingThemEvenly) {
+  TemporaryFolder folder;
+  const auto lossOf = [&](const std::string& name, const std::string& contents) {
+    writeWholeFile(folder / name, contents);
+    return runCli(pathLoss(folder / name, radio), environment());
+  };
+  const CliRun published = lossOf("published.txt", "4 1500 120 180 125 140 130\n");
+  const CliRun even = lossOf("even.csv", "distance,height\n0,120\n1500,180\n3000,125\n4500,140\n6000,130\n");
+  const CliRun evenBare = lossOf("even.txt", "0 120\n1500 180\n3000 125\n4500 140\n6000 130\n");
+  ASSERT_EQ(published.exitCode, 0) << published.err;
+  for (const CliRun* run : {&even, &evenBare}) {
+    ASSERT_EQ(run->exitCode, 0) << run->err;
+    EXPECT_EQ(run->out, published.out);
+    EXPECT_EQ(run->err, "");
+  }
+  // 0, 1000, 3000, 4500, 6000 m: at 1500 m the height lies a quarter of the way from
+  // 180 (1000 m) to 125 (3000 m).
+  const CliRun resampled = lossOf("uneven.csv", "0,120\n1000,180\n3000,125\n4500,140\n6000,130\n");
+  const CliRun expected = lossOf("interpolated.txt", "4 1500 120 166.25 125 140 130\n");
+  ASSERT_EQ(resampled.exitCode, 0) << resampled.err;
+  EXPECT_EQ(resampled.out, expected.out);
+  EXPECT_EQ(resampled.err, "vantorel-cli: note: the 5 points of uneven.csv are not evenly spaced; their heights were "
+                           "interpolated onto 4 even intervals of 1500 m.\n");
+  // A table whose distances fall back is refused on its line.
+  const CliRun falling = lossOf("falling.csv", "distance,height\n0,120\n1000,180\n900,125\n");
+  EXPECT_EQ(falling.exitCode, 2);
+  EXPECT_NE(falling.err.find("line 4: the distance \"900\" does not rise from the row before"), std::string::npos)
+      << falling.err;
+}
+
 // The ends of the model's ranges of heights, spacing and length are taken.
 TEST(PathLossCommand, ProfilesAtTheModelsBoundsArePredicted) {
   TemporaryFolder folder;

@@ -270,6 +270,33 @@ class MapLayersTests : public QObject {
     }
   }
 
+  // A picture's legend says what the terrain lacked, in a box just above it.
+  void pictureLegendCarriesTheTerrainNotes() {
+    const GeoCoordinate site{36.578581, -118.291995};
+    CoverageResult result = testing::ringCoverage(site, 20000.0);
+    CoverageMapModel plain(result, site, QString());
+    result.terrainNotes = {"No elevation data exists for N36W119; that area was read as sea level (0 m)."};
+    CoverageMapModel noted(result, site, QString());
+    for (CoverageMapModel* model : {&plain, &noted}) {
+      model->camera().setRegion(CoverageMapModel::regionFramingResult(result));
+    }
+    const QSize size(600, 600);
+    CoverageMapRenderer::Layers layers;
+    layers.drawLegend = true;
+    const QImage without = CoverageMapRenderer::render(size, plain, layers);
+    const QImage with = CoverageMapRenderer::render(size, noted, layers);
+    const QFont font = ColorLegend::captionFont();
+    const auto rows = ColorLegend::rows(result.bands);
+    const QPointF legendTop = CoverageMapRenderer::legendTopLeft(QSizeF(size), ColorLegend::size(rows, font));
+    // Inside the notes box, just above the legend: the box's light panel, not the map.
+    const QPoint inNotes = (legendTop + QPointF(4.0, -12.0)).toPoint();
+    QVERIFY(with.pixelColor(inNotes) != without.pixelColor(inNotes));
+    QVERIFY2(with.pixelColor(inNotes).lightness() > 230, qPrintable(with.pixelColor(inNotes).name()));
+    // Below it the legend itself is the same.
+    const QPoint inLegend = (legendTop + QPointF(4.0, 4.0)).toPoint();
+    QCOMPARE(with.pixelColor(inLegend), without.pixelColor(inLegend));
+  }
+
   // The signal layer: where the grid gives a score the ramp colours, that colour over
   // the background; where it is weaker than the weakest band, or beyond the circle,
   // nothing. Made off the caller's thread, shown once there; the wedges are not drawn.

@@ -10,6 +10,7 @@
 
 #include "core/export/SignalRasterWriters.h"
 #include "core/raster/SignalResampler.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 #include "core/support/ErrorText.h"
 
 namespace vantorel {
@@ -107,9 +108,11 @@ FileDialogOutcome CoverageExportDocument::writeSignalMap(const QString& filePath
   try {
     const SignalRaster raster = SignalResampler::resample(*result_.signalGrid);
     if (format == CoverageFormat::geotiff) {
-      writeSignalGeoTIFF(path, raster, result_.siteParameters);
+      writeSignalGeoTIFF(path, raster, result_.siteParameters, result_.terrainNotes);
     } else {
-      writeSignalKMZ(path, raster, result_.siteParameters, result_.bands);
+      writeSignalKMZ(path, raster, result_.siteParameters, result_.bands,
+                     SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result_)),
+                     result_.terrainNotes);
     }
   } catch (const std::filesystem::filesystem_error& error) {
     return FileDialogOutcome::failure(QString::fromStdString(error.code().message()));

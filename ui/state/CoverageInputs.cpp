@@ -1,5 +1,6 @@
 #include "ui/state/CoverageInputs.h"
 
+#include "ui/state/LocalCoordinateText.h"
 #include "ui/state/RefusalWording.h"
 
 #include "core/run/RunRefusals.h"
@@ -129,10 +130,14 @@ void CoverageInputs::emitDerivedChanges(const Derived& before) {
 // --- Operations --------------------------------------------------------------
 
 void CoverageInputs::applyPastedCoordinate() {
-  const auto coordinate = CoordinateParsing::parse(pasteCoordinateText_.toStdString());
+  const auto coordinate = LocalCoordinateText::parse(pasteCoordinateText_);
   if (!coordinate) {
-    messages_.setErrorMessage("Couldn't parse \"" + pasteCoordinateText_ +
-                                  "\" as coordinates. Expected something like 36.578581, -118.291995.",
+    // The example in the user's own notation first.
+    const GeoCoordinate example(36.578581, -118.291995);
+    const QString local = LocalCoordinateText::format(example);
+    const QString c = LocalCoordinateText::format(example, QLocale::c());
+    messages_.setErrorMessage("Couldn't parse \"" + pasteCoordinateText_ + "\" as coordinates. Expected something like " +
+                                  local + (local == c ? QString() : " or " + c) + ".",
                               RunInput::location);
     return;
   }
@@ -168,7 +173,14 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   setPropagationModel(p.propagationModel);
   setReceiverHeightMeters(p.receiverHeightAboveGroundMeters);
   setReceiverAntennaGainDbi(p.receiverAntennaGainDbi);
-  setBandPreset(BandPreset::customBand);
+  // The profile keeps no preset: the one whose own frequency this is, else custom.
+  BandPreset preset = BandPreset::customBand;
+  for (const BandPreset candidate : allCases<BandPreset>()) {
+    if (defaultFrequencyMHz(candidate) == p.frequencyMHz) {
+      preset = candidate;
+    }
+  }
+  setBandPreset(preset);
   if (const auto system = fromRawValue<UnitSystem>(profile.unitSystemRawValue)) {
     setUnitSystem(*system);
   }

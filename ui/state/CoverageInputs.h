@@ -185,8 +185,9 @@ class CoverageInputs final : public QObject {
   void applyBandPreset(BandPreset preset);
   // Back to an omnidirectional antenna.
   void clearAntennaPattern() { setAntennaPattern(nullptr); }
-  // Copies a loaded profile's settings. A profile does not record the preset, so the
-  // loaded frequency counts as custom; one without a pattern is omnidirectional (and
+  // Copies a loaded profile's settings. A profile does not record the preset: the
+  // preset is the one whose default frequency the profile's is (146.52 MHz: VHF), any
+  // other frequency counts as custom; one without a pattern is omnidirectional (and
   // untilted), one without a detail standard; its Longley-Rice settings are the model's defaults
   // unless it holds its own.
   void applyProfile(const RepeaterProfile& profile);

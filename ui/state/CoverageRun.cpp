@@ -1,6 +1,9 @@
 #include "ui/state/CoverageRun.h"
 
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,31 @@
 namespace vantorel {
 
 namespace {
+
+// The share of a run's downloads received, from the reports of its tiles: several
+// download side by side, and each report tells one tile's bytes. A tile not yet
+// reported counts as nothing received; a tile of unknown size as well, and while no
+// reported tile has a known size there is no share to tell.
+class DownloadShare {
+ public:
+  std::optional<double> add(const TileDownloadProgress& download) {
+    if (download.totalBytes && *download.totalBytes > 0) {
+      received_[download.tileKey] =
+          std::min(1.0, static_cast<double>(download.receivedBytes) / static_cast<double>(*download.totalBytes));
+    }
+    if (received_.empty()) {
+      return std::nullopt;
+    }
+    double sum = 0.0;
+    for (const auto& [key, fraction] : received_) {
+      sum += fraction;
+    }
+    return std::min(1.0, sum / static_cast<double>(std::max<std::size_t>(download.tileCount, 1)));
+  }
+
+ private:
+  std::map<std::string, double> received_;
+};
 
 QStringList toQStringList(const std::vector<std::string>& keys) {
   QStringList list;
@@ -120,8 +148,9 @@ void CoverageRun::refreshOutdated() {
   }
 }
 
-void CoverageRun::setDownloadStatus(const QString& status) {
-  if (storeIfChanged(downloadStatus_, status)) {
+void CoverageRun::setDownloadStatus(const QString& status, std::optional<double> progress) {
+  const bool statusChanged = storeIfChanged(downloadStatus_, status);
+  if (storeIfChanged(downloadProgress_, status.isEmpty() ? std::nullopt : progress) || statusChanged) {
     emit downloadStatusChanged();
   }
 }
@@ -186,8 +215,11 @@ void CoverageRun::runCoverageCalculation() {
                           antenna = currentAntenna(),
                           cancellation = cancellation_, post] {
     CoverageRunner::Callbacks callbacks;
-    callbacks.onDownload = [post](const TileDownloadProgress& download) {
-      post([status = QString::fromStdString(download.text())](CoverageRun& run) { run.setDownloadStatus(status); });
+    // The callbacks come one at a time, so the share needs no lock.
+    callbacks.onDownload = [post, share = std::make_shared<DownloadShare>()](const TileDownloadProgress& download) {
+      post([status = QString::fromStdString(download.text()), progress = share->add(download)](CoverageRun& run) {
+        run.setDownloadStatus(status, progress);
+      });
     };
     callbacks.onTerrainReady = [post] { post([](CoverageRun& run) { run.setDownloadStatus(QString()); }); };
     callbacks.onProgress = [post](double fraction) {
@@ -227,7 +259,7 @@ void CoverageRun::cancelCoverageCalculation() {
   setDownloadStatus(QString());
   publish(std::move(replaced.result), std::move(replaced.antenna));
   showTerrainOf(replaced);
-  messages_.setStatusMessage(QStringLiteral("Calculation cancelled."));
+  messages_.setStatusMessage(QStringLiteral("Calculation cancelled."), UserMessages::StatusTopic::run);
   setIsCalculating(false);
 }
 

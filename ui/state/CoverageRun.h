@@ -63,7 +63,12 @@ class CoverageRun final : public QObject {
   // While the run's tiles download, the line that says so ("Downloading terrain
   // N44W071 — 12 of 25 MB (2 of 4 tiles)", TileDownloadProgress); empty otherwise.
   const QString& downloadStatus() const { return downloadStatus_; }  // ""
-  void setDownloadStatus(const QString& status);
+  // With it, the share 0…1 of the run's downloads received so far (its tiles
+  // download side by side, each counted by its own bytes); none while no tile's
+  // size is known yet, and without downloads. downloadStatusChanged follows a change
+  // of either.
+  const std::optional<double>& downloadProgress() const { return downloadProgress_; }  // none
+  void setDownloadStatus(const QString& status, std::optional<double> progress = std::nullopt);
   // Keys of the result's tiles that have no data ("N36W118"), sorted: those areas
   // were read as sea level. The result's own, empty while a run is under way.
   const QStringList& missingTileKeys() const { return missingTileKeys_; }  // empty
@@ -121,6 +126,7 @@ class CoverageRun final : public QObject {
   Antenna resultAntenna_;
   bool resultIsOutdated_ = false;
   QString downloadStatus_;
+  std::optional<double> downloadProgress_;
   QStringList missingTileKeys_;
   QStringList terrainNotes_;
   // The run under way: its number (the posted jobs of any other are stale), its

@@ -10,6 +10,7 @@
 #include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageViewModel.h"
+#include "ui/state/LocalCoordinateText.h"
 #include "ui/state/UserMessages.h"
 
 namespace vantorel {
@@ -24,6 +25,57 @@ PathProfileViewModel::PathProfileViewModel(CoverageViewModel* coverage, QObject*
       requestProfile(*destination_);
     }
   });
+  CoverageInputs& inputs = coverage_->inputs();
+  for (const auto changed : {&CoverageInputs::currentParametersChanged, &CoverageInputs::longleyRiceSettingsChanged,
+                             &CoverageInputs::analysisDetailChanged, &CoverageInputs::antennaPatternChanged,
+                             &CoverageInputs::antennaAzimuthDegreesChanged}) {
+    connect(&inputs, changed, this, &PathProfileViewModel::refreshOutdated);
+  }
+}
+
+PathProfileViewModel::Inputs PathProfileViewModel::currentInputs() const {
+  const CoverageInputs& inputs = coverage_->inputs();
+  return Inputs{inputs.currentParameters(), inputs.modelSettings(), inputs.analysisDetail(), inputs.antennaPattern(),
+                inputs.antennaAzimuthDegrees()};
+}
+
+void PathProfileViewModel::refreshOutdated() {
+  bool outdated = false;
+  if (destination_ && (profile_ || isComputing_)) {
+    const Inputs now = currentInputs();
+    const bool sameParameters = now.parameters && requested_.parameters && *now.parameters == *requested_.parameters;
+    // A model reads only its own settings; without a pattern the azimuth points nothing.
+    const bool sameModelSettings =
+        !now.parameters || now.parameters->propagationModel != PropagationModelType::longleyRice ||
+        now.modelSettings.longleyRice == requested_.modelSettings.longleyRice;
+    const bool samePattern = now.pattern == requested_.pattern ||
+                             (now.pattern && requested_.pattern && *now.pattern == *requested_.pattern);
+    const bool sameAzimuth = !now.pattern || now.azimuthDegrees == requested_.azimuthDegrees;
+    outdated = !sameParameters || !sameModelSettings || now.detail != requested_.detail || !samePattern ||
+               !sameAzimuth;
+  }
+  if (outdated != isOutdated_) {
+    isOutdated_ = outdated;
+    emit changed();
+  }
+}
+
+bool PathProfileViewModel::requestProfileTo(const QString& typedDestination) {
+  const auto destination = LocalCoordinateText::parse(typedDestination);
+  if (!destination) {
+    errorMessage_ = "Couldn't parse \"" + typedDestination + "\" as the end point's coordinates. Expected something "
+                    "like " + LocalCoordinateText::format(GeoCoordinate(36.6, -118.2)) + ".";
+    emit changed();
+    return false;
+  }
+  requestProfile(*destination);
+  return true;
+}
+
+void PathProfileViewModel::refresh() {
+  if (destination_) {
+    requestProfile(*destination_);
+  }
 }
 
 UnitSystem PathProfileViewModel::unitSystem() const { return coverage_->inputs().unitSystem(); }
@@ -32,6 +84,8 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   const std::uint64_t request = ++latestRequest_;  // an earlier request's outcome is now stale
   destination_ = destination;
   profile_.reset();
+  requested_ = currentInputs();
+  isOutdated_ = false;
   RunRefusal refusal{};
   const auto parameters = coverage_->inputs().validatedRunParameters(refusal);
   if (!parameters) {

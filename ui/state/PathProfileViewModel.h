@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include "core/antenna/AntennaPattern.h"
 #include "core/engine/PathProfile.h"
+#include "core/run/AnalysisDetail.h"
 #include "core/geodesy/GeoCoordinate.h"
 #include "core/units/UnitSystem.h"
 
@@ -21,7 +24,9 @@ class CoverageViewModel;
 // provider; the heights are looked up on a background thread (tiles may have to be
 // downloaded), so a request returns at once. Only the latest request's outcome is
 // kept: one that arrives for an earlier request is dropped. Each finished coverage
-// run asks for the profile to the same point again, with the inputs of then.
+// run asks for the profile to the same point again, with the inputs of then; an
+// input changed meanwhile marks the profile outdated (isOutdated) until it is asked
+// for again.
 //
 // Thread safety: main thread only; the background work reports back through
 // main-thread jobs that hold this object weakly.
@@ -36,10 +41,19 @@ class PathProfileViewModel final : public QObject {
   // Validates the inputs and starts the profile to `destination`, or sets
   // errorMessage to the run's refusal ("Enter a valid latitude …").
   void requestProfile(const GeoCoordinate& destination);
+  // The profile to a typed point ("lat, lon" in either notation, LocalCoordinateText),
+  // or errorMessage saying it does not read; false then, and nothing else changes.
+  bool requestProfileTo(const QString& typedDestination);
+  // The profile to the same point with the inputs as they are now.
+  void refresh();
 
   const std::optional<GeoCoordinate>& destination() const { return destination_; }
   const std::optional<PathProfile>& profile() const { return profile_; }
   bool isComputing() const { return isComputing_; }
+  // Whether the profile (shown or under way) was asked for with other inputs than the
+  // window holds now: the site, radio, model, its settings, the Detail or the
+  // directional antenna. False without a profile.
+  bool isOutdated() const { return isOutdated_; }
   // The latest failure: the refusal of the inputs, the destination's problem, or
   // "Path profile failed: " and the elevation error.
   const std::optional<QString>& errorMessage() const { return errorMessage_; }
@@ -54,6 +68,16 @@ class PathProfileViewModel final : public QObject {
 
  private:
   void finish(std::uint64_t request, std::optional<PathProfile> profile, const QString& failure);
+  // What a profile is made of; two requests with equal inputs give the same profile.
+  struct Inputs {
+    std::optional<SiteParameters> parameters;
+    ModelSettings modelSettings;
+    AnalysisDetail detail = AnalysisDetail::standard;
+    std::shared_ptr<const AntennaPattern> pattern;
+    double azimuthDegrees = 0.0;
+  };
+  Inputs currentInputs() const;
+  void refreshOutdated();
 
   CoverageViewModel* coverage_;
   std::optional<GeoCoordinate> destination_;
@@ -61,6 +85,8 @@ class PathProfileViewModel final : public QObject {
   bool isComputing_ = false;
   std::optional<QString> errorMessage_;
   std::uint64_t latestRequest_ = 0;
+  Inputs requested_;  // of the latest request
+  bool isOutdated_ = false;
 };
 
 }  // namespace vantorel

@@ -20,8 +20,9 @@ void UserMessages::setErrorMessage(std::optional<QString> message, std::optional
   }
 }
 
-void UserMessages::setStatusMessage(std::optional<QString> message) {
-  if (storeIfChanged(statusMessage_, std::move(message))) {
+void UserMessages::setStatusMessage(std::optional<QString> message, StatusTopic topic) {
+  const bool messageChanged = storeIfChanged(statusMessage_, std::move(message));
+  if (storeIfChanged(statusTopic_, topic) || messageChanged) {
     emit statusMessageChanged();
   }
 }

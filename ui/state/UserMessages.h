@@ -22,7 +22,8 @@ QString messageText(std::string_view text);
 //   a coordinate that does not read, the field a run refused), so the window can
 //   mark that field; none for a failure of no one input (a download, a save).
 // - statusMessage: the latest success notice. Never cleared, only replaced, so it may
-//   be shown together with a later failure.
+//   be shown together with a later failure. statusTopic says what it is about (the
+//   run, or the files and mail), so the window can show it beside its controls.
 //
 // Each signal is emitted after its value changed, never for an equal write.
 // Thread safety: main thread only.
@@ -38,8 +39,11 @@ class UserMessages final : public QObject {
   const std::optional<RunInput>& errorInput() const { return errorInput_; }    // none
   // errorMessageChanged follows a change of either.
   void setErrorMessage(std::optional<QString> message, std::optional<RunInput> about = std::nullopt);
+  enum class StatusTopic { general, run };
   const std::optional<QString>& statusMessage() const { return statusMessage_; }  // none
-  void setStatusMessage(std::optional<QString> message);
+  StatusTopic statusTopic() const { return statusTopic_; }                        // general
+  // statusMessageChanged follows a change of either.
+  void setStatusMessage(std::optional<QString> message, StatusTopic topic = StatusTopic::general);
 
   // A success with its notice: the notice replaces the last one, the failure goes.
   void reportSuccess(const QString& notice);
@@ -53,6 +57,7 @@ class UserMessages final : public QObject {
   std::optional<QString> errorMessage_;
   std::optional<RunInput> errorInput_;
   std::optional<QString> statusMessage_;
+  StatusTopic statusTopic_ = StatusTopic::general;
 };
 
 }  // namespace vantorel

@@ -12,10 +12,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolButton>
+#include <QPushButton>
 #include <QWheelEvent>
 
+#include "render/map/ProfilePathOverlay.h"
 #include "ui/widgets/ColorLegendView.h"
+#include "ui/widgets/panel/PanelStyle.h"
 
 namespace vantorel {
 
@@ -48,9 +50,13 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   for (const CoverageLayer layer : allCases<CoverageLayer>()) {
-    auto* button = new QToolButton(layerToggle_);
+    // Segments like the panel's unit system: the checked one in the palette's
+    // highlight, which a checked tool button hardly shows (on a dark palette not at
+    // all). Tab reaches them; a click leaves the focus on the map.
+    auto* button = new QPushButton(layerToggle_);
     button->setText(QString::fromUtf8(displayName(layer)));
     button->setCheckable(true);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setObjectName(QStringLiteral("layer") + QString::fromUtf8(displayName(layer)));
     button->setToolTip(layer == CoverageLayer::signal
                            ? QStringLiteral("Every sample's score, in the colours of the bands' thresholds")
@@ -59,6 +65,7 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
     row->addWidget(button);
   }
   layerGroup_->setExclusive(true);
+  layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
   connect(layerGroup_, &QButtonGroup::idClicked, this,
           [this](int id) { model_.setLayer(static_cast<CoverageLayer>(id)); });
   setFocusPolicy(Qt::StrongFocus);
@@ -127,6 +134,25 @@ void CoverageMapView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   lastFrame_ =
       CoverageMapRenderer::paint(painter, projection(), model_, {&baseTiles_, &terrain_, false, &renderCache_, true});
+  if (profilePathEnd_ && model_.siteLocation()) {
+    ProfilePathOverlay::paint(painter, projection(), *model_.siteLocation(), *profilePathEnd_);
+  }
+  if (hasFocus()) {
+    // The keys go to the map (arrows pan, +/- zoom): a frame in the palette's
+    // highlight says so, as a focused view's frame does. (Qt repaints a widget as it
+    // gains or loses the focus.)
+    painter.setPen(QPen(palette().color(QPalette::Highlight), focusFrameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(focusFrameWidth / 2, focusFrameWidth / 2, -focusFrameWidth / 2,
+                                             -focusFrameWidth / 2));
+  }
+}
+
+void CoverageMapView::setProfilePath(std::optional<GeoCoordinate> end) {
+  if (end != profilePathEnd_) {
+    profilePathEnd_ = end;
+    update();
+  }
 }
 
 void CoverageMapView::zoomIn() { model_.camera().zoom(projection(), keyZoomFactor, QPointF(width() / 2.0, height() / 2.0)); }
@@ -197,6 +223,9 @@ void CoverageMapView::placeLegend() {
 
 void CoverageMapView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) {
+    layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
+  }
   if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
     placeLegend();
   }

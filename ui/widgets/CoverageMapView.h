@@ -71,6 +71,11 @@ class CoverageMapView final : public QWidget {
   QAbstractButton* layerButton(CoverageLayer layer) const;
   const QLabel* outdatedNote() const { return outdatedNote_; }
 
+  // The path profile window's path, drawn from the site to `end` over the map while
+  // that window shows it; none: no path.
+  void setProfilePath(std::optional<GeoCoordinate> end);
+  const std::optional<GeoCoordinate>& profilePath() const { return profilePathEnd_; }
+
   static QString pathProfileActionText() { return QStringLiteral("Path Profile to Here"); }
   static QString accessibleMapName() { return QStringLiteral("Coverage map"); }
 
@@ -86,6 +91,10 @@ class CoverageMapView final : public QWidget {
  signals:
   // The user asked for the path profile from the site to `destination`.
   void pathProfileRequested(const vantorel::GeoCoordinate& destination);
+
+ public:
+  // The frame drawn around the map while it has the keyboard focus, pixels.
+  static constexpr double focusFrameWidth = 2.0;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -108,6 +117,8 @@ class CoverageMapView final : public QWidget {
   void placeLayerToggle();
   void placeLegend();
   bool attributionContains(const QPointF& pixel) const;
+
+  std::optional<GeoCoordinate> profilePathEnd_;
 
   CoverageMapModel model_;
   MapTileModel baseTiles_;

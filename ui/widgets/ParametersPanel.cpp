@@ -107,6 +107,8 @@ int ParametersPanel::preferredWidth() const {
   return scroll_->widget()->minimumSizeHint().width() + 2 * scroll_->frameWidth() + scrollBar;
 }
 
+void ParametersPanel::setShownLayer(CoverageLayer layer) { profile_->setShownLayer(layer); }
+
 void ParametersPanel::showFailure() {
   // errorInput is none whenever errorMessage is.
   const UserMessages& messages = viewModel_->messages();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/run/RunRefusals.h"
+#include "render/map/CoverageLayer.h"
 #include "ui/widgets/panel/LogoHeaderView.h"
 #include "ui/widgets/panel/PanelEnvironment.h"
 
@@ -57,6 +58,9 @@ class ParametersPanel final : public QWidget {
 
   // The width the form needs to show every row without scrolling sideways.
   int preferredWidth() const;
+
+  // The map's layer the user looks at, which the export offers first.
+  void setShownLayer(CoverageLayer layer);
 
  private:
   // Marks the field the failure is about and shows the message under its section,

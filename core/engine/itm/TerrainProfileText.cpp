@@ -1,5 +1,7 @@
 #include "core/engine/itm/TerrainProfileText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -139,6 +141,169 @@ EvenlySpacedElevations readTerrainProfileText(std::string_view text) {
                                                     std::to_string(profile.elevationsMeters.size()));
   }
   return profile;
+}
+
+namespace {
+
+// One line of a table: its fields, split at commas or runs of blanks.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  const bool commas = line.find(',') != std::string_view::npos;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    const bool end = i == line.size() || (commas ? line[i] == ',' : (line[i] == ' ' || line[i] == '\t'));
+    if (!end) continue;
+    std::string_view field = line.substr(start, i - start);
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t' || field.back() == '\r')) field.remove_suffix(1);
+    if (commas || !field.empty()) fields.push_back(field);
+    start = i + 1;
+  }
+  return fields;
+}
+
+struct TableLine {
+  std::int64_t number = 0;
+  std::vector<std::string_view> fields;
+};
+
+std::vector<TableLine> linesOf(std::string_view text) {
+  std::vector<TableLine> lines;
+  std::int64_t number = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    ++number;
+    std::vector<std::string_view> fields = fieldsOf(text.substr(start, end - start));
+    if (!std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); })) {
+      lines.push_back({number, std::move(fields)});
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool isNumber(std::string_view text) { return NumberText::read(text).has_value(); }
+
+// The profile of a table's points: kept when they are evenly spaced to within a
+// millimetre, else the heights interpolated linearly onto as many even intervals.
+TerrainProfileReading evenProfileOf(const std::vector<double>& distances, const std::vector<double>& heights,
+                                    std::int64_t lastLine) {
+  TerrainProfileReading reading;
+  reading.pointCount = distances.size();
+  if (distances.size() < 2) {
+    throw TerrainProfileTextError(lastLine, "a path needs at least 2 points, the table has " +
+                                                std::to_string(distances.size()));
+  }
+  const double length = distances.back() - distances.front();
+  const auto intervals = static_cast<double>(distances.size() - 1);
+  if (!(length <= LongleyRice::maximumPathLengthMeters)) {
+    throw TerrainProfileTextError(lastLine, "the path of " + shown(length / 1000.0) + " km is longer than " +
+                                                shown(LongleyRice::maximumPathLengthMeters / 1000.0) +
+                                                " km, the longest the Longley-Rice model takes");
+  }
+  const double spacing = length / intervals;
+  if (!(spacing >= LongleyRice::minimumProfileSpacingMeters)) {
+    throw TerrainProfileTextError(lastLine, "the points lie closer than " +
+                                                shown(LongleyRice::minimumProfileSpacingMeters) +
+                                                " m apart on average, the closest the Longley-Rice model takes");
+  }
+  reading.profile.spacingMeters = spacing;
+  bool even = true;
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    even = even && std::fabs(distances[i] - distances.front() - static_cast<double>(i) * spacing) <= 0.001;
+  }
+  if (even) {
+    reading.profile.elevationsMeters = heights;
+    return reading;
+  }
+  reading.resampled = true;
+  std::size_t segment = 0;
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    const double at = i + 1 == distances.size() ? distances.back() : distances.front() + static_cast<double>(i) * spacing;
+    while (segment + 2 < distances.size() && distances[segment + 1] < at) ++segment;
+    const double span = distances[segment + 1] - distances[segment];
+    const double t = std::clamp((at - distances[segment]) / span, 0.0, 1.0);
+    reading.profile.elevationsMeters.push_back(heights[segment] + (heights[segment + 1] - heights[segment]) * t);
+  }
+  return reading;
+}
+
+double tableNumber(const TableLine& line, std::size_t column, const char* what) {
+  if (column >= line.fields.size()) {
+    throw TerrainProfileTextError(line.number, std::string("the ") + what + " is missing");
+  }
+  return number(Item{line.fields[column], line.number}, (std::string("the ") + what).c_str());
+}
+
+// The rows from `first` on, the distance and height in the columns given.
+TerrainProfileReading readTable(const std::vector<TableLine>& lines, std::size_t first, std::size_t distanceColumn,
+                                std::size_t heightColumn) {
+  std::vector<double> distances;
+  std::vector<double> heights;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    const TableLine& line = lines[i];
+    const double distance = tableNumber(line, distanceColumn, "distance");
+    const double height = tableNumber(line, heightColumn, "height");
+    if (!std::isfinite(distance) || (!distances.empty() && !(distance > distances.back()))) {
+      throw TerrainProfileTextError(line.number, "the distance " + quoted(line.fields[distanceColumn]) +
+                                                     " does not rise from the row before");
+    }
+    if (!(height >= LongleyRice::minimumGroundHeightMeters && height <= LongleyRice::maximumGroundHeightMeters)) {
+      throw TerrainProfileTextError(line.number, "the height " + quoted(line.fields[heightColumn]) + " is not from " +
+                                                     shown(LongleyRice::minimumGroundHeightMeters) + " to " +
+                                                     shown(LongleyRice::maximumGroundHeightMeters) + " m");
+    }
+    distances.push_back(distance);
+    heights.push_back(height);
+  }
+  return evenProfileOf(distances, heights, lines.empty() ? 1 : lines.back().number);
+}
+
+}  // namespace
+
+TerrainProfileReading readAnyTerrainProfileText(std::string_view text) {
+  const std::vector<TableLine> lines = linesOf(text);
+  // A header's first field is a name: it begins with a letter.
+  const auto isName = [](std::string_view field) {
+    return !field.empty() && std::isalpha(static_cast<unsigned char>(field.front()));
+  };
+  if (!lines.empty() && isName(lines.front().fields.front()) && !isNumber(lines.front().fields.front())) {
+    // A header: the path profile's own, or one over distance,height pairs.
+    const auto& header = lines.front().fields;
+    const auto column = [&header](std::string_view name) {
+      return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    if (column("distanceMeters") < header.size() && column("groundElevationMeters") < header.size()) {
+      TerrainProfileReading reading = readTable(lines, 1, column("distanceMeters"), column("groundElevationMeters"));
+      reading.form = TerrainProfileReading::Form::pathProfileCSV;
+      return reading;
+    }
+    if (header.size() == 2) {
+      TerrainProfileReading reading = readTable(lines, 1, 0, 1);
+      reading.form = TerrainProfileReading::Form::distanceHeight;
+      return reading;
+    }
+    throw TerrainProfileTextError(lines.front().number,
+                                  "a header that names neither distanceMeters and groundElevationMeters nor two "
+                                  "columns (distance, height)");
+  }
+  try {
+    TerrainProfileReading reading;
+    reading.profile = readTerrainProfileText(text);
+    reading.pointCount = reading.profile.elevationsMeters.size();
+    return reading;
+  } catch (const TerrainProfileTextError&) {
+    // Pairs a line that are no published profile: distance, height.
+    const bool pairs = lines.size() >= 2 && std::all_of(lines.begin(), lines.end(), [](const TableLine& line) {
+                         return line.fields.size() == 2 && isNumber(line.fields[0]) && isNumber(line.fields[1]);
+                       });
+    if (!pairs) {
+      throw;
+    }
+    TerrainProfileReading reading = readTable(lines, 0, 0, 1);
+    reading.form = TerrainProfileReading::Form::distanceHeight;
+    return reading;
+  }
 }
 
 }  // namespace vantorel

@@ -46,6 +46,33 @@ class TerrainProfileTextError : public std::runtime_error {
 // line, before any height is read; a height outside the range of ground heights.
 EvenlySpacedElevations readTerrainProfileText(std::string_view text);
 
+// A profile from a text in any of the forms `path-loss --terrain` reads, and how it
+// was read.
+struct TerrainProfileReading {
+  enum class Form {
+    published,        // readTerrainProfileText's layout
+    pathProfileCSV,   // what `profile --format csv` writes: a header naming distanceMeters
+                      // and groundElevationMeters, then one row per point
+    distanceHeight,   // one "distance,height" pair a line (metres), an optional header first
+  };
+  Form form = Form::published;
+  EvenlySpacedElevations profile;
+  // The rows of a table were not evenly spaced: the heights were interpolated
+  // linearly onto as many even intervals over the same length. pointCount is the
+  // table's rows.
+  bool resampled = false;
+  std::size_t pointCount = 0;
+};
+
+// The profile the text holds: a table (the path profile's CSV, recognised by its
+// header, or distance,height pairs a line, with or without a header) when it looks
+// like one and is no profile of the published layout, else the published layout as
+// readTerrainProfileText() reads it. A table's distances are from its first row
+// (the transmitter) on and must rise; its heights and the even profile made of them
+// are refused as readTerrainProfileText() refuses its own. Throws
+// TerrainProfileTextError naming the line.
+TerrainProfileReading readAnyTerrainProfileText(std::string_view text);
+
 // The longest text of a profile the model takes, for a reader to stop at (a named
 // pipe may never end): the most intervals, two million (the longest path at the
 // closest spacing, LongleyRice.h), and their heights, at 32 bytes a number, more than

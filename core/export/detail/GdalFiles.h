@@ -91,9 +91,12 @@ void georeference(GDALDataset& dataset, double westLongitude, double northLatitu
 // `colorAt(column, row)` (called from several threads at once), as a pyramid of
 // RGBA PNG tiles, each a GroundOverlay with its LatLonBox; `name` and the HTML
 // `descriptionHtml` (the legend: the driver takes no screen overlay) are the
-// document's. Throws SignalRasterWriteError or std::filesystem::filesystem_error.
+// document's, and `documentKml` (when not empty: Placemarks, Folders) goes into its
+// doc.kml after the overlays. Throws SignalRasterWriteError or
+// std::filesystem::filesystem_error.
 void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout& layout,
                      const std::function<Rgba8(std::int64_t column, std::int64_t row)>& colorAt,
-                     const std::string& name, const std::string& descriptionHtml);
+                     const std::string& name, const std::string& descriptionHtml,
+                     const std::string& documentKml = {});
 
 }  // namespace vantorel::gdalfiles

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <cpl_vsi.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -321,6 +322,104 @@ INSTANTIATE_TEST_SUITE_P(
                     {"N43W071", "N44W072"},
                     "Elevation server returned HTTP 403"}),
     [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- tiles kept by hand
+
+// A zip archive holding `bytes` as `entry`, made with GDAL's own writer.
+void writeZip(const fs::path& archive, const std::string& entry, const std::vector<std::uint8_t>& bytes) {
+  VSILFILE* file = VSIFOpenL(("/vsizip/" + archive.string() + "/" + entry).c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(VSIFWriteL(bytes.data(), 1, bytes.size(), file), bytes.size());
+  ASSERT_EQ(VSIFCloseL(file), 0);
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+struct HandKeptCase {
+  const char* name;
+  const char* fileName;
+  enum { plain, gzip, zip } form;
+  const char* zipEntry;
+};
+
+class TilesKeptByHand : public TilePrefetcherServer, public ::testing::WithParamInterface<HandKeptCase> {};
+
+// Offline, a tile kept as a user downloads it is read, and kept as the provider's
+// own .hgt for later runs and the relief; the user's file stays.
+TEST_P(TilesKeptByHand, AreReadOfflineAndKeptAsTheProvidersOwn) {
+  const HandKeptCase& c = GetParam();
+  const std::vector<std::uint8_t> tile = testing::makeUniformHgtBytes(1201, 321);
+  const fs::path file = cache.path() / c.fileName;
+  switch (c.form) {
+    case HandKeptCase::plain: writeBytes(file, tile); break;
+    case HandKeptCase::gzip: writeBytes(file, testing::gzipCompress(tile)); break;
+    case HandKeptCase::zip: writeZip(file, c.zipEntry, tile); break;
+  }
+  for (const SRTMCell& cell : {SRTMCell{43, -72}, SRTMCell{43, -71}, SRTMCell{44, -72}}) putInCache(cell, 50);
+  RefusingPort offline;
+  const auto provider = makeProvider(offline.baseURL());
+  EXPECT_EQ(TilePrefetcher(provider).prefetch(fourCells, {}, {}), std::vector<std::string>{});
+  EXPECT_EQ(provider->elevationMeters({44.5, -70.5}), 321.0);
+  EXPECT_TRUE(fs::exists(file));
+  ASSERT_TRUE(fs::exists(cache.path() / "N44W071.hgt"));
+  EXPECT_EQ(fs::file_size(cache.path() / "N44W071.hgt"), tile.size());
+  EXPECT_TRUE(provider->unusableCacheFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TilesKeptByHand,
+    ::testing::Values(HandKeptCase{"lowerCase", "n44w071.hgt", HandKeptCase::plain, ""},
+                      HandKeptCase{"gzip", "N44W071.hgt.gz", HandKeptCase::gzip, ""},
+                      HandKeptCase{"gzipLowerCase", "n44w071.hgt.gz", HandKeptCase::gzip, ""},
+                      HandKeptCase{"zip", "N44W071.hgt.zip", HandKeptCase::zip, "N44W071.hgt"},
+                      HandKeptCase{"zipWithAFolderInside", "n44w071.hgt.zip", HandKeptCase::zip, "tiles/n44w071.hgt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Offline with a file there that is no tile: the failure says what was wrong with it
+// and where it went, so a user who did put a file there knows why it was not used.
+TEST_F(TilePrefetcherServer, AnUnusedFileIsNamedWithWhyInTheOfflineFailure) {
+  const std::vector<SRTMCell> oneCell{{44, -71}};
+  const struct {
+    const char* fileName;
+    std::vector<std::uint8_t> bytes;
+    const char* why;
+  } cases[] = {
+      {"N44W071.hgt", std::vector<std::uint8_t>(1000, 7),
+       "the N44W071.hgt there was not used: it holds 1000 bytes, which is no SRTM tile"},
+      {"N44W071.hgt.gz", std::vector<std::uint8_t>(100, 7), "the N44W071.hgt.gz there was not used: it is no gzip file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    for (const auto& entry : fs::directory_iterator(cache.path())) fs::remove_all(entry.path());
+    writeBytes(cache.path() / c.fileName, c.bytes);
+    RefusingPort offline;
+    try {
+      TilePrefetcher(makeProvider(offline.baseURL())).prefetch(oneCell, {}, {});
+      ADD_FAILURE() << "no failure";
+    } catch (const TerrainUnavailableError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(c.why), std::string::npos) << message;
+      EXPECT_NE(message.find("; it was set aside as " + std::string(c.fileName) + ".bad-"), std::string::npos)
+          << message;
+      EXPECT_TRUE(message.ends_with(")")) << message;
+    }
+  }
+  // A zip without the tile in it: the archive is read for the entry's name only.
+  for (const auto& entry : fs::directory_iterator(cache.path())) fs::remove_all(entry.path());
+  writeZip(cache.path() / "N44W071.hgt.zip", "readme.txt", {'h', 'i'});
+  RefusingPort offline;
+  try {
+    TilePrefetcher(makeProvider(offline.baseURL())).prefetch(oneCell, {}, {});
+    ADD_FAILURE() << "no failure";
+  } catch (const TerrainUnavailableError& error) {
+    EXPECT_NE(std::string(error.what()).find("the N44W071.hgt.zip there was not used: it holds no N44W071.hgt"),
+              std::string::npos)
+        << error.what();
+  }
+}
 
 }  // namespace
 }  // namespace vantorel

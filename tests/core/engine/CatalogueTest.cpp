@@ -87,8 +87,10 @@ TEST(PropagationModelType, RawValuesAndTexts) {
   EXPECT_EQ(fromRawValue<PropagationModelType>("terrainDiffraction"), PropagationModelType::terrainDiffraction);
   EXPECT_EQ(fromRawValue<PropagationModelType>("TerrainDiffraction"), std::nullopt);
   EXPECT_EQ(fromRawValue<PropagationModelType>(""), std::nullopt);
-  EXPECT_EQ(displayName(PropagationModelType::terrainDiffraction),
-            "Terrain Diffraction (Longley-Rice\xE2\x80\x93" "based)");
+  // Named for what it is, so that no one takes it for the Longley-Rice model beside
+  // it; profiles keep its raw value.
+  EXPECT_EQ(displayName(PropagationModelType::terrainDiffraction), "Knife-Edge Diffraction");
+  EXPECT_EQ(summary(PropagationModelType::terrainDiffraction).find("same core physics"), std::string_view::npos);
   EXPECT_EQ(displayName(PropagationModelType::simpleLineOfSight), "Simple Line-of-Sight / Fresnel");
   EXPECT_EQ(colorRampName(PropagationModelType::simpleLineOfSight), "blue");
   EXPECT_EQ(colorRampName(PropagationModelType::terrainDiffraction), "greenYellowOrange");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "core/export/CoverageWriters.h"
 #include "core/engine/PropagationModelType.h"
+#include "core/geodesy/GeoMath.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel::testing {
@@ -131,7 +133,10 @@ TEST_P(CoverageGeoJSON, HoldsEverySectorAsAClosedCounterClockwiseRingAndTheSite)
     const nlohmann::json& properties = feature.at("properties");
     EXPECT_EQ(properties.at("bandId"), sectors[i].bandId);
     EXPECT_EQ(properties.at("strength").get<std::int64_t>(), sectors[i].strength);
-    EXPECT_EQ(properties.at("fill-opacity").get<double>(), sectors[i].colorRGBA.a);
+    EXPECT_EQ(properties.at("band"), sectors[i].bandId);
+    EXPECT_EQ(properties.at("kind"), "reach");
+    // Not drawn by a simplestyle viewer: the farthest reach passes over dead zones.
+    EXPECT_EQ(properties.at("fill-opacity").get<double>(), 0.0);
     EXPECT_EQ(properties.at("stroke-width"), 0);
   }
   // Drawing order is kept: weakest band first.
@@ -210,7 +215,112 @@ TEST(CoverageGeoJSON, BandPropertiesAndSimplestyleFill) {
   EXPECT_EQ(firstByBand["diff.good"]["properties"]["fill"], "#f2d91a");
   EXPECT_EQ(firstByBand["diff.good"]["properties"]["label"], "Good (-95 to -80 dBm)");
   EXPECT_EQ(firstByBand["diff.excellent"]["properties"]["fill"], "#26bf40");
-  EXPECT_EQ(firstByBand["diff.marginal"]["properties"]["fill-opacity"], 0.35);
+}
+
+// A result with scores: excellent out to 4 km, nothing from 4 to 7 km, marginal from
+// 7 km to the circle at 15 km, on every bearing, and each band's reach as far out.
+CoverageResult resultWithDeadRing() {
+  CoverageResult result = sampleResult();
+  constexpr double radius = 15000.0;
+  constexpr std::int64_t samples = 151;  // 100 m apart
+  result.siteParameters.maxAnalysisRangeKm = radius / 1000.0;
+  auto grid = std::make_shared<SignalGrid>(result.siteParameters.location, radius, 72, samples, SignalUnit::dBm);
+  for (std::int64_t b = 0; b < 72; ++b) {
+    for (std::int64_t k = 1; k < samples; ++k) {
+      const double meters = 100.0 * static_cast<double>(k);
+      grid->setScore(b, k, meters <= 4000.0 ? -70.0f : meters < 7000.0 ? -130.0f : -100.0f);
+    }
+  }
+  result.signalGrid = std::move(grid);
+  result.bearingSamples.clear();
+  for (int b = 0; b < 72; ++b) {
+    result.bearingSamples.push_back(BearingSample{
+        b * 5.0, {{"diff.marginal", radius}, {"diff.good", 4000.0}, {"diff.excellent", 4000.0}}});
+  }
+  return result;
+}
+
+bool insideRing(const nlohmann::json& ring, double longitude, double latitude) {
+  bool inside = false;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const double xi = ring[i][0].get<double>(), yi = ring[i][1].get<double>();
+    const double xj = ring[j][0].get<double>(), yj = ring[j][1].get<double>();
+    if ((yi > latitude) != (yj > latitude) && longitude < (xj - xi) * (latitude - yi) / (yj - yi) + xi) {
+      inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// The areas come first, one MultiPolygon per band met, with a hole where the band is
+// not: the marginal area is a ring around the dead zone, which the excellent area
+// (a disc round the site) does not fill either.
+TEST(CoverageGeoJSON, BandAreasArePolygonsWithHolesBesideTheReach) {
+  const CoverageResult result = resultWithDeadRing();
+  const nlohmann::json features = nlohmann::json::parse(render(CoverageFormat::geojson, result)).at("features");
+  std::map<std::string, nlohmann::json> areas;
+  std::size_t reaches = 0;
+  for (const nlohmann::json& feature : features) {
+    const nlohmann::json& properties = feature.at("properties");
+    if (!properties.contains("kind")) continue;
+    if (properties.at("kind") == "area") {
+      EXPECT_EQ(reaches, 0u) << "areas before the reach";
+      areas.emplace(properties.at("band"), feature);
+    } else {
+      EXPECT_EQ(properties.at("kind"), "reach");
+      ++reaches;
+    }
+  }
+  EXPECT_GT(reaches, 0u);
+  // Bilinear interpolation across the step at 4 km leaves thin rings of the bands
+  // between too; the wide areas are the ones tested here.
+  ASSERT_TRUE(areas.contains("diff.marginal") && areas.contains("diff.excellent"));
+  EXPECT_EQ(areas["diff.marginal"]["properties"]["fill-opacity"], 0.35);
+  EXPECT_EQ(areas["diff.marginal"]["properties"]["label"], "Marginal (-110 to -95 dBm)");
+  EXPECT_EQ(areas["diff.marginal"]["id"], "area-diff.marginal");
+
+  const GeoCoordinate site = result.siteParameters.location;
+  const auto at = [&](double meters) { return GeoMath::destination(site, 60.0, meters); };
+  // Whether the point lies in the area: inside an exterior and in none of its holes.
+  // Every ring closed, exteriors counter-clockwise and holes clockwise.
+  int holes = 0;
+  const auto inArea = [&](const std::string& band, const GeoCoordinate& c) {
+    const nlohmann::json& geometry = areas[band]["geometry"];
+    EXPECT_EQ(geometry.at("type"), "MultiPolygon");
+    bool inside = false;
+    holes = 0;
+    for (const nlohmann::json& rings : geometry.at("coordinates")) {
+      for (std::size_t r = 0; r < rings.size(); ++r) {
+        EXPECT_EQ(rings[r].front(), rings[r].back()) << "closed";
+        EXPECT_EQ(twiceSignedArea(rings[r]) > 0.0, r == 0) << "exterior counter-clockwise, holes clockwise";
+      }
+      holes += static_cast<int>(rings.size()) - 1;
+      if (!insideRing(rings[0], c.longitude, c.latitude)) continue;
+      bool inHole = false;
+      for (std::size_t r = 1; r < rings.size(); ++r) inHole = inHole || insideRing(rings[r], c.longitude, c.latitude);
+      inside = inside || !inHole;
+    }
+    return inside;
+  };
+  EXPECT_TRUE(inArea("diff.marginal", at(11000.0)));
+  EXPECT_GE(holes, 1);
+  EXPECT_FALSE(inArea("diff.marginal", at(5500.0))) << "the dead zone is a hole";
+  EXPECT_FALSE(inArea("diff.marginal", at(2000.0))) << "excellent, not marginal";
+  EXPECT_FALSE(inArea("diff.marginal", at(16000.0))) << "beyond the circle";
+  EXPECT_TRUE(inArea("diff.excellent", at(2000.0)));
+  EXPECT_FALSE(inArea("diff.excellent", at(5500.0)));
+  EXPECT_FALSE(inArea("diff.excellent", at(11000.0)));
+}
+
+// Without scores there are no areas, only the reach, and the reason is given.
+TEST(CoverageGeoJSON, AResultWithoutScoresHasTheReachAlone) {
+  const BandAreas areas = buildBandAreas(sampleResult());
+  EXPECT_TRUE(areas.areas.empty());
+  EXPECT_FALSE(areas.problem.empty());
+  CoverageResult nearPole = resultWithDeadRing();
+  nearPole.siteParameters.location = GeoCoordinate(84.99, 10.0);
+  nearPole.signalGrid = std::make_shared<SignalGrid>(nearPole.siteParameters.location, 15000.0, 8, 10, SignalUnit::dBm);
+  EXPECT_NE(buildBandAreas(nearPole).problem.find("85"), std::string::npos);
 }
 
 // A small checker of XML well-formedness for the subset the KML writer produces:
@@ -288,6 +398,27 @@ TEST(XMLChecker, FindsTheFaultsItLooksFor) {
   EXPECT_NE(xmlProblem(head + "<a>"), "");
 }
 
+// The terrain notes go where each file can hold them, and nowhere when there are none.
+TEST(CoverageWriters, CarryTheTerrainNotesWhenThereAreAny) {
+  CoverageResult result = sampleResult();
+  const nlohmann::json plain = nlohmann::json::parse(render(CoverageFormat::json, result));
+  EXPECT_FALSE(plain.contains("terrainNotes"));
+  EXPECT_EQ(render(CoverageFormat::kml, result).find("<description>No"), std::string::npos);
+
+  result.terrainNotes = {"No elevation data exists for N34W118; that area was read as sea level (0 m).",
+                         "5 % of the terrain samples fell in data gaps of N34W117 & were read as 0 m."};
+  const nlohmann::json json = nlohmann::json::parse(render(CoverageFormat::json, result));
+  EXPECT_EQ(json.at("terrainNotes").get<std::vector<std::string>>(), result.terrainNotes);
+  const nlohmann::json geojson = nlohmann::json::parse(render(CoverageFormat::geojson, result));
+  EXPECT_EQ(geojson.at("features").back().at("properties").at("terrainNotes").get<std::vector<std::string>>(),
+            result.terrainNotes);
+  const std::string kml = render(CoverageFormat::kml, result);
+  EXPECT_EQ(xmlProblem(kml), "");
+  EXPECT_NE(kml.find("<description>No elevation data exists for N34W118; that area was read as sea level (0 m). 5 % "
+                     "of the terrain samples fell in data gaps of N34W117 &amp; were read as 0 m.</description>"),
+            std::string::npos);
+}
+
 TEST(CoverageKML, IsWellFormedKML22WithAStylePerBandAndAPlacemarkPerSector) {
   const CoverageResult result = sampleResult();
   const std::string kml = render(CoverageFormat::kml, result);
@@ -305,10 +436,35 @@ TEST(CoverageKML, IsWellFormedKML22WithAStylePerBandAndAPlacemarkPerSector) {
   EXPECT_NE(kml.find("<Style id=\"band-diff.good\">"), std::string::npos);
   EXPECT_NE(kml.find("<color>661ad9f2</color>"), std::string::npos);
   EXPECT_NE(kml.find("<styleUrl>#band-diff.good</styleUrl>"), std::string::npos);
-  // The label's ">=" is escaped; the model name's en dash is kept as UTF-8.
+  // The label's ">=" is escaped; the model is named in the site's description.
   EXPECT_NE(kml.find("<name>Excellent (&gt;= -80 dBm)</name>"), std::string::npos);
-  EXPECT_NE(kml.find("Longley-Rice\u2013based"), std::string::npos);
+  EXPECT_NE(kml.find("Knife-Edge Diffraction, 146.52 MHz"), std::string::npos);
   EXPECT_NE(kml.find("<name>Repeater</name>"), std::string::npos);
+}
+
+// Each band's folder holds its area (with the holes as inner boundaries) and, hidden
+// at first, the wedges of its farthest reach; both say which they are.
+TEST(CoverageKML, BandAreasBesideTheReachHiddenAtFirst) {
+  const CoverageResult result = resultWithDeadRing();
+  const std::string kml = render(CoverageFormat::kml, result);
+  std::map<std::string, int> counts;
+  EXPECT_EQ(xmlProblem(kml, &counts), "");
+  const int sectorCount = static_cast<int>(SectorPolygonBuilder::buildSectors(result).size());
+  const int areaCount = static_cast<int>(buildBandAreas(result).areas.size());
+  EXPECT_GE(areaCount, 2);
+  EXPECT_EQ(counts["Placemark"], sectorCount + areaCount + 1);  // the wedges, the areas, the site
+  EXPECT_GE(counts["innerBoundaryIs"], 1);
+  EXPECT_EQ(counts["MultiGeometry"], areaCount);
+  const auto occurrences = [&](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = kml.find(text); at != std::string::npos; at = kml.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(occurrences("<Data name=\"kind\"><value>area</value></Data>"), areaCount);
+  EXPECT_EQ(occurrences("<Data name=\"kind\"><value>reach</value></Data>"), sectorCount);
+  EXPECT_EQ(occurrences("<Data name=\"band\"><value>diff.marginal</value></Data>"),
+            1 + occurrences("<name>diff.marginal-"));
+  EXPECT_EQ(occurrences("<name>Farthest reach</name>\n      <visibility>0</visibility>"), 3);  // one per band
 }
 
 TEST(CoverageKML, WedgesAcrossTheAntimeridianAreCutIntoMultiGeometry) {
@@ -349,10 +505,12 @@ TEST(CoverageKML, HostileLabelsStayWellFormed) {
   CoverageResult result = sampleResult();
   result.bands[0].label = "<b>R&D \"north\" 'lobe'</b>\x01";
   result.bands[1].id = "odd id/with \"quotes\"";
+  result.bands[2].label = "Tr\u00e8s bon \u2013 north";
   for (BearingSample& sample : result.bearingSamples) sample.bandBoundaries[result.bands[1].id] = 1000.0;
   const std::string kml = render(CoverageFormat::kml, result);
   EXPECT_EQ(xmlProblem(kml), "") << kml;
   EXPECT_NE(kml.find("&lt;b&gt;R&amp;D &quot;north&quot; &apos;lobe&apos;&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(kml.find("<name>Tr\u00e8s bon \u2013 north</name>"), std::string::npos) << "UTF-8 kept as it is";
 }
 
 struct EscapeCase {

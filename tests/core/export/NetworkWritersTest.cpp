@@ -249,7 +249,9 @@ TEST_F(NetworkFiles, KMLHasAFolderPerSiteWithItsOwnWedgesAndTheStylesOnce) {
     }
   }
   EXPECT_EQ(count("<Placemark>"), placemarks);
-  EXPECT_EQ(count("<Folder>"), 2u + 2u * 3u);  // a folder per site, in it a folder per band
+  // A folder per site, in it a folder per band holding that of its farthest reach
+  // (and none of an area: these results kept no scores to trace one from).
+  EXPECT_EQ(count("<Folder>"), 2u + 2u * 3u * 2u);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <time.h>  // localtime_r
 #include <ogr_spatialref.h>
 
 #include "core/engine/PropagationModelType.h"
@@ -25,7 +28,9 @@
 #include "core/raster/SignalResampler.h"
 #include "core/run/RunDefaults.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "core/sectors/SectorPolygonBuilder.h"
 #include "tests/support/GdalReading.h"
+#include "tests/support/RingCoverage.h"
 #include "tests/support/SyntheticSignalGrid.h"
 
 namespace vantorel::testing {
@@ -119,6 +124,7 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
   EXPECT_EQ(values, raster.values);
   // Everything is in the file itself: no side-car beside it.
   EXPECT_FALSE(fs::exists(folder.path() / "signal.tif.aux.xml"));
+  EXPECT_EQ(dataset->GetMetadataItem("TERRAIN_NOTES"), nullptr) << "nothing lacked, nothing said";
 }
 
 // A site's share of a network map, east of the map's first site: its window stands
@@ -213,6 +219,15 @@ TEST_F(SignalGeoTIFF, LineOfSightMapsAreInPercent) {
   EXPECT_STREQ(dataset->GetMetadataItem("UNIT"), "%");
   EXPECT_STREQ(dataset->GetMetadataItem("MODEL"), "simpleLineOfSight");
   EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Fresnel clearance (%)");
+}
+
+TEST_F(SignalGeoTIFF, CarriesTheTerrainNotes) {
+  const std::vector<std::string> notes{"No elevation data exists for N36W119; that area was read as sea level (0 m).",
+                                       "2 % of the terrain samples fell in data gaps of N36W118 and were read as 0 m."};
+  writeSignalGeoTIFF(file, raster, parametersFor(PropagationModelType::terrainDiffraction), notes);
+  const DatasetPtr dataset = openRaster(file.string());
+  ASSERT_TRUE(dataset);
+  EXPECT_STREQ(dataset->GetMetadataItem("TERRAIN_NOTES"), (notes[0] + " " + notes[1]).c_str());
 }
 
 TEST_F(SignalGeoTIFF, ReplacesAnOldFileWholeAndLeavesNothingElse) {
@@ -333,6 +348,103 @@ TEST_F(SignalKMZ, CarriesTheLegendInTheDescription) {
                            "Marginal (-110 to -95 dBm)", "below -110 dBm", "bgcolor=&quot;#26bf40&quot;"}) {
     EXPECT_NE(document.find(part), std::string::npos) << part;
   }
+}
+
+// Every entry carries the date it was written (GDAL alone leaves day 0, which
+// archive tools show as no date or refuse), also in an archive GDAL rewrote to add
+// the reach lines' document.
+TEST_F(SignalKMZ, EveryEntryIsDatedWhenItWasWritten) {
+  const auto expectDated = [this](std::time_t before, std::time_t after) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 22u);
+    const auto at16 = [&bytes](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+    const auto at32 = [&](std::size_t at) { return at16(at) | at16(at + 2) << 16; };
+    std::size_t end = bytes.size() - 22;
+    while (end > 0 && at32(end) != 0x06054b50) --end;
+    const auto dateOf = [](std::time_t t) {
+      std::tm local{};
+      localtime_r(&t, &local);
+      return static_cast<unsigned>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    };
+    std::size_t entry = at32(end + 16);
+    const std::size_t count = at16(end + 10);
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned date = at16(entry + 14);
+      EXPECT_TRUE(date == dateOf(before) || date == dateOf(after)) << std::hex << date;
+      const std::size_t local = at32(entry + 42);
+      EXPECT_EQ(at16(local + 12), date);  // the local header says the same
+      EXPECT_EQ(at16(local + 10), at16(entry + 12));
+      entry += 46 + at16(entry + 28) + at16(entry + 30) + at16(entry + 32);
+    }
+  };
+  std::time_t before = std::time(nullptr);
+  write(SignalResampler::resample(syntheticSignalGrid(site, radius, 72, samples, score)));
+  expectDated(before, std::time(nullptr));
+
+  before = std::time(nullptr);
+  const std::vector<SectorPolygonBuilder::ReachOutline> reach =
+      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(ringCoverage(site, radius)));
+  writeSignalKMZ(file, SignalResampler::resample(syntheticSignalGrid(site, radius, 72, samples, score)),
+                 parametersFor(PropagationModelType::terrainDiffraction),
+                 bands(PropagationModelType::terrainDiffraction), reach, {});
+  expectDated(before, std::time(nullptr));
+}
+
+// Each cell in its band's one colour (no blend between thresholds), and the bands'
+// farthest reach as lines in their colours over the overlays, in the same doc.kml.
+TEST_F(SignalKMZ, PaintsEachCellsBandAndTheReachAsLines) {
+  const std::vector<CoverageBand> diffractionBands = bands(PropagationModelType::terrainDiffraction);
+  const SignalRaster map = SignalResampler::resample(syntheticSignalGrid(
+      site, radius, 72, samples, [](auto, std::int64_t k) { return -60.0 - 60.0 * static_cast<double>(k) / 119.0; }));
+  const std::vector<SectorPolygonBuilder::ReachOutline> reach =
+      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(ringCoverage(site, radius)));
+  ASSERT_EQ(reach.size(), 3u);
+  writeSignalKMZ(file, map, parametersFor(PropagationModelType::terrainDiffraction), diffractionBands, reach,
+                 std::vector<std::string>{"No elevation data exists for N36W119; that area was read as sea level."});
+  entries = archiveEntries(archive());
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.front(), "doc.kml") << "Google Earth opens the first KML of the archive";
+
+  const std::string document = readArchived(archive() + "/doc.kml");
+  EXPECT_NE(document.find("<Folder><name>Farthest reach</name>"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = document.find("<LineString>"); at != std::string::npos; at = document.find("<LineString>", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u);  // one ring around the site for each band
+  EXPECT_NE(document.find("<color>ff40bf26</color>"), std::string::npos) << "excellent's colour, opaque";
+  EXPECT_NE(document.find("Terrain:&lt;/b&gt; No elevation data exists for N36W119"), std::string::npos)
+      << "the terrain notes in the legend";
+
+  std::vector<Rgba8> allowed{Rgba8{}};
+  for (const CoverageBand& band : diffractionBands) allowed.push_back(toRgba8(band.colorRGBA));
+  const std::vector<GroundOverlay> overlays = overlaysIn(archive(), entries);
+  ASSERT_FALSE(overlays.empty());
+  int deepest = 0;
+  for (const GroundOverlay& overlay : overlays) deepest = std::max(deepest, overlay.level);
+  std::size_t opaqueCells = 0;
+  for (const GroundOverlay& overlay : overlays) {
+    if (overlay.level != deepest) continue;
+    const DatasetPtr tile = openRaster(archive() + "/" + overlay.image);
+    ASSERT_TRUE(tile) << overlay.image;
+    const int width = tile->GetRasterXSize();
+    const int height = tile->GetRasterYSize();
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::array<int, 4> bandMap{1, 2, 3, 4};
+    ASSERT_EQ(tile->RasterIO(GF_Read, 0, 0, width, height, rgba.data(), width, height, GDT_Byte, 4, bandMap.data(), 4,
+                             static_cast<GSpacing>(width) * 4, 1, nullptr),
+              CE_None);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const Rgba8 pixel{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+      if (pixel.a == 0) continue;
+      ++opaqueCells;
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), pixel), allowed.end())
+          << int(pixel.r) << "," << int(pixel.g) << "," << int(pixel.b) << "," << int(pixel.a);
+    }
+  }
+  EXPECT_GT(opaqueCells, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/run/CoverageRunner.h"
 #include "core/run/PathProfileRunner.h"
+#include "core/run/TerrainNotes.h"
 
 #include <atomic>
 #include <cmath>
@@ -97,6 +98,10 @@ TEST_P(CoverageRunnerCircle, FetchesEveryTileOfTheCircleBeforeTheFirstLookup) {
   }
   EXPECT_EQ(outcome.missingTileKeys, std::vector<std::string>{"N44W072"});
   EXPECT_EQ(outcome.result.bearingSamples.size(), static_cast<std::size_t>(RunDefaults::bearingCount));
+  // The result carries the note to its files.
+  ASSERT_FALSE(outcome.result.terrainNotes.empty());
+  EXPECT_EQ(outcome.result.terrainNotes.front(),
+            "No elevation data exists for N44W072; that area was read as sea level (0 m).");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, CoverageRunnerCircle,
@@ -190,6 +195,9 @@ TEST(CoverageRunner, ReportsOnlyTheGapsAndCacheFilesOfItsOwnRun) {
             (std::map<std::string, std::uint64_t>{{"N44W072", static_cast<std::uint64_t>(firstLookups / 4)}}));
   ASSERT_EQ(first.unusableCacheFiles.size(), 1u);
   EXPECT_EQ(first.unusableCacheFiles[0].path, "/cache/N40W071.hgt");
+  // The gaps in the result's notes; a cache file downloaded again lacks nothing.
+  ASSERT_EQ(first.result.terrainNotes.size(), 1u);
+  EXPECT_EQ(first.result.terrainNotes[0], *TerrainNotes::dataGaps(first.dataGaps));
 
   const CoverageRunOutcome second = runner.run(parameters, ModelSettings{}, {}, {}, {});
   const auto secondLookups = static_cast<std::uint64_t>(terrain->lookups - firstLookups);

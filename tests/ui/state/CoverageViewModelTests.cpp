@@ -23,6 +23,7 @@
 #include "tests/platform/support/TileData.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
+#include "ui/state/LocalCoordinateText.h"
 
 using namespace vantorel;
 using vantorel::testing::FakeElevationSource;
@@ -477,6 +478,44 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(inputs().latitudeText(), QStringLiteral("36.578581"));
     QCOMPARE(inputs().longitudeText(), QStringLiteral("-118.291995"));
     QCOMPARE(messages().statusMessage(), std::optional<QString>("Loaded profile \"RepeaterProfile\"."));
+  }
+
+  // A pair in either notation, whatever the locale: the "C" one, or with decimal
+  // commas and the pair apart by a semicolon or by spaces (a comma before them too).
+  void aPairReadsWithDecimalCommasToo_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("C") << "36.578581, -118.291995" << true;
+    QTest::newRow("C with spaces only") << "36.578581 -118.291995" << true;
+    QTest::newRow("semicolon") << "36,578581; -118,291995" << true;
+    QTest::newRow("semicolon, no space") << "36,578581;-118,291995" << true;
+    QTest::newRow("spaces") << "36,578581   -118,291995" << true;
+    QTest::newRow("comma and a space") << "36,578581, -118,291995" << true;
+    QTest::newRow("whole degrees") << "36; -118,291995" << true;
+    QTest::newRow("points and a semicolon") << "36.578581; -118.291995" << true;
+    QTest::newRow("two marks in one") << "36,578,581; -118,291995" << false;
+    QTest::newRow("both marks in one") << "1.036,5; -118,2" << false;
+    QTest::newRow("three parts") << "36,5; -118,2; 4" << false;
+    QTest::newRow("a plus, as ever") << "+36,5; -118,2" << false;
+    QTest::newRow("out of range") << "91,5; -118,2" << false;
+    QTest::newRow("a comma without a space") << "36,578581,-118,291995" << false;
+  }
+  void aPairReadsWithDecimalCommasToo() {
+    QFETCH(QString, text);
+    QFETCH(bool, reads);
+    const auto coordinate = LocalCoordinateText::parse(text);
+    QCOMPARE(coordinate.has_value(), reads);
+    if (reads && !text.startsWith(QStringLiteral("36;"))) {
+      QCOMPARE(*coordinate, GeoCoordinate(36.578581, -118.291995));
+    }
+  }
+
+  void aPairIsWrittenInTheUsersNotation() {
+    const GeoCoordinate site(36.5785814, -118.2919949);
+    QCOMPARE(LocalCoordinateText::format(site, QLocale(QLocale::English)), "36.578581, -118.291995");
+    QCOMPARE(LocalCoordinateText::format(site, QLocale(QLocale::German)), "36,578581; -118,291995");
+    QCOMPARE(LocalCoordinateText::parse(LocalCoordinateText::format(site, QLocale(QLocale::German))),
+             std::optional(GeoCoordinate(36.578581, -118.291995)));
   }
 
   void applyingADevicePosition() {
@@ -1034,6 +1073,40 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(sourced.run().downloadStatus(), QString());
     QCOMPARE(statusChanged.count(), 2);
     QVERIFY(sourced.run().coverageResult().has_value());
+  }
+
+  // The share of the downloads received, for the progress bar: every tile counts by
+  // its own bytes (they download side by side), none is told while no size is known.
+  void theDownloadShareCountsEveryTile() {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    ElevationSource source = plainElevationSource(source_);
+    source.prefetchTiles = [&](std::span<const SRTMCell>, const TileDownloadProgressCallback& onDownload,
+                               const tasks::CancellationToken&) {
+      onDownload({"N36W119", 1, 2, 0, std::nullopt});
+      onDownload({"N36W119", 1, 2, 1'000'000, 2'000'000});
+      onDownload({"N36W118", 2, 2, 0, std::nullopt});
+      onDownload({"N36W118", 2, 2, 500'000, 1'000'000});
+      onDownload({"N36W119", 1, 2, 2'000'000, 2'000'000});
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return released; });
+      return std::vector<std::string>();
+    };
+    CoverageViewModel sourced(std::move(source), std::make_unique<FakeLocationManager>());
+    QList<std::optional<double>> shares;
+    connect(&sourced.run(), &CoverageRun::downloadStatusChanged, this,
+            [&] { shares << sourced.run().downloadProgress(); });
+    sourced.run().runCoverageCalculation();
+    QTRY_COMPARE(shares.size(), 5);
+    QCOMPARE(shares, (QList<std::optional<double>>{std::nullopt, 0.25, 0.25, 0.5, 0.75}));
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    QTRY_VERIFY_WITH_TIMEOUT(!sourced.run().isCalculating(), 60000);
+    QCOMPARE(sourced.run().downloadProgress(), std::nullopt);
   }
 
   // Offline or with a failing server, the window's message names the tiles the run

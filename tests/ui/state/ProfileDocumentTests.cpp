@@ -341,6 +341,28 @@ class ProfileDocumentTests : public QObject {
     QCOMPARE(other->inputs().unitSystem(), UnitSystem::metric);
   }
 
+  // A profile keeps no preset: loaded at a preset's own frequency it shows that
+  // preset (and keeps the frequency), at any other the custom one.
+  void aPresetsFrequencyLoadsAsThatPreset_data() {
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<int>("preset");
+    QTest::newRow("2 m") << 146.52 << static_cast<int>(BandPreset::vhf2m);
+    QTest::newRow("GMRS") << 462.675 << static_cast<int>(BandPreset::gmrs);
+    QTest::newRow("near 2 m") << 146.5201 << static_cast<int>(BandPreset::customBand);
+  }
+  void aPresetsFrequencyLoadsAsThatPreset() {
+    QFETCH(double, frequency);
+    QFETCH(int, preset);
+    model().inputs().setFrequencyMHz(frequency);
+    const QString path = pathOf("preset.json");
+    model().files().handleExportResult(model().files().beginSaveProfile()->writeFile(path));
+    const auto other = vantorel::testing::makeViewModel();
+    other->inputs().applyBandPreset(BandPreset::uhf70cm);
+    other->files().handleImportResult(FileDialogOutcome::success(path));
+    QCOMPARE(other->inputs().bandPreset(), static_cast<BandPreset>(preset));
+    QCOMPARE(other->inputs().frequencyMHz(), frequency);
+  }
+
   // The Longley-Rice settings travel with the profile; a profile without them (of
   // another model, or from before the model) loads the model's defaults.
   void theLongleyRiceSettingsLoadBack() {

@@ -24,7 +24,7 @@ const QStringList kInitialImperialLines{
     "Antenna gain: 6.0 dBi",
     "Transmit power: 50.0 W",
     "Frequency: 146.52 MHz",
-    "Propagation model: Terrain Diffraction (Longley-Rice\u2013based)",
+    "Propagation model: Knife-Edge Diffraction",
     "Analysis radius: 25.0 mi",
     "Receiver height: 4.92 ft AGL",
     "Receiver antenna gain: 0.0 dBi",

@@ -16,6 +16,7 @@
 #include "tests/support/SyntheticSignalGrid.h"
 #include "ui/widgets/ColorLegendView.h"
 #include "ui/widgets/CoverageMapView.h"
+#include "ui/widgets/panel/PanelStyle.h"
 
 using namespace vantorel;
 using vantorel::testing::LocalHttpServer;
@@ -78,6 +79,62 @@ class CoverageMapViewTests : public QObject {
   // The toggle over the map: shown with a result, Signal offered when the result has
   // scores; choosing it paints the signal map and puts the ramp in the legend; the
   // choice stays for the next result.
+  // The toggle's checked segment is drawn as the panel's unit system draws its own:
+  // in the palette's highlight, also on a dark palette and after a switch to one.
+  // The map takes the keys once focused, and says so with a frame in the palette's
+  // highlight; without the focus there is none.
+  void theFocusedMapShowsAFrame() {
+    CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineSettings());
+    QWidget other;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QColor highlight = view.palette().color(QPalette::Highlight);
+    const auto framed = [&view, &highlight] {
+      const QImage image = view.grab().toImage();
+      for (const QPoint at : {QPoint(0, 150), QPoint(200, 1), QPoint(399, 150), QPoint(200, 298)}) {
+        if (image.pixelColor(at).rgb() != highlight.rgb()) {
+          return false;
+        }
+      }
+      return true;
+    };
+    view.setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(view.hasFocus());
+    QVERIFY(framed());
+    view.clearFocus();
+    QVERIFY(!framed());
+  }
+
+  void theLayerToggleShowsItsChoiceLikeTheUnitSystem() {
+    CoverageMapView view(smallResult(), site, QStringLiteral("Repeater"), offlineSettings());
+    view.resize(700, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPalette light = view.palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    for (const QPalette& palette : {light, dark}) {
+      view.setPalette(palette);
+        QApplication::processEvents();
+        QAbstractButton* checked = view.layerButton(CoverageLayer::bands);
+      QVERIFY(checked->isChecked());
+      const QImage image = checked->grab().toImage();
+      const QColor fill = image.pixelColor(image.width() / 10, image.height() / 2);
+      const QColor wanted = PanelStyle::selectedSegmentColors(palette).background;
+      QVERIFY2(std::abs(fill.red() - wanted.red()) <= 3 && std::abs(fill.green() - wanted.green()) <= 3 &&
+                   std::abs(fill.blue() - wanted.blue()) <= 3,
+               qPrintable(fill.name() + " for " + wanted.name()));
+    }
+    // Tab reaches the checked segment (the arrows move between them, as in any
+    // exclusive group); a click takes no focus from the map.
+    QCOMPARE(view.layerButton(CoverageLayer::bands)->focusPolicy(), Qt::TabFocus);
+  }
+
   void layerToggleChoosesTheSignalMapAndItsLegend() {
     CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineSettings());
     view.resize(700, 500);

@@ -5,7 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "render/profile/PathProfileRenderer.h"
 #include "tests/ui/widgets/PanelFixture.h"
+#include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/panel/NumericField.h"
 
 using namespace vantorel;
@@ -73,6 +75,46 @@ class GermanNumberFieldsTests : public QObject {
       QVERIFY(!field->hasUnreadText());
       QVERIFY(!f.viewModel->messages().errorMessage().has_value());
     }
+  }
+
+  // The coordinate field reads the decimal commas every other field takes, and the
+  // panel shows a site as the user writes it; the C notation still reads.
+  void theCoordinateFieldTakesDecimalCommas_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("semicolon") << "47,606200; -122,332100";
+    QTest::newRow("comma and a space") << "47,6062, -122,3321";
+    QTest::newRow("C") << "47.6062, -122.3321";
+  }
+  void theCoordinateFieldTakesDecimalCommas() {
+    QFETCH(QString, typed);
+    PanelFixture f;
+    QCOMPARE(f.field("coordinateField")->placeholderText(), "e.g. 36,578581; -118,291995");
+    QLineEdit* field = f.field("coordinateField");
+    field->clear();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.viewModel->messages().errorMessage(), std::nullopt);
+    QCOMPARE(f.viewModel->inputs().latitudeText(), "47.606200");
+    QCOMPARE(f.child<IconLabel>("siteLine")->text(), "Site: 47,606200; -122,332100");
+  }
+
+  void aRefusedPairShowsTheGermanExampleFirst() {
+    PanelFixture f;
+    f.viewModel->inputs().setPasteCoordinateText(QStringLiteral("irgendwo"));
+    f.viewModel->inputs().applyPastedCoordinate();
+    QCOMPARE(f.viewModel->messages().errorMessage(),
+             std::optional(QStringLiteral("Couldn't parse \"irgendwo\" as coordinates. Expected something like "
+                                          "36,578581; -118,291995 or 36.578581, -118.291995.")));
+  }
+
+  // The path profile window speaks the same notation.
+  void thePathProfileTextsUseDecimalCommas() {
+    PathProfile profile;
+    profile.distanceMeters = 12000.0;
+    profile.bearingDegrees = 87.4;
+    profile.score = -93.25;
+    QCOMPARE(PathProfileRenderer::pathText(profile, UnitSystem::metric), "12,00 km at 87,4°");
+    QCOMPARE(PathProfileRenderer::scoreText(profile), "Received level -93,3 dBm");
   }
 };
 

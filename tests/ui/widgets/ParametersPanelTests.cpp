@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,7 +195,7 @@ class ParametersPanelTests : public QObject {
           "Email Results to Quillmere", "dBi", "watts", "MHz"}) {
       QTest::newRow(text) << QString::fromUtf8(text);
     }
-    QTest::newRow("mail note") << QStringLiteral("Opens a pre-filled draft in your Mail app addressed to ") +
+    QTest::newRow("mail note") << QStringLiteral("Opens a pre-filled draft in your e-mail program addressed to ") +
                                       contactEmailAddress() +
                                       QStringLiteral(" with your callsign, current settings, and coverage results (if "
                                                      "calculated) — review it and hit Send yourself.");
@@ -1196,7 +1197,10 @@ class ParametersPanelTests : public QObject {
     QTest::mouseClick(f.button("loadButton"), Qt::LeftButton);
     QCOMPARE(f.viewModel->inputs().latitudeText(), "40.000000");
     QCOMPARE(*f.viewModel->messages().statusMessage(), "Loaded profile \"RepeaterProfile\".");
-    QCOMPARE(f.viewModel->inputs().bandPreset(), BandPreset::customBand);
+    // Saved at the 2 m preset's own 146.52 MHz: shown as that preset, not Custom.
+    QCOMPARE(f.viewModel->inputs().bandPreset(), BandPreset::vhf2m);
+    QCOMPARE(f.child<QComboBox>("bandPresetPicker")->currentText(), QString::fromUtf8(rawValue(BandPreset::vhf2m)));
+    QCOMPARE(f.viewModel->inputs().frequencyMHz(), 146.52);
   }
 
   // Export works on a finished result only: none before the first run, and none
@@ -1264,6 +1268,68 @@ class ParametersPanelTests : public QObject {
     QCOMPARE(written.peek(2) == "PK", writtenName.endsWith(QLatin1String(".kmz")));
     QCOMPARE(*f.viewModel->messages().statusMessage(), QStringLiteral("Exported coverage to %1.").arg(writtenName));
     QVERIFY(f.shows("statusLine"));
+  }
+
+  // The export offers the formats of the layer the map shows first: the wedges'
+  // GeoJSON, or the signal map's GeoTIFF.
+  void theExportDefaultsToTheShownLayersFormat() {
+    PanelFixture f;
+    f.viewModel->run().setCoverageResult(sampleResult());
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    f.panel->setShownLayer(CoverageLayer::signal);
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    f.panel->setShownLayer(CoverageLayer::bands);
+    QTest::mouseClick(f.button("exportButton"), Qt::LeftButton);
+    const auto requests = f.requestsFor(PanelFixture::Purpose::exportCoverage);
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].selectedNameFilter, "GeoJSON (*.geojson)");
+    QCOMPARE(requests[1].selectedNameFilter, "GeoTIFF (*.tif *.tiff)");
+    QCOMPARE(requests[2].selectedNameFilter, "GeoJSON (*.geojson)");
+    QVERIFY(requests[1].nameFilters.contains(requests[1].selectedNameFilter));
+  }
+
+  // A dialog opens where the last one of its kind was answered, while that folder
+  // is there: profiles (saved or loaded) share one, exports and patterns their own.
+  void theDialogsRememberTheirFolders() {
+    QTemporaryDir place;
+    QSettings settings(QDir(place.path()).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    using Purpose = FileRequest::Purpose;
+    for (const Purpose purpose : {Purpose::saveProfile, Purpose::loadProfile, Purpose::exportCoverage,
+                                  Purpose::antennaPattern}) {
+      QCOMPARE(dialogFolder(settings, purpose), fileDialogStartFolder());
+    }
+    QVERIFY(QDir(place.path()).mkpath(QStringLiteral("sites")));
+    QVERIFY(QDir(place.path()).mkpath(QStringLiteral("maps")));
+    const QString sites = QDir(place.path()).filePath(QStringLiteral("sites"));
+    const QString maps = QDir(place.path()).filePath(QStringLiteral("maps"));
+    rememberDialogFolder(settings, Purpose::saveProfile, QDir(sites).filePath(QStringLiteral("ridge.json")));
+    rememberDialogFolder(settings, Purpose::exportCoverage, QDir(maps).filePath(QStringLiteral("ridge.kmz")));
+    QCOMPARE(dialogFolder(settings, Purpose::loadProfile), sites);
+    QCOMPARE(dialogFolder(settings, Purpose::saveProfile), sites);
+    QCOMPARE(dialogFolder(settings, Purpose::exportCoverage), maps);
+    QCOMPARE(dialogFolder(settings, Purpose::antennaPattern), fileDialogStartFolder());
+    QVERIFY(QDir(maps).removeRecursively());
+    QCOMPARE(dialogFolder(settings, Purpose::exportCoverage), fileDialogStartFolder());
+  }
+
+  // The desktop's save dialog selects the file type it is asked to, and names the
+  // file after it.
+  void theDialogSelectsTheFileTypeAskedFor() {
+    const QStringList fileTypes{"GeoJSON (*.geojson)", "KML (*.kml)", "GeoTIFF (*.tif *.tiff)"};
+    QString shownType;
+    QString suffix;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      shownType = dialog->selectedNameFilter();
+      suffix = dialog->defaultSuffix();
+      dialog->reject();
+    });
+    QWidget parent;
+    chooseFileWithDialog(&parent, FileRequest::toSave(FileRequest::Purpose::exportCoverage, QStringLiteral("Export"),
+                                                      fileTypes, QStringLiteral("RepeaterCoverage"), fileTypes[2]));
+    QCOMPARE(shownType, fileTypes[2]);
+    QCOMPARE(suffix, "tif");
   }
 
   void cancellingTheExportDialogDeliversNothing() {
@@ -1407,9 +1473,61 @@ class ParametersPanelTests : public QObject {
     QVERIFY(f.viewModel->run().coverageResult().has_value());
     QVERIFY(!f.shows("cancelButton"));
     QVERIFY(f.button("calculateButton")->isEnabled());
-    QCOMPARE(f.child<IconLabel>("statusLine")->text(), "Calculation cancelled.");
+    // Said beside Calculate, not down in the Profile section.
+    QVERIFY(f.shows("runStatusLine"));
+    QCOMPARE(f.child<IconLabel>("runStatusLine")->text(), "Calculation cancelled.");
+    QVERIFY(!f.shows("statusLine"));
     f.terrain->release();
     finishBackgroundRuns();
+    // A notice of the files takes the profile's line again, and the run's goes.
+    f.viewModel->messages().reportSuccess(QStringLiteral("Saved profile to a.json."));
+    QVERIFY(f.shows("statusLine"));
+    QVERIFY(!f.shows("runStatusLine"));
+  }
+
+  // A run started from the keyboard, with the form scrolled to its top on a low
+  // screen, brings its progress into view.
+  void aRunBringsItsProgressIntoView() {
+    PanelFixture f;
+    f.panel->resize(360, 520);
+    auto* scroller = f.child<QScrollArea>("formScroller");
+    QTRY_COMPARE(scroller->verticalScrollBar()->value(), 0);
+    QWidget* viewport = scroller->viewport();
+    QPushButton* calculate = f.button("calculateButton");
+    const auto seen = [viewport](QWidget* widget) {
+      return viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size()));
+    };
+    QVERIFY(!seen(calculate));
+    f.terrain->hold();
+    f.panel->calculateAction()->trigger();
+    QTRY_VERIFY(seen(calculate));
+    QVERIFY(f.child<QWidget>("progressBar")->isVisible());
+    f.terrain->release();
+    finishBackgroundRuns();
+  }
+
+  // While the tiles download, the bar shows their share received (busy while no
+  // size is known), then the calculation's own progress.
+  void theBarShowsTheDownloadsThenTheCalculation() {
+    PanelFixture f;
+    CoverageRun& run = f.viewModel->run();
+    auto* bar = f.child<QProgressBar>("progressBar");
+    run.setIsCalculating(true);
+    const QString line = QStringLiteral("Downloading terrain N44W071 \u2014 12 of 25 MB (2 of 4 tiles)");
+    run.setDownloadStatus(line);
+    QCOMPARE(bar->maximum(), 0);  // busy
+    QCOMPARE(f.child<QLabel>("percentage")->text(), QString());
+    run.setDownloadStatus(line, 0.427);
+    QCOMPARE(bar->maximum(), 1000);
+    QCOMPARE(bar->value(), 427);
+    QCOMPARE(f.child<QLabel>("percentage")->text(), "42%");
+    QCOMPARE(bar->accessibleName(), "Download progress");
+    run.setDownloadStatus(QString());
+    run.setProgress(0.1);
+    QCOMPARE(bar->value(), 100);
+    QCOMPARE(f.child<QLabel>("percentage")->text(), "10%");
+    QCOMPARE(bar->accessibleName(), "Calculation progress");
+    run.setIsCalculating(false);
   }
 
   // The downloads of a run show under the progress bar, and what its terrain lacked

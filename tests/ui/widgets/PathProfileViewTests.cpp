@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -18,6 +21,7 @@
 
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/units/CoordinateParsing.h"
 #include "core/run/AnalysisDetail.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "tests/support/SyntheticTerrain.h"
@@ -26,6 +30,8 @@
 #include "ui/widgets/CoverageMapView.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "render/profile/PathProfileRenderer.h"
+#include "render/map/ProfilePathOverlay.h"
+#include "ui/widgets/profile/PathProfileKey.h"
 #include "ui/widgets/profile/PathProfileView.h"
 #include "ui/widgets/profile/PathProfileWindow.h"
 
@@ -307,6 +313,161 @@ class PathProfileViewTests : public QObject {
     // The chart follows the unit system.
     coverage->inputs().setUnitSystem(UnitSystem::imperial);
     QCOMPARE(window.chart()->unitSystem(), UnitSystem::imperial);
+  }
+
+  // The chart's key names what it draws, the model's marks included; the result is
+  // text too (selectable, and the chart's accessible description).
+  void theWindowHasAKeyAndTheResultInWords() {
+    auto coverage = viewModelOver(hill());
+    coverage->inputs().setMaxAnalysisRangeKm(20.0);
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QCOMPARE(window.accessibleName(), "Path Profile");
+    auto* key = window.findChild<PathProfileKey*>();
+    QVERIFY(key && key->isVisibleTo(&window));
+    const QStringList entries = key->entries();
+    QCOMPARE(entries.mid(0, 3), (QStringList{"Ground, with the earth's bulge", "Antenna to antenna",
+                                             "First Fresnel zone"}));
+    QVERIFY(entries.contains("Diffraction edge"));  // the hill is one
+    const PathProfile& profile = *window.chart()->profile();
+    const QString words = PathProfileRenderer::resultText(profile, UnitSystem::imperial);
+    QVERIFY(words.startsWith(PathProfileRenderer::scoreText(profile) + QStringLiteral(" \u2014 ") +
+                             PathProfileRenderer::bandText(profile) + "\n" +
+                             PathProfileRenderer::pathText(profile, UnitSystem::imperial)));
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("resultText"))->text(), words);
+    QCOMPARE(window.chart()->accessibleDescription(), words);
+    QCOMPARE(window.chart()->accessibleName(), "Path profile chart");
+
+    coverage->inputs().setPropagationModel(PropagationModelType::simpleLineOfSight);
+    window.viewModel().refresh();
+    testing::finishBackgroundRuns();
+    QVERIFY(key->entries().contains("Least clearance"));
+    QVERIFY(!key->entries().contains("Diffraction edge"));
+  }
+
+  // The point under the mouse, or moved with the arrow keys, is read out: its
+  // distance, the ground, the line, the clearance and the Fresnel zone.
+  void theChartReadsOutThePointUnderTheMouse() {
+    auto coverage = viewModelOver(hill());
+    coverage->inputs().setMaxAnalysisRangeKm(20.0);
+    coverage->inputs().setUnitSystem(UnitSystem::metric);
+    PathProfileWindow window(coverage.get());
+    window.resize(800, 600);
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PathProfileView* chart = window.chart();
+    auto* readout = window.findChild<QLabel*>(QStringLiteral("hoverReadout"));
+    QCOMPARE(readout->text(), "Point at the chart, or use the arrow keys, to read the heights there.");
+    const PathProfile& profile = *chart->profile();
+    const auto layout = PathProfileChartLayout::of(QRectF(chart->rect()), profile);
+    const std::size_t middle = profile.points.size() / 2;
+    const PathProfilePoint& p = profile.points[middle];
+    const QPoint at = layout.toPixel(p.distanceMeters, p.groundElevationMeters).toPoint();
+    QTest::mouseMove(chart, at);
+    QTRY_COMPARE(chart->hoveredPoint(), std::optional(middle));
+    QCOMPARE(readout->text(), PathProfileRenderer::readoutText(profile, middle, UnitSystem::metric));
+    QVERIFY(readout->text().startsWith(QStringLiteral("At 6.00 km: ground ")));
+    QVERIFY(readout->text().contains(QStringLiteral(", clearance ")));
+
+    chart->setFocus();
+    QTest::keyClick(chart, Qt::Key_Right);
+    QCOMPARE(chart->hoveredPoint(), std::optional(middle + 1));
+    QTest::keyClick(chart, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(chart->hoveredPoint(), std::optional(middle - 9));
+    QCOMPARE(PathProfileRenderer::pointAt(layout, profile, layout.plot.left() - 5.0), std::nullopt);
+    QCOMPARE(PathProfileRenderer::pointAt(layout, profile, layout.plot.right()), std::optional(profile.points.size() - 1));
+  }
+
+  // The end point can be typed; a text that is no pair says so and keeps the chart.
+  void theEndPointCanBeTyped() {
+    auto coverage = viewModelOver(hill());
+    coverage->inputs().setMaxAnalysisRangeKm(20.0);
+    PathProfileWindow window(coverage.get());
+    window.show();
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("endPointField"));
+    QVERIFY(field);
+    QTest::keyClicks(field, QString::fromStdString(CoordinateParsing::format(destination)));
+    QTest::keyClick(field, Qt::Key_Return);
+    testing::finishBackgroundRuns();
+    QVERIFY(window.chart()->profile().has_value());
+    QVERIFY(GeoMath::distanceMeters(window.chart()->profile()->destination, destination) < 0.5);
+    QCOMPARE(field->text(), QString());
+
+    QTest::keyClicks(field, QStringLiteral("somewhere"));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("showProfileButton")), Qt::LeftButton);
+    QVERIFY(!window.errorLine()->isHidden());
+    QVERIFY(window.errorLine()->text().startsWith(QStringLiteral("Couldn't parse \"somewhere\"")));
+    QCOMPARE(field->text(), QStringLiteral("somewhere"));
+  }
+
+  // A changed input marks the profile as of the earlier inputs, with Update; a run's
+  // end or Update draws it again with the inputs of now.
+  void aChangedInputMarksTheProfileStale() {
+    auto coverage = viewModelOver(hill());
+    coverage->inputs().setMaxAnalysisRangeKm(20.0);
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QVERIFY(!window.viewModel().isOutdated());
+    QVERIFY(window.findChild<QWidget*>(QStringLiteral("staleNote"))->isHidden());
+    coverage->inputs().setUnitSystem(UnitSystem::metric);  // a view of the inputs, no input
+    QVERIFY(!window.viewModel().isOutdated());
+    coverage->inputs().setTransmitPowerWatts(5.0);
+    QVERIFY(window.viewModel().isOutdated());
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("staleNote"))->isHidden());
+    coverage->inputs().setTransmitPowerWatts(50.0);  // back as it was
+    QVERIFY(!window.viewModel().isOutdated());
+    coverage->inputs().setAnalysisDetail(AnalysisDetail::fine);
+    QVERIFY(window.viewModel().isOutdated());
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("updateProfileButton")), Qt::LeftButton);
+    QVERIFY(!window.viewModel().isOutdated());
+    testing::finishBackgroundRuns();
+    QVERIFY(window.findChild<QWidget*>(QStringLiteral("staleNote"))->isHidden());
+    QVERIFY(window.chart()->profile().has_value());
+  }
+
+  // Escape and Ctrl+W close the window, as the desktop's own windows close.
+  void escapeAndCtrlWCloseTheWindow_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << static_cast<int>(Qt::Key_Escape) << 0;
+    QTest::newRow("Ctrl+W") << static_cast<int>(Qt::Key_W) << static_cast<int>(Qt::ControlModifier);
+  }
+  void escapeAndCtrlWCloseTheWindow() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto coverage = viewModelOver(hill());
+    PathProfileWindow window(coverage.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+    QTRY_VERIFY(!window.isVisible());
+  }
+
+  // While the window shows a profile, the map draws its path and marks its end;
+  // closed, the mark goes.
+  void theMapMarksThePathWhileTheWindowShowsIt() {
+    auto coverage = viewModelOver(hill());
+    coverage->inputs().setMaxAnalysisRangeKm(20.0);
+    CoverageMapView map(std::nullopt, site, QStringLiteral("Repeater"), offlineMap());
+    map.resize(600, 500);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    const QImage without = map.grab().toImage();
+    PathProfileWindow window(coverage.get());
+    connect(&window, &PathProfileWindow::shownEndPointChanged, &map,
+            [&] { map.setProfilePath(window.shownEndPoint()); });
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QCOMPARE(map.profilePath(), std::optional(destination));
+    const QImage with = map.grab().toImage();
+    const QPoint end = map.projection().coordinateToPixel(destination).toPoint();
+    QVERIFY2(near(with.pixel(end), ProfilePathOverlay::pathColor, 20), qPrintable(describe(with.pixel(end))));
+    QVERIFY(!near(without.pixel(end), ProfilePathOverlay::pathColor, 20));
+    window.close();
+    QCOMPARE(map.profilePath(), std::nullopt);
   }
 
   // At a finer Detail the runs sample closer together, and so does the profile: it

@@ -20,6 +20,10 @@
 namespace vantorel {
 
 using PanelForms::makeLabel;
+
+namespace {
+constexpr int progressSteps = 1000;
+}  // namespace
 using PanelStyle::TextStyle;
 using PanelStyle::Tint;
 
@@ -38,7 +42,7 @@ CalculationSection::CalculationSection(CoverageViewModel& viewModel, UnreadInput
   progressBar_ = new QProgressBar(progressRow_);
   progressBar_->setObjectName(QStringLiteral("progressBar"));
   progressBar_->setAccessibleName(QStringLiteral("Calculation progress"));
-  progressBar_->setRange(0, 1000);
+  progressBar_->setRange(0, progressSteps);
   progressBar_->setTextVisible(false);
   percentage_ = new QLabel(progressRow_);
   percentage_->setObjectName(QStringLiteral("percentage"));
@@ -63,6 +67,10 @@ CalculationSection::CalculationSection(CoverageViewModel& viewModel, UnreadInput
   errorLine_ = new IconLabel(TextStyle::caption, Tint::red, this);
   errorLine_->setObjectName(QStringLiteral("errorLine"));
   layout->addWidget(errorLine_);
+  // What became of the last run ("Calculation cancelled."), beside its controls.
+  runStatusLine_ = new IconLabel(TextStyle::caption, Tint::secondary, this);
+  runStatusLine_->setObjectName(QStringLiteral("runStatusLine"));
+  layout->addWidget(runStatusLine_);
   missingTerrainNote_ = makeLabel(QString(), TextStyle::caption, Tint::secondary, this);
   missingTerrainNote_->setObjectName(QStringLiteral("missingTerrainNote"));
   layout->addWidget(missingTerrainNote_);
@@ -92,8 +100,22 @@ CalculationSection::CalculationSection(CoverageViewModel& viewModel, UnreadInput
   connect(&viewModel_.inputs(), &CoverageInputs::siteLocationChanged, this,
           &CalculationSection::refreshCalculateButton);
   connect(&viewModel_.messages(), &UserMessages::errorMessageChanged, this, &CalculationSection::refreshErrorLine);
+  connect(&viewModel_.messages(), &UserMessages::statusMessageChanged, this, [this] {
+    refreshRunStatusLine();
+    if (runStatusLine_->isVisibleTo(this)) {
+      PanelForms::bringIntoView(runStatusLine_);
+    }
+  });
+  // A run started from the menu or the keyboard shows its progress: on a screen too
+  // low for the whole form the calculate row may lie below what is seen.
+  connect(&run, &CoverageRun::isCalculatingChanged, this, [this, &run] {
+    if (run.isCalculating()) {
+      PanelForms::bringIntoView(calculateButton_);
+    }
+  });
   refreshCalculateButton();
   refreshErrorLine();
+  refreshRunStatusLine();
   refreshMissingTerrain();
 }
 
@@ -105,10 +127,21 @@ void CalculationSection::refreshCalculateButton() {
   calculateButton_->setText(calculating ? QString() : QStringLiteral("Calculate Coverage"));
   progressRow_->setVisible(calculating);
   if (calculating) {
-    const double progress = std::clamp(run.progress(), 0.0, 1.0);
-    progressBar_->setValue(static_cast<int>(std::lround(progress * progressBar_->maximum())));
-    // The integer part, toward zero: 0.427 shows 42%.
-    percentage_->setText(QString::number(static_cast<int>(std::trunc(progress * 100.0))) + QStringLiteral("%"));
+    // While the tiles download, the bar tells their share received (busy while no
+    // size is known yet); then the calculation's.
+    const bool downloading = !run.downloadStatus().isEmpty();
+    const std::optional<double> shown = downloading ? run.downloadProgress() : std::optional(run.progress());
+    progressBar_->setMaximum(shown ? progressSteps : 0);
+    progressBar_->setAccessibleName(downloading ? QStringLiteral("Download progress")
+                                                : QStringLiteral("Calculation progress"));
+    if (shown) {
+      const double progress = std::clamp(*shown, 0.0, 1.0);
+      progressBar_->setValue(static_cast<int>(std::lround(progress * progressSteps)));
+      // The integer part, toward zero: 0.427 shows 42%.
+      percentage_->setText(QString::number(static_cast<int>(std::trunc(progress * 100.0))) + QStringLiteral("%"));
+    } else {
+      percentage_->clear();
+    }
   }
   const bool enabled = !calculating && viewModel_.inputs().siteLocation().has_value();
   // Where the keyboard user left the run's controls, they find them: on Cancel while
@@ -124,6 +157,15 @@ void CalculationSection::refreshCalculateButton() {
   }
   downloadLine_->setText(run.downloadStatus());
   downloadLine_->setVisible(calculating && !run.downloadStatus().isEmpty());
+}
+
+void CalculationSection::refreshRunStatusLine() {
+  const UserMessages& messages = viewModel_.messages();
+  const bool aboutRun = messages.statusMessage() && messages.statusTopic() == UserMessages::StatusTopic::run;
+  runStatusLine_->setVisible(aboutRun);
+  if (aboutRun) {
+    runStatusLine_->setContent(QStringLiteral("checkmark.circle"), *messages.statusMessage());
+  }
 }
 
 void CalculationSection::refreshErrorLine() {

@@ -13,8 +13,9 @@ class IconLabel;
 class UnreadInputGuard;
 
 // The panel's section without a header: "Calculate Coverage" (showing the progress
-// while a run goes) and Cancel, the download line, the error line, the notes on what
-// the result's terrain lacked, and the credit.
+// of the downloads, then of the calculation, while a run goes) and Cancel, the
+// download line, the error line, what became of the last run, the notes on what the
+// result's terrain lacked, and the credit.
 class CalculationSection final : public QGroupBox {
   Q_OBJECT
 
@@ -29,6 +30,7 @@ class CalculationSection final : public QGroupBox {
  private:
   void refreshCalculateButton();
   void refreshErrorLine();
+  void refreshRunStatusLine();
   // The notes on what the result's terrain lacked: tiles without data, cache files
   // set aside, samples in data gaps.
   void refreshMissingTerrain();
@@ -41,6 +43,7 @@ class CalculationSection final : public QGroupBox {
   QPushButton* cancelButton_ = nullptr;
   QLabel* downloadLine_ = nullptr;
   IconLabel* errorLine_ = nullptr;
+  IconLabel* runStatusLine_ = nullptr;
   QLabel* missingTerrainNote_ = nullptr;
   QLabel* terrainNotes_ = nullptr;
 };

@@ -83,7 +83,7 @@ ContactSection::ContactSection(CoverageViewModel& viewModel, const PanelEnvironm
                                  QStringLiteral("Email Results to Quillmere"), this);
   emailButton_->setObjectName(QStringLiteral("emailButton"));
   layout->addWidget(emailButton_);
-  layout->addWidget(makeLabel(QStringLiteral("Opens a pre-filled draft in your Mail app addressed to ") +
+  layout->addWidget(makeLabel(QStringLiteral("Opens a pre-filled draft in your e-mail program addressed to ") +
                                   contactEmailAddress() +
                                   QStringLiteral(" with your callsign, current settings, and coverage results (if "
                                                  "calculated) — review it and hit Send yourself."),

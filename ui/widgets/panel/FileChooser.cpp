@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace vantorel {
@@ -22,15 +23,43 @@ QString fileDialogStartFolder() {
   return QDir::homePath();
 }
 
+namespace {
+QString folderKey(FileRequest::Purpose purpose) {
+  switch (purpose) {
+    case FileRequest::Purpose::saveProfile:
+    case FileRequest::Purpose::loadProfile:
+      return QStringLiteral("dialogFolders/profiles");
+    case FileRequest::Purpose::exportCoverage:
+      return QStringLiteral("dialogFolders/exports");
+    case FileRequest::Purpose::antennaPattern:
+      return QStringLiteral("dialogFolders/antennaPatterns");
+  }
+  return QStringLiteral("dialogFolders/other");
+}
+}  // namespace
+
+QString dialogFolder(const QSettings& settings, FileRequest::Purpose purpose) {
+  const QString remembered = settings.value(folderKey(purpose)).toString();
+  return !remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : fileDialogStartFolder();
+}
+
+void rememberDialogFolder(QSettings& settings, FileRequest::Purpose purpose, const QString& chosenFile) {
+  settings.setValue(folderKey(purpose), QFileInfo(chosenFile).absolutePath());
+}
+
 std::optional<FileChoice> chooseFileWithDialog(QWidget* parent, const FileRequest& request) {
   // The folder and the name are set apart: a path handed to the constructor puts its
   // last part into the file-name box when it is no folder.
+  QSettings settings;
   QFileDialog dialog(parent, request.title);
-  dialog.setDirectory(fileDialogStartFolder());
+  dialog.setDirectory(dialogFolder(settings, request.purpose));
   if (request.saving) {
     dialog.selectFile(request.suggestedFileName);
   }
   dialog.setNameFilters(request.nameFilters);
+  if (!request.selectedNameFilter.isEmpty()) {
+    dialog.selectNameFilter(request.selectedNameFilter);
+  }
   dialog.setAcceptMode(request.saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (request.saving) {
@@ -42,6 +71,7 @@ std::optional<FileChoice> chooseFileWithDialog(QWidget* parent, const FileReques
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
+  rememberDialogFolder(settings, request.purpose, dialog.selectedFiles().constFirst());
   return FileChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 

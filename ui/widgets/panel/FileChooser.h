@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QSettings;
 class QWidget;
 
 namespace vantorel {
@@ -24,12 +25,16 @@ struct FileRequest {
   // type's extension to a name typed without one. False: pick one existing file.
   bool saving = false;
   QString suggestedFileName;
+  // The file type selected at first, one of nameFilters; empty: the first.
+  QString selectedNameFilter;
 
   static FileRequest toOpen(Purpose purpose, QString title, QStringList nameFilters) {
-    return {purpose, std::move(title), std::move(nameFilters), false, QString()};
+    return {purpose, std::move(title), std::move(nameFilters), false, QString(), QString()};
   }
-  static FileRequest toSave(Purpose purpose, QString title, QStringList nameFilters, QString suggestedFileName) {
-    return {purpose, std::move(title), std::move(nameFilters), true, std::move(suggestedFileName)};
+  static FileRequest toSave(Purpose purpose, QString title, QStringList nameFilters, QString suggestedFileName,
+                            QString selectedNameFilter = QString()) {
+    return {purpose, std::move(title), std::move(nameFilters), true, std::move(suggestedFileName),
+            std::move(selectedNameFilter)};
   }
 };
 
@@ -43,14 +48,22 @@ struct FileChoice {
 // the user cancelled.
 using FileChooser = std::function<std::optional<FileChoice>(QWidget* parent, const FileRequest& request)>;
 
-// The desktop's chooser: a modal QFileDialog that opens in fileDialogStartFolder(),
-// its file-name box holding the suggested name of a save and nothing for an open.
+// The desktop's chooser: a modal QFileDialog that opens in dialogFolder() of the
+// program's settings (QSettings), its file-name box holding the suggested name of a
+// save and nothing for an open, and remembers the folder of the file chosen.
 std::optional<FileChoice> chooseFileWithDialog(QWidget* parent, const FileRequest& request);
 
-// Where the dialogs open: the Documents folder Qt reports (QStandardPaths) when it
-// exists, else the home folder; never the program's working folder, where Qt's
-// dialog goes when it is given a folder that does not exist.
+// Where the dialogs open the first time: the Documents folder Qt reports
+// (QStandardPaths) when it exists, else the home folder; never the program's working
+// folder, where Qt's dialog goes when it is given a folder that does not exist.
 QString fileDialogStartFolder();
+
+// Where a dialog for `purpose` opens: the folder the last one of its kind was
+// answered in, while that folder exists (profiles share one, saved or loaded;
+// exports and antenna patterns have their own), else fileDialogStartFolder().
+QString dialogFolder(const QSettings& settings, FileRequest::Purpose purpose);
+// Remembers the folder of `chosenFile` for the next dialog of `purpose`'s kind.
+void rememberDialogFolder(QSettings& settings, FileRequest::Purpose purpose, const QString& chosenFile);
 
 // The extension a file type filter names first: "kml" for "KML (*.kml)", empty for
 // "All files (*)".

@@ -55,7 +55,7 @@ ProfileSection::ProfileSection(CoverageViewModel& viewModel, const PanelEnvironm
   connect(&viewModel_.run(), &CoverageRun::isCalculatingChanged, this, &ProfileSection::refreshButtons);
   connect(&viewModel_.messages(), &UserMessages::statusMessageChanged, this, [this] {
     refreshStatusLine();
-    if (viewModel_.messages().statusMessage()) {
+    if (statusLine_->isVisibleTo(this)) {
       PanelForms::bringIntoView(statusLine_);
     }
   });
@@ -70,9 +70,12 @@ void ProfileSection::refreshButtons() {
 }
 
 void ProfileSection::refreshStatusLine() {
-  const auto& status = viewModel_.messages().statusMessage();
-  statusLine_->setVisible(status.has_value());
-  if (status) {
+  // A notice about the run shows beside Calculate instead.
+  const UserMessages& messages = viewModel_.messages();
+  const auto& status = messages.statusMessage();
+  const bool shown = status && messages.statusTopic() == UserMessages::StatusTopic::general;
+  statusLine_->setVisible(shown);
+  if (shown) {
     statusLine_->setContent(QStringLiteral("checkmark.circle"), *status);
   }
 }
@@ -113,9 +116,11 @@ void ProfileSection::exportCoverage() {
   }
   // No extension: the dialog adds the chosen file type's, so picking KML with the
   // suggested name writes a .kml file.
+  const CoverageFormat shownFormat = shownLayer_ == CoverageLayer::signal ? CoverageFormat::geotiff : CoverageFormat::geojson;
   const auto chosen = environment_.choose(
       this, FileRequest::toSave(FileRequest::Purpose::exportCoverage, QStringLiteral("Export Coverage"),
-                                CoverageExportDocument::nameFilters(), CoverageExportDocument::suggestedFileName()));
+                                CoverageExportDocument::nameFilters(), CoverageExportDocument::suggestedFileName(),
+                                CoverageExportDocument::nameFilter(shownFormat)));
   if (chosen) {
     viewModel_.files().exportCoverage(*document, chosen->filePath, chosen->nameFilter);
   }

@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 
+#include "render/map/CoverageLayer.h"
+
 class QPushButton;
 
 namespace vantorel {
@@ -23,6 +25,9 @@ class ProfileSection final : public QGroupBox {
   QPushButton* saveButton() const { return saveButton_; }
   QPushButton* loadButton() const { return loadButton_; }
   QPushButton* exportButton() const { return exportButton_; }
+  // The map's layer the user looks at: the export dialog offers its formats first
+  // (the wedges' GeoJSON, the signal map's GeoTIFF).
+  void setShownLayer(CoverageLayer layer) { shownLayer_ = layer; }
 
  private:
   void refreshButtons();
@@ -38,6 +43,7 @@ class ProfileSection final : public QGroupBox {
   QPushButton* loadButton_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   IconLabel* statusLine_ = nullptr;
+  CoverageLayer shownLayer_ = CoverageLayer::bands;
 };
 
 }  // namespace vantorel

@@ -11,6 +11,7 @@
 
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/DeviceLocationService.h"
+#include "ui/state/LocalCoordinateText.h"
 #include "ui/widgets/panel/ActivitySpinner.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/panel/PanelForms.h"
@@ -20,6 +21,11 @@ namespace vantorel {
 
 using PanelStyle::TextStyle;
 using PanelStyle::Tint;
+
+namespace {
+// The site the hints show, in the user's number format.
+const GeoCoordinate example(36.578581, -118.291995);
+}  // namespace
 
 RepeaterLocationSection::RepeaterLocationSection(CoverageInputs& inputs, DeviceLocationService& location,
                                                  QWidget* parent)
@@ -51,7 +57,7 @@ RepeaterLocationSection::RepeaterLocationSection(CoverageInputs& inputs, DeviceL
   coordinateField_ = new QLineEdit(this);
   coordinatesLabel->setBuddy(coordinateField_);
   coordinateField_->setObjectName(QStringLiteral("coordinateField"));
-  coordinateField_->setPlaceholderText(QStringLiteral("e.g. 36.578581, -118.291995"));
+  coordinateField_->setPlaceholderText(QStringLiteral("e.g. ") + LocalCoordinateText::format(example));
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(QApplication::font().pointSizeF());
   coordinateField_->setFont(mono);
@@ -157,11 +163,12 @@ void RepeaterLocationSection::refreshCoordinateField() {
 void RepeaterLocationSection::refreshSiteLine() {
   if (const auto site = inputs_.siteLocation()) {
     siteLine_->setContent(QStringLiteral("mappin.circle.fill"),
-                          QString::asprintf("Site: %.6f, %.6f", site->latitude, site->longitude));
+                          QStringLiteral("Site: ") + LocalCoordinateText::format(*site));
     siteLine_->setTint(Tint::secondary);
   } else {
     siteLine_->setContent(QStringLiteral("exclamationmark.triangle"),
-                          QStringLiteral("Enter coordinates above as decimal degrees, e.g. 36.578581, -118.291995."));
+                          QStringLiteral("Enter coordinates above as decimal degrees, e.g. %1.")
+                              .arg(LocalCoordinateText::format(example)));
     siteLine_->setTint(Tint::orange);
   }
 }
