@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include <tbb/blocked_range.h>
@@ -48,8 +49,10 @@ std::string named(const std::vector<std::size_t>& indices, const BatchManifest& 
   return text;
 }
 
-std::string ofSites(std::size_t count, std::size_t total) {
-  return std::to_string(count) + " of " + std::to_string(total) + (total == 1 ? " site" : " sites");
+// "2 of 3 sites are", "1 of 3 sites is": the count and the verb that agrees with it.
+std::string ofSites(std::size_t count, std::size_t total, std::string_view one, std::string_view more) {
+  return std::to_string(count) + " of " + std::to_string(total) + (total == 1 ? " site " : " sites ") +
+         std::string(count == 1 ? one : more);
 }
 
 // The sites' records, or the refusal naming every site that is not as the list says.
@@ -96,22 +99,22 @@ std::vector<SiteRecord> checkedRecords(const fs::path& folder, const BatchManife
 
   std::vector<std::string> problems;
   for (const auto& [difference, indices] : otherOptions) {
-    problems.push_back(ofSites(indices.size(), total) + " were computed with other options than the batch's (" +
-                       difference + "): " + named(indices, manifest));
+    problems.push_back(ofSites(indices.size(), total, "was", "were") +
+                       " computed with other options than those batch.json lists, the last run's (" + difference +
+                       "): " + named(indices, manifest));
   }
   if (!missing.empty()) {
-    problems.push_back(ofSites(missing.size(), total) + (missing.size() == 1 ? " is" : " are") +
-                       " missing: " + named(missing, manifest));
+    problems.push_back(ofSites(missing.size(), total, "is", "are") + " missing: " + named(missing, manifest));
   }
   if (!outOfDate.empty()) {
-    problems.push_back(ofSites(outOfDate.size(), total) +
-                       " were computed from other rows of the sites file than the batch's: " +
+    problems.push_back(ofSites(outOfDate.size(), total, "was", "were") +
+                       " computed from other rows of the sites file than batch.json lists: " +
                        named(outOfDate, manifest));
   }
   problems.insert(problems.end(), unreadable.begin(), unreadable.end());
   if (!problems.empty()) {
     problems.back() += otherOptions.empty() ? "; run vantorel-cli batch again for them"
-                                            : "; run vantorel-cli batch again with the batch's options";
+                                            : "; run vantorel-cli batch again with one set of options for every site";
     throw BatchMergeRefusal(std::move(problems));
   }
   std::vector<SiteRecord> checked;
