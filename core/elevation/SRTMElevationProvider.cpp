@@ -497,7 +497,9 @@ struct SRTMElevationProvider::State {
 
   // Writes a downloaded tile to the disk cache; false when it was not written. An
   // entry left under the name that is not a regular file (one that could not be
-  // moved aside) is neither written through nor replaced.
+  // moved aside) is neither written through nor replaced. A new tile never replaces
+  // one that another process (on another machine sharing the folder) wrote since:
+  // a reader of that one is never cut off, and the two are the same tile.
   bool writeCacheFile(const SRTMCell& cell, std::span<const std::uint8_t> bytes) const {
     const fs::path path = cacheFile(cell);
     std::error_code error;
@@ -506,6 +508,10 @@ struct SRTMElevationProvider::State {
       return false;
     }
     try {
+      if (existing == fs::file_type::not_found) {
+        files::AtomicFile file(path);
+        return file.commitUnlessPresent(bytes) || fs::is_regular_file(fs::symlink_status(path, error));
+      }
       files::writeFileAtomically(path, bytes);
       return true;
     } catch (const std::exception&) {
