@@ -195,6 +195,7 @@ int runBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
   plan.options.shared = setup.inputs;
   // The map's anchor, whatever the profile's parameters held.
   plan.options.shared.parameters.location = setup.sites.front().location;
+  plan.options.direction = setup.shared.direction;
   plan.options.cellSizeMeters = plan.layout.cellSizeMeters;
   plan.shard = chosen.shard;
   plan.folder = *options.folder;

@@ -80,6 +80,11 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
   const Condition<O> picture{[](const O& options) { return options.format == CoverageFormat::png; }, "--format png"};
   const Condition<O> signalMapFile{[](const O& options) { return isSignalRasterFormat(options.format); },
                                    "--format geotiff or kmz"};
+  std::string stationPresets;
+  for (const StationPreset preset : allCases<StationPreset>()) {
+    stationPresets += (stationPresets.empty() ? "" : preset == StationPreset::base ? " or " : ", ") +
+                      std::string(rawValue(preset)) + " " + unbroken("(" + presetValuesText(preset) + ")");
+  }
   const std::string pictureSides =
       unbroken(std::to_string(minimumPictureSide) + " to " + std::to_string(maximumPictureSide) + " pixels");
   std::vector<Flag<O>> flags = {
@@ -105,14 +110,31 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
       {.spellings = {"--frequency-mhz"}, .valueName = "MHZ", .section = siteAndStation, .help = "frequency",
        .shownDefault = shown(RunDefaults::frequencyMHz),
        .store = runInput(RunInput::frequency, number(&O::frequencyMHz))},
+      {.spellings = {"--feedline-loss-db"}, .valueName = "DB", .section = siteAndStation,
+       .help = "loss of the repeater's feed line and duplexer, " +
+               unbroken("0 to " + formatRoundTrip(RunRefusals::maximumFeedLineLossDb)) +
+               "; its one antenna transmits and receives, so the loss costs talk-out and talk-in alike",
+       .shownDefault = shown(RunDefaults::feedLineLossDb),
+       .store = runInput(RunInput::feedLineLoss, number(&O::feedLineLossDb))},
+      {.spellings = {"--station"}, .valueName = "PRESET", .section = siteAndStation,
+       .help = "the user's station, setting its power, antenna gain and antenna height at once: " + stationPresets +
+               "; --station-power-w, --rx-gain-dbi and --rx-height-m or -ft given beside it override its values",
+       .shownDefault = shown(std::string(rawValue(RunDefaults::stationPreset)) + ", or the profile's station"),
+       .store = choice(&O::stationPreset)},
+      {.spellings = {"--station-power-w"}, .valueName = "W", .section = siteAndStation,
+       .help = "the station's transmitter power, heard by the repeater (talk-in), more than 0 and at most " +
+               unbroken(formatRoundTrip(RunRefusals::maximumStationTransmitPowerWatts) + " W"),
+       .shownDefault = shown(RunDefaults::stationTransmitPowerWatts),
+       .store = runInput(RunInput::stationTransmitPower, number(&O::stationTransmitPowerWatts))},
       {.spellings = {"--rx-height-m"}, .valueName = "M", .section = siteAndStation,
-       .help = "receiving antenna height above ground",
+       .help = "the station's antenna height above ground",
        .shownDefault = shown(RunDefaults::receiverHeightAboveGroundMeters),
        .store = runInput(RunInput::receiverHeight, number(&O::receiverHeightMeters))},
       // No default in feet: 1.5 m is no round number of them.
       {.spellings = {"--rx-height-ft"}, .valueName = "FT", .section = siteAndStation, .help = "the same in feet",
        .store = runInput(RunInput::receiverHeight, feet(&O::receiverHeightMeters)), .excludes = "--rx-height-m"},
-      {.spellings = {"--rx-gain-dbi"}, .valueName = "DBI", .section = siteAndStation, .help = "receiving antenna gain",
+      {.spellings = {"--rx-gain-dbi"}, .valueName = "DBI", .section = siteAndStation,
+       .help = "the station's antenna gain, receiving and transmitting",
        .shownDefault = shown(RunDefaults::receiverAntennaGainDbi),
        .store = runInput(RunInput::receiverAntennaGain, number(&O::receiverAntennaGainDbi))},
       {.spellings = {"--pattern"}, .valueName = "FILE", .section = siteAndStation,
@@ -156,6 +178,13 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
                "(360 x 600) or terrain (3600 x 450, about one point per SRTM-3 sample); --bearings and --samples "
                "override it; with --profile, its detail unless given",
        .shownDefault = shown(rawValue(AnalysisDetail::standard)), .store = choice(&O::detail)},
+      {.spellings = {"--direction"}, .valueName = "WAY", .section = analysis,
+       .help = "which way of the link is scored: out, the repeater heard by a station at each point (talk-out); "
+               "in, a station there heard by the repeater (talk-in); both, the weaker of the two, where a station "
+               "works the repeater both ways (geotiff then holds all three); every level is at the receiving end, "
+               "so the bands mean the same each way; under simpleLineOfSight all three are the same clearance",
+       .shownDefault = shown(std::string(rawValue(RunDefaults::direction)) + ", or the profile's"),
+       .store = choice(&O::direction)},
       {.spellings = {"--bearings"}, .valueName = "N", .section = analysis,
        .help = "bearings around the site, " + unbroken(std::to_string(RunRefusals::minimumBearingCount) + " to " +
                                                       std::to_string(RunRefusals::maximumBearingCount)) +
@@ -308,11 +337,14 @@ std::string withTrailingSlash(std::string url) {
 int writeSignalMap(const CoverageOptions& options, const CoverageResult& result, std::ostream& err) {
   const std::filesystem::path& path = *options.outputPath;
   try {
-    const SignalRaster raster = SignalResampler::resample(*result.signalGrid, options.cellSizeMeters);
     if (options.format == CoverageFormat::geotiff) {
-      writeSignalGeoTIFF(path, raster, result.siteParameters, result.terrainNotes);
+      // One band for each direction the run computed: three for both ways.
+      writeSignalGeoTIFF(path, signalRastersOf(result, options.cellSizeMeters), result.siteParameters,
+                         result.terrainNotes);
     } else {
-      writeSignalKMZ(path, raster, result.siteParameters, result.bands,
+      // The run's own direction, as the wedges show it.
+      writeSignalKMZ(path, SignalResampler::resample(*result.signalGrid, options.cellSizeMeters),
+                     result.siteParameters, result.bands,
                      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result)),
                      result.terrainNotes);
     }
@@ -413,7 +445,7 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   ElevationSource source;
   try {
     source = environment.makeElevationSource(sourceOptions);
-    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid};
+    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid, inputs.direction};
     CoverageRunner::Callbacks callbacks;
     if (showProgress) {
       // The downloads come first, the bearings after them: one call at a time.
@@ -516,6 +548,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   ModelSettings modelSettings;
   std::optional<DirectionalAntenna> antenna;
   AnalysisDetail detail = AnalysisDetail::standard;
+  LinkDirection direction = RunDefaults::direction;
   if (options.profilePath) {
     // The window's words after the prefix; a file that cannot be read is named with
     // the system's reason.
@@ -526,6 +559,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       modelSettings = profile.modelSettings;
       antenna = std::move(profile.directionalAntenna);
       detail = profile.detail;
+      direction = profile.direction;
     } catch (const std::filesystem::filesystem_error& error) {
       throw std::runtime_error(couldNotLoad + options.profilePath->string() + ": " + error.code().message());
     } catch (const ProfileFormatError& error) {
@@ -581,8 +615,13 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (options.frequencyMHz) parameters.frequencyMHz = *options.frequencyMHz;
   if (options.maxAnalysisRangeKm) parameters.maxAnalysisRangeKm = *options.maxAnalysisRangeKm;
   if (options.propagationModel) parameters.propagationModel = *options.propagationModel;
+  // The preset first, so that each of its values given as a flag of its own wins.
+  if (options.stationPreset) applyStationPreset(parameters, *options.stationPreset);
   if (options.receiverHeightMeters) parameters.receiverHeightAboveGroundMeters = *options.receiverHeightMeters;
   if (options.receiverAntennaGainDbi) parameters.receiverAntennaGainDbi = *options.receiverAntennaGainDbi;
+  if (options.stationTransmitPowerWatts) parameters.stationTransmitPowerWatts = *options.stationTransmitPowerWatts;
+  if (options.feedLineLossDb) parameters.feedLineLossDb = *options.feedLineLossDb;
+  if (options.direction) direction = *options.direction;
   if (!options.longleyRice.firstFlagGiven.empty() &&
       parameters.propagationModel != PropagationModelType::longleyRice) {
     throw UsageError("option " + options.longleyRice.firstFlagGiven + " needs --model longleyRice");
@@ -602,8 +641,8 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  return RunInputs{parameters, modelSettings, std::move(antenna), !options.noVerticalPattern, bearings, samples,
-                   std::move(gainNote)};
+  return RunInputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
+                   samples, std::move(gainNote)};
 }
 
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {
@@ -669,17 +708,19 @@ std::string usageText(const CommandEnvironment& environment) {
        vantorel-cli --help | --version
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
-bearing around the site, how far each signal band reaches. "profile" writes the
-path from the site to one point instead: the ground at the run's sample spacing,
-the antenna-to-antenna line, the first Fresnel zone, the diffraction edges and the
-point's score and band. "path-loss" runs the Longley-Rice model on a terrain
-profile of your own and writes the loss, its propagation mode and horizons.
-"network" predicts every site of a sites file as "coverage" does and composes
-them into one map: which site serves each place best, by how much over the next,
-and how many sites reach it; the options are the values the sites share. "batch"
-computes a network's sites in shards, one a process of a cluster's job array,
-each site's results in a folder of its own under DIR, skipping those already done;
-"merge" then writes from DIR what "network" writes for the same sites and options.
+bearing around the site, how far each signal band reaches: where the repeater is
+heard (talk-out), where it hears a station (talk-in), or both ways (--direction).
+"profile" writes the path from the site to one point instead: the ground at the
+run's sample spacing, the antenna-to-antenna line, the first Fresnel zone, the
+diffraction edges and the point's score and band, with the level each way.
+"path-loss" runs the Longley-Rice model on a terrain profile of your own and
+writes the loss, its propagation mode and horizons. "network" predicts every site
+of a sites file as "coverage" does and composes them into one map: which site
+serves each place best, by how much over the next, and how many sites reach it;
+the options are the values the sites share. "batch" computes a network's sites
+in shards, one a process of a cluster's job array, each site's results in a
+folder of its own under DIR, skipping those already done; "merge" then writes
+from DIR what "network" writes for the same sites and options.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +

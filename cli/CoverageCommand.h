@@ -29,6 +29,8 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/export/CoverageWriters.h"
+#include "core/link/LinkDirection.h"
+#include "core/link/StationPreset.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/AnalysisDetail.h"
@@ -114,6 +116,13 @@ struct CoverageOptions {
   std::optional<PropagationModelType> propagationModel;
   std::optional<double> receiverHeightMeters;
   std::optional<double> receiverAntennaGainDbi;
+  std::optional<double> feedLineLossDb;
+  // The user's station: a preset sets its power and its antenna (the receiver's
+  // height and gain) at once; each of the three flags given beside it wins.
+  std::optional<StationPreset> stationPreset;
+  std::optional<double> stationTransmitPowerWatts;
+  // Which way of the link the run is scored in; without it the profile's, else out.
+  std::optional<LinkDirection> direction;
   // The Longley-Rice model's settings; only with that model.
   LongleyRiceOptions longleyRice;
   // A directional antenna: its MSI Planet pattern file and where its boresight
@@ -171,6 +180,7 @@ struct RunInputs {
   SiteParameters parameters;
   ModelSettings modelSettings;
   std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
+  LinkDirection direction = RunDefaults::direction;
   // The antenna's vertical cut, when its pattern has one, enters the run
   // (--no-vertical-pattern leaves it out).
   bool withVerticalPattern = true;
@@ -192,9 +202,10 @@ struct RunInputs {
 };
 
 // The inputs of a run: the desktop program's starting values, then the --profile
-// file's (its antenna pattern included), then the flags given (--pattern replaces
-// the profile's pattern, --azimuth turns and --downtilt tilts whichever is used;
-// --bearings and --samples replace the fan of the profile's detail); the Longley-Rice settings likewise from
+// file's (its antenna pattern and direction included), then the --station preset's,
+// then the flags given (--pattern replaces the profile's pattern, --azimuth turns
+// and --downtilt tilts whichever is used; --bearings and --samples replace the fan
+// of the profile's detail); the Longley-Rice settings likewise from
 // the model's defaults, the profile's and the flags. Throws UsageError for a
 // Longley-Rice flag when the model is another ("option --climate needs --model
 // longleyRice"), with

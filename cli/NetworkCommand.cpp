@@ -151,8 +151,8 @@ std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, st
     return exitUsage;
   }
   const RunInputs& shared = setup.shared;
-  setup.inputs = NetworkInputs{shared.parameters, shared.modelSettings, shared.antenna, 0.0,
-                               shared.bearingCount, shared.samplesPerBearing};
+  setup.inputs = NetworkInputs{shared.parameters, shared.modelSettings, shared.antenna, shared.bearingCount,
+                               shared.samplesPerBearing};
   return setup;
 }
 
@@ -235,6 +235,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     runner.source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
     runner.bearingCount = networkInputs.bearingCount;
     runner.samplesPerBearing = networkInputs.samplesPerBearing;
+    runner.direction = setup.shared.direction;
     runner.composesMap = composesMap;
     runner.keepsResults = !composesMap;
     NetworkRunner::Callbacks callbacks;

@@ -116,7 +116,7 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   ProgressBar progressBar(err);
   try {
     source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
-    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing};
+    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, inputs.direction};
     TileDownloadProgressCallback onDownload;
     if (environment.standardErrorIsTerminal && !options.run.quiet) {
       onDownload = [&progressBar](const TileDownloadProgress& download) { progressBar.show(download); };

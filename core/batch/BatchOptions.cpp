@@ -47,7 +47,7 @@ json write(const BatchOptions& options) {
   const NetworkInputs& shared = options.shared;
   json object = {
       {"siteParameters", shared.parameters},
-      {"feedlineLossDb", shared.feedlineLossDb},
+      {"direction", std::string(rawValue(options.direction))},
       {"bearings", shared.bearingCount},
       {"samples", shared.samplesPerBearing},
       {"cellSizeMeters", options.cellSizeMeters},
@@ -68,7 +68,7 @@ BatchOptions read(const json& object) {
   BatchOptions options;
   NetworkInputs& shared = options.shared;
   shared.parameters = requiredObject(object, "siteParameters").get<SiteParameters>();
-  shared.feedlineLossDb = requiredNumber(object, "feedlineLossDb");
+  options.direction = choice<LinkDirection>(required(object, "direction"), "direction");
   const auto wholeNumber = [&object](std::string_view key) {
     const json& value = required(object, key);
     if (!value.is_number_integer()) throw Error(key, "must be a whole number");

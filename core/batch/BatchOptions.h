@@ -12,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/link/LinkDirection.h"
 #include "core/network/NetworkInputs.h"
+#include "core/run/RunDefaults.h"
 
 namespace vantorel {
 
@@ -20,14 +22,16 @@ struct BatchOptions {
   // The values the sites share and a row leaves out; the parameters' location is the
   // first site's, on which the map's cells are anchored.
   NetworkInputs shared;
+  // The direction of the link every site is scored in (NetworkRunner::direction).
+  LinkDirection direction = RunDefaults::direction;
   // The map's cell side as planned (the option's, or the default of every site).
   double cellSizeMeters = 0.0;
 };
 
 namespace BatchOptionsJSON {
 
-// {"siteParameters" (the shared parameters, at the first site), "feedlineLossDb",
-// "bearings", "samples", "cellSizeMeters", "antennaPattern" (the shared antenna as a
+// {"siteParameters" (the shared parameters, at the first site, the feed line and the
+// station's power among them), "direction", "bearings", "samples", "cellSizeMeters", "antennaPattern" (the shared antenna as a
 // profile stores it; only when there is one), "longleyRice" (that model only)}.
 // The same options always give the same object. Throws ProfileFormatError for an
 // antenna a profile could not hold (an azimuth or a tilt out of range).

@@ -169,6 +169,7 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
   siteRunner.source = plainElevationSource(source.provider);
   siteRunner.bearingCount = plan.options.shared.bearingCount;
   siteRunner.samplesPerBearing = plan.options.shared.samplesPerBearing;
+  siteRunner.direction = plan.options.direction;
   const NetworkRunSettings settings{plan.options.shared.modelSettings, plan.options.shared.bearingCount,
                                     plan.options.shared.samplesPerBearing};
   Tally tally(share.size(), onSite);
@@ -230,7 +231,8 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
       writeCoverageJSON(result, products.result);
       written.write(BatchFolder::resultFileName, result.view());
       writeSiteRasterGeoTIFF(written.pathOf(BatchFolder::signalMapFileName), plan.layout, *products.raster,
-                             inputs.parameters, settings.bearingCount, settings.samplesPerBearing);
+                             inputs.parameters, plan.options.direction, settings.bearingCount,
+                             settings.samplesPerBearing);
       cancellation.throwIfCancelled();
       const files::AtomicFolder::Outcome placed = written.commit(
           [&entry](const fs::path& existing) { return holdsResults(existing, entry.digest); });

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/engine/PropagationModelFactory.h"
+#include "core/link/LinkBudget.h"
 #include "core/support/Precondition.h"
 #include "platform/tasks/ConcurrentTaskGroup.h"
 
@@ -12,12 +13,14 @@ namespace vantorel {
 
 namespace {
 
-// scores[k − 1], the level at point k, less the vertical pattern's loss toward it.
-void takeOffVerticalLoss(const TerrainProfileView& profile, double bearingDegrees,
-                         const AntennaOffsets::VerticalLossFunction& verticalLossDb, std::span<double> scores) {
+// The vertical pattern's loss toward point k, at [k − 1], to take off its levels.
+std::vector<double> verticalLossesOf(const TerrainProfileView& profile, double bearingDegrees,
+                                     const AntennaOffsets::VerticalLossFunction& verticalLossDb) {
+  std::vector<double> losses(profile.points.size() - 1);
   for (std::size_t k = 1; k < profile.points.size(); ++k) {
-    scores[k - 1] -= verticalLossDb(bearingDegrees, profile.receiverDepressionDegrees(k));
+    losses[k - 1] = verticalLossDb(bearingDegrees, profile.receiverDepressionDegrees(k));
   }
+  return losses;
 }
 
 }  // namespace
@@ -58,13 +61,24 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
   const double rangeMeters = parameters.maxAnalysisRangeKm * 1000.0;
   // A radius no run accepts (RunRefusals) has no map to keep.
   const bool keepsGrid = keepsSignalGrid && std::isfinite(rangeMeters) && rangeMeters >= 0.0;
-  const auto grid = keepsGrid ? std::make_shared<SignalGrid>(parameters.location, rangeMeters, bearingTotal,
-                                                            samplesPerBearing, signalUnit(parameters.propagationModel))
-                              : nullptr;
+  // The directions computed: the one asked for, or all three for both ways, which
+  // is the weaker of the other two and so costs nothing more to keep beside them.
+  const std::vector<LinkDirection> computed =
+      direction == LinkDirection::bothWays ? std::vector<LinkDirection>(allCases<LinkDirection>().begin(),
+                                                                        allCases<LinkDirection>().end())
+                                           : std::vector<LinkDirection>{direction};
+  std::vector<std::shared_ptr<SignalGrid>> grids;
+  for (const LinkDirection d : computed) {
+    grids.push_back(keepsGrid ? std::make_shared<SignalGrid>(parameters.location, rangeMeters, bearingTotal,
+                                                             samplesPerBearing, model.unit(), d)
+                              : nullptr);
+  }
+  // Each sample's loss, found once, becomes its level in every direction through the
+  // link budget: the loss is the same from either end of the path.
+  const LinkBudget budget(parameters, model.unit());
   // A clearance is no level, so the vertical pattern has nothing to lower there (nor
   // has the gain offset, which the line-of-sight model ignores).
-  const bool takesVerticalLoss =
-      antenna.verticalLossDb && signalUnit(parameters.propagationModel) == SignalUnit::dBm;
+  const bool takesVerticalLoss = antenna.verticalLossDb && model.unit() == SignalUnit::dBm;
 
   const auto computeBearing = [&](std::size_t index) {
     // A bearing not begun before the run was cancelled is not begun at all; the
@@ -75,60 +89,87 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
         parameters.location, bearing, rangeMeters, samplesPerBearing, parameters.antennaHeightAboveGroundMeters,
         parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
 
-    SiteParameters bearingParameters = parameters;
-    bearingParameters.antennaGainDbi =
+    // The repeater antenna's gain on this bearing, toward the point and toward the
+    // station alike: the pattern's offset, then the peak.
+    const double repeaterGainDbi =
         (antenna.gainOffsetDbForBearing ? antenna.gainOffsetDbForBearing(bearing) : 0.0) + parameters.antennaGainDbi;
 
-    // Reach per band, in sortedBands order; turned into the keyed map at the end so
-    // the scoring loop does no lookups or allocations.
-    std::vector<double> reach(bands.size(), 0.0);
-    std::vector<double> scores(profile.points.size() - 1);
+    std::vector<double> losses(profile.points.size() - 1);
     // Long bearings (many samples) take a while: the model stops between prefixes
     // once the run is cancelled.
-    model.scoreEveryPrefix(profile.view(), bearingParameters, scores, cancellation);
+    model.pathLossOfEveryPrefix(profile.view(), losses, cancellation);
+    // The vertical pattern's loss toward each point, which the one antenna has in
+    // both directions; none without a vertical pattern.
+    std::vector<double> verticalLosses;
     if (takesVerticalLoss) {
-      takeOffVerticalLoss(profile.view(), bearing, antenna.verticalLossDb, scores);
+      verticalLosses = verticalLossesOf(profile.view(), bearing, antenna.verticalLossDb);
     }
-    // The signal map keeps the very scores the bands are tested on; each bearing task
-    // writes its own row only.
-    const std::span<float> row = grid ? grid->bearingScores(static_cast<std::int64_t>(index)) : std::span<float>();
-    for (std::size_t k = 1; k < profile.points.size(); ++k) {
-      const double score = scores[k - 1];
-      const double distance = profile.points[k].distanceMeters;
-      for (std::size_t b = 0; b < bands.size(); ++b) {
-        // A NaN score meets no band.
-        if (score >= bands[b].minimumScore && distance > reach[b]) {
-          reach[b] = distance;
+
+    std::vector<BearingSample> samples(computed.size());
+    // Reach per band, in sortedBands order; turned into the keyed map at the end so
+    // the scoring loop does no lookups or allocations.
+    std::vector<double> reach(bands.size());
+    for (std::size_t j = 0; j < computed.size(); ++j) {
+      const LinkDirection d = computed[j];
+      std::fill(reach.begin(), reach.end(), 0.0);
+      // The signal map keeps the very scores the bands are tested on; each bearing
+      // task writes its own row only.
+      const std::span<float> row =
+          grids[j] ? grids[j]->bearingScores(static_cast<std::int64_t>(index)) : std::span<float>();
+      for (std::size_t k = 1; k < profile.points.size(); ++k) {
+        double score = budget.level(d, losses[k - 1], repeaterGainDbi);
+        if (takesVerticalLoss) {
+          score -= verticalLosses[k - 1];
+        }
+        const double distance = profile.points[k].distanceMeters;
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+          // A NaN score meets no band.
+          if (score >= bands[b].minimumScore && distance > reach[b]) {
+            reach[b] = distance;
+          }
+        }
+        if (!row.empty()) {
+          row[k] = static_cast<float>(score);
         }
       }
-      if (!row.empty()) {
-        row[k] = static_cast<float>(score);
+      BearingSample& sample = samples[j];
+      sample.bearingDegrees = bearing;
+      for (std::size_t b = 0; b < bands.size(); ++b) {
+        // Bands sharing an id share one entry: the farthest reach of either.
+        double& boundary = sample.bandBoundaries[bands[b].id];
+        boundary = std::max(boundary, reach[b]);
       }
     }
-
-    BearingSample sample;
-    sample.bearingDegrees = bearing;
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-      // Bands sharing an id share one entry: the farthest reach of either.
-      double& boundary = sample.bandBoundaries[bands[b].id];
-      boundary = std::max(boundary, reach[b]);
-    }
-    return sample;
+    return samples;
   };
 
-  std::vector<BearingSample> samples(static_cast<std::size_t>(bearingTotal));
+  std::vector<DirectionCoverage> directions(computed.size());
+  for (std::size_t j = 0; j < computed.size(); ++j) {
+    directions[j].direction = computed[j];
+    directions[j].bearingSamples.resize(static_cast<std::size_t>(bearingTotal));
+    directions[j].signalGrid = grids[j];
+  }
   std::int64_t completed = 0;
   tasks::runConcurrently(static_cast<std::size_t>(bearingTotal), computeBearing,
-                         [&](std::size_t index, BearingSample sample) {
-                           samples[index] = std::move(sample);
+                         [&](std::size_t index, std::vector<BearingSample> samples) {
+                           for (std::size_t j = 0; j < samples.size(); ++j) {
+                             directions[j].bearingSamples[index] = std::move(samples[j]);
+                           }
                            ++completed;
                            if (progress) {
                              progress(static_cast<double>(completed) / static_cast<double>(bearingTotal));
                            }
                          });
 
-  CoverageResult result{parameters, std::move(bands), std::move(samples)};
-  result.signalGrid = grid;
+  CoverageResult result{parameters, std::move(bands), {}};
+  result.direction = direction;
+  for (const DirectionCoverage& kept : directions) {
+    if (kept.direction == direction) {
+      result.bearingSamples = kept.bearingSamples;
+      result.signalGrid = kept.signalGrid;
+    }
+  }
+  result.directions = std::move(directions);
   return result;
 }
 

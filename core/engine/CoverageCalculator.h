@@ -10,14 +10,16 @@
 #include "core/engine/ModelSettings.h"
 #include "core/engine/PropagationModel.h"
 #include "core/engine/TerrainProfileSampler.h"
+#include "core/link/LinkDirection.h"
 #include "platform/tasks/Cancellation.h"
 
 namespace vantorel {
 
 // Drives a coverage run: casts `bearingCount` evenly spaced bearings from the site,
-// samples `samplesPerBearing` terrain points on each, scores every point with the
-// model and keeps, per band and bearing, the distance of the farthest qualifying
-// point. All bearings run as concurrent child tasks.
+// samples `samplesPerBearing` terrain points on each, finds every point's path loss
+// with the model once, scores it in `direction` of the link (LinkBudget) and keeps,
+// per band and bearing, the distance of the farthest qualifying point. All bearings
+// run as concurrent child tasks.
 //
 // Thread safety: a calculator is not changed by a run; several runs may share one.
 struct CoverageCalculator {
@@ -36,8 +38,13 @@ struct CoverageCalculator {
   std::int64_t bearingCount = defaultBearingCount;
   std::int64_t samplesPerBearing = defaultSamplesPerBearing;
   // Whether a run keeps every sample's score in CoverageResult::signalGrid (4 bytes a
-  // sample), for the signal map; a caller that wants the reaches alone saves the memory.
+  // sample, each direction), for the signal map; a caller that wants the reaches
+  // alone saves the memory.
   bool keepsSignalGrid = true;
+  // The direction of the link the result's reaches and scores are of. Both ways keeps
+  // talk-out and talk-in beside it (CoverageResult::directions): the three come from
+  // the same losses, so they cost hardly more than one.
+  LinkDirection direction = LinkDirection::talkOut;
 
   explicit CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 

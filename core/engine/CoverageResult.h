@@ -10,6 +10,7 @@
 #include "core/engine/SignalGrid.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/link/LinkDirection.h"
 
 namespace vantorel {
 
@@ -19,6 +20,13 @@ struct BearingSample {
   // Band id → distance in metres of the farthest sample point on this bearing that
   // reaches the band; 0 when no point does. Holds every band of the run.
   std::map<std::string, double> bandBoundaries;
+};
+
+// The reaches and the scores of one direction of the link.
+struct DirectionCoverage {
+  LinkDirection direction = LinkDirection::talkOut;
+  std::vector<BearingSample> bearingSamples;
+  std::shared_ptr<const SignalGrid> signalGrid;
 };
 
 // What a run made of the vertical plane of its directional antenna.
@@ -31,7 +39,9 @@ struct AntennaTilt {
   friend bool operator==(const AntennaTilt&, const AntennaTilt&) = default;
 };
 
-// The output of one coverage calculation.
+// The output of one coverage calculation. Its bearingSamples and signalGrid are
+// those of one direction of the link, `direction`; a run asked for both ways keeps
+// the other two as well (directions), and inDirection() shows any it kept.
 struct CoverageResult {
   SiteParameters siteParameters;  // exactly as passed in
   std::vector<CoverageBand> bands;  // ascending strength
@@ -51,6 +61,18 @@ struct CoverageResult {
   // (antennaTiltOf); none for every other run, which thus reads as before either
   // existed. The calculator sees only the offsets and leaves it alone.
   std::optional<AntennaTilt> antennaTilt = {};
+  // The direction bearingSamples and signalGrid are of.
+  LinkDirection direction = LinkDirection::talkOut;
+  // Every direction the run computed, in the order talk-out, talk-in, both ways: the
+  // one asked for alone, or all three for both ways. Empty for a result made by hand,
+  // which has its `direction` alone.
+  std::vector<DirectionCoverage> directions = {};
+
+  // Whether the run computed `d` (always true of `direction`).
+  bool hasDirection(LinkDirection d) const;
+  // This result shown in direction `d`: a copy whose direction, bearingSamples and
+  // signalGrid are those of `d`. Precondition: hasDirection(d).
+  CoverageResult inDirection(LinkDirection d) const;
 };
 
 }  // namespace vantorel

@@ -5,11 +5,13 @@
 
 namespace vantorel {
 
-// Scores the received level in dBm from the Longley-Rice model (ITM, point to point,
-// core/engine/itm): EIRP − basic transmission loss + receiving antenna gain. Powers
-// and gains come from the parameters; the frequency and antenna heights from the
-// profile, the ground, climate and statistics from the settings it was made with.
-// Its diagnostics are LongleyRiceDiagnostics: the model's whole prediction.
+// The path loss in dB from the Longley-Rice model (ITM, point to point,
+// core/engine/itm, walked from the same end whichever way round the profile is:
+// LongleyRice::reciprocalPointToPoint): its basic transmission loss, from the
+// frequency and antenna
+// heights of the profile and the ground, climate and statistics of the settings it
+// was made with. Its diagnostics are LongleyRiceDiagnostics: the model's whole
+// prediction.
 //
 // The model takes the points as evenly spaced over the path's length, as a run
 // samples them; a path profile to a point between two samples, whose last interval
@@ -17,14 +19,14 @@ namespace vantorel {
 //
 // Like every model it checks nothing per point: the settings, the frequency and the
 // antenna heights must be ones LongleyRice::check accepts (a run's refusals see to
-// that, RunRefusals). A path of fewer than two points or not longer than 1 m scores
-// the EIRP plus the receiving gain, with no loss, as the diffraction model does.
+// that, RunRefusals). A path of fewer than two points or not longer than 1 m loses
+// nothing, as under the diffraction model.
 class LongleyRiceModel final : public PropagationModel {
  public:
   explicit LongleyRiceModel(const LongleyRiceSettings& settings = {}) : settings_(settings) {}
-  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override;
-  ModelEvaluation evaluateWithDiagnostics(const TerrainProfileView& profile,
-                                          const SiteParameters& parameters) const override;
+  SignalUnit unit() const override { return SignalUnit::dBm; }
+  double pathLoss(const TerrainProfileView& profile) const override;
+  PathEvaluation pathLossWithDiagnostics(const TerrainProfileView& profile) const override;
 
   const LongleyRiceSettings& settings() const { return settings_; }
 

@@ -53,4 +53,11 @@ struct ModelEvaluation {
   ModelDiagnostics diagnostics;
 };
 
+// A path's loss (PropagationModel::pathLoss) together with what sets it, from one
+// pass over the path.
+struct PathEvaluation {
+  double pathLoss = 0.0;
+  ModelDiagnostics diagnostics;
+};
+
 }  // namespace vantorel

@@ -11,6 +11,7 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/geodesy/GeoCoordinate.h"
+#include "core/link/LinkDirection.h"
 
 namespace vantorel {
 
@@ -57,9 +58,21 @@ struct PathProfile {
   double receiverHeightASL = 0.0;     // ground at the destination + receiver height
   std::vector<PathProfilePoint> points;  // site first, destination last
 
-  // The model's score of the destination: clearance in percent under
-  // simpleLineOfSight, received level in dBm under terrainDiffraction and
-  // longleyRice (the vertical pattern's loss taken off, as a run takes it).
+  // The direction of the link `score` and `band` are of (PathProfileCalculator).
+  LinkDirection direction = LinkDirection::talkOut;
+  // The model's loss of the path (PropagationModel::pathLoss): dB under
+  // terrainDiffraction and longleyRice, the clearance in percent under
+  // simpleLineOfSight. The same from either end, so both directions share it.
+  double pathLoss = 0.0;
+  // The level at the receiving end each way, dBm: the station's receiver hearing the
+  // repeater (talk-out), the repeater's receiver hearing the station (talk-in). None
+  // under simpleLineOfSight, which scores clearance, the same in every direction.
+  std::optional<double> talkOutLevelDbm;
+  std::optional<double> talkInLevelDbm;
+  // The destination's score in `direction`: clearance in percent under
+  // simpleLineOfSight, the level in dBm at the receiving end (both ways: the weaker
+  // of the two) under terrainDiffraction and longleyRice, the vertical pattern's
+  // loss taken off a level, as a run takes it.
   double score = 0.0;
   // With a vertical pattern: the destination's angle and loss in it, whatever the
   // model (the line-of-sight score, a clearance, does not take the loss). None

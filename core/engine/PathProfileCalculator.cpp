@@ -11,6 +11,7 @@
 #include "core/engine/RadioFormulas.h"
 #include "core/engine/SignalGrid.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "core/support/Precondition.h"
 
 namespace vantorel {
@@ -125,8 +126,7 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
 
   // As a run: called once, after the sampling, on the path's bearing; the offset
   // first, then the gain, in that order of addition.
-  SiteParameters pathParameters = parameters;
-  pathParameters.antennaGainDbi =
+  const double repeaterGainDbi =
       (antenna.gainOffsetDbForBearing ? antenna.gainOffsetDbForBearing(bearingDegrees) : 0.0) +
       parameters.antennaGainDbi;
 
@@ -138,16 +138,27 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   profile.distanceMeters = view.totalDistanceMeters();
   profile.sampleSpacingMeters = pathSpacing;
   profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
-  // The score and the geometry behind it from one model, the one a run uses.
+  // The loss and the geometry behind it from one model, the one a run uses, and the
+  // levels of it through the run's link budget.
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
-  ModelEvaluation evaluation = model->evaluateWithDiagnostics(view, pathParameters);
-  profile.score = evaluation.score;
+  PathEvaluation evaluation = model->pathLossWithDiagnostics(view);
+  const LinkBudget budget(parameters, model->unit());
+  profile.direction = direction;
+  profile.pathLoss = evaluation.pathLoss;
+  profile.score = budget.level(direction, evaluation.pathLoss, repeaterGainDbi);
+  if (model->unit() == SignalUnit::dBm) {
+    profile.talkOutLevelDbm = budget.talkOut(evaluation.pathLoss, repeaterGainDbi);
+    profile.talkInLevelDbm = budget.talkIn(evaluation.pathLoss, repeaterGainDbi);
+  }
   if (antenna.verticalLossDb) {
-    // As a run: the angle of the receiving point, the loss toward it off a level.
+    // As a run: the angle of the receiving point, the loss toward it off each level
+    // (the one antenna's pattern works both ways).
     const double depression = view.receiverDepressionDegrees(view.points.size() - 1);
     profile.verticalPattern = VerticalPatternLoss{depression, antenna.verticalLossDb(bearingDegrees, depression)};
-    if (signalUnit(parameters.propagationModel) == SignalUnit::dBm) {
+    if (model->unit() == SignalUnit::dBm) {
       profile.score -= profile.verticalPattern->lossDb;
+      *profile.talkOutLevelDbm -= profile.verticalPattern->lossDb;
+      *profile.talkInLevelDbm -= profile.verticalPattern->lossDb;
     }
   }
   // One case per kind of diagnostics and no catch-all, so a model that brings a new

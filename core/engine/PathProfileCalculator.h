@@ -57,15 +57,19 @@ struct PathProfileCalculator {
   std::int64_t bearingCount = CoverageCalculator::defaultBearingCount;
   // The run's; sets the spacing.
   std::int64_t samplesPerBearing = CoverageCalculator::defaultSamplesPerBearing;
+  // The direction of the link the score and the band are of; both levels are given
+  // whatever it is.
+  LinkDirection direction = LinkDirection::talkOut;
 
   explicit PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 
   // The path to `destination`, scored with the model and bands of
-  // parameters.propagationModel (bands held by ascending strength). The antenna's
-  // offsets are taken as a run takes them (empty: omnidirectional): the gain offset
-  // called once with the path's own bearing and added to antennaGainDbi, the
-  // vertical loss toward the destination taken off a level, so a path to a point a
-  // run sampled gets that point's score to the last bit. Blocks until
+  // parameters.propagationModel (bands held by ascending strength) through the link
+  // budget, as a run scores it. The antenna's offsets are taken as a run takes them
+  // (empty: omnidirectional): the gain offset called once with the path's own
+  // bearing and added to antennaGainDbi, the vertical loss toward the destination
+  // taken off each level, so a path to a point a run sampled gets that point's
+  // score to the last bit. Blocks until
   // the heights are in; throws PathProfileError for a destination it cannot serve
   // and the elevation lookups' errors unchanged.
   // The model is made with `modelSettings`, as a run makes it.

@@ -2,6 +2,7 @@
 #include <optional>
 #include <span>
 #include <vector>
+#include <utility>
 
 #include "core/engine/LongleyRiceModel.h"
 #include "core/engine/PropagationModelFactory.h"
@@ -13,38 +14,27 @@
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
 
-// Both models are written from the formulas of RadioFormulas.h, GeoMath and
-// SiteParameters::eirpDbm, in the order of operations the reference values were
-// produced with: the bulge is GeoMath::earthBulgeMeters(d1, d2) added to the ground,
-// the free-space loss and the EIRP are evaluated as their functions do. Their
-// per-point loops are the scans of scan/PathScans.h, and a run's scores of every
-// prefix come from scan/PrefixScans.h, both giving what the plain loops give.
+// Both models are written from the formulas of RadioFormulas.h and GeoMath, in the
+// order of operations the reference values were produced with: the bulge is
+// GeoMath::earthBulgeMeters(d1, d2) added to the ground, the free-space loss is
+// evaluated as its functions do, and the diffraction model's loss is the knife
+// edges' plus the free-space loss, which the link budget then takes from the EIRP
+// (LinkBudget). Their per-point loops are the scans of scan/PathScans.h, and a run's
+// losses of every prefix come from scan/PrefixScans.h, both giving what the plain
+// loops give.
 
 namespace vantorel {
 
 namespace {
 
-// The diffraction model's level: without any path loss on a path of fewer than
-// two points or not longer than 1 m, which is not searched; otherwise with the
-// free-space loss and the knife edges' `diffractionDb`. The terms that depend on the
-// parameters and the frequency alone are taken once for all the prefixes of a
-// profile.
+// The diffraction model searches a path of at least two points longer than 1 m;
+// shorter ones lose nothing.
 bool isSearched(std::size_t pointCount, double totalDistanceMeters) {
   return pointCount >= 2 && totalDistanceMeters > 1.0;
 }
-struct LevelTerms {
-  double eirpDbm;
-  double frequencyTermDb;
-  double receiverAntennaGainDbi;
-};
-LevelTerms levelTerms(const SiteParameters& parameters, double frequencyMHz) {
-  return {parameters.eirpDbm(), FreeSpacePathLoss::frequencyTermDb(frequencyMHz), parameters.receiverAntennaGainDbi};
+double searchedLossDb(double totalDistanceMeters, double frequencyTermDb, double diffractionDb) {
+  return diffractionDb + FreeSpacePathLoss::lossDbAt(totalDistanceMeters, frequencyTermDb);
 }
-double receivedDbm(const LevelTerms& terms, double totalDistanceMeters, double diffractionDb) {
-  const double freeSpace = FreeSpacePathLoss::lossDbAt(totalDistanceMeters, terms.frequencyTermDb);
-  return (terms.eirpDbm - (diffractionDb + freeSpace)) + terms.receiverAntennaGainDbi;
-}
-double unobstructedDbm(const LevelTerms& terms) { return terms.eirpDbm + terms.receiverAntennaGainDbi; }
 
 // The line-of-sight score of a scan: 100 when no point was tested.
 double clearanceScore(const scan::ClearanceScan& clearance) {
@@ -53,24 +43,23 @@ double clearanceScore(const scan::ClearanceScan& clearance) {
 
 }  // namespace
 
-double SimpleLOSModel::evaluate(const TerrainProfileView& profile, const SiteParameters& /*parameters*/) const {
+double SimpleLOSModel::pathLoss(const TerrainProfileView& profile) const {
   return worstClearance(profile).scorePercent;
 }
 
-ModelEvaluation SimpleLOSModel::evaluateWithDiagnostics(const TerrainProfileView& profile,
-                                                        const SiteParameters& /*parameters*/) const {
+PathEvaluation SimpleLOSModel::pathLossWithDiagnostics(const TerrainProfileView& profile) const {
   const Clearance clearance = worstClearance(profile);
   return {clearance.scorePercent, LineOfSightDiagnostics{clearance.limitingPointIndex}};
 }
 
-void SimpleLOSModel::scoreEveryPrefix(const TerrainProfileView& profile, const SiteParameters& /*parameters*/,
-                                      std::span<double> scores, const tasks::CancellationToken& cancellation) const {
-  VANTOREL_PRECONDITION(scores.size() + 1 == profile.points.size(), "one score per point after the site");
+void SimpleLOSModel::pathLossOfEveryPrefix(const TerrainProfileView& profile, std::span<double> losses,
+                                           const tasks::CancellationToken& cancellation) const {
+  VANTOREL_PRECONDITION(losses.size() + 1 == profile.points.size(), "one loss per point after the site");
   cancellation.throwIfCancelled();
   std::vector<scan::ClearanceScan> clearances(profile.points.size());
   scan::scanClearanceOfEveryPrefix(profile, clearances);
   for (std::size_t k = 1; k < clearances.size(); ++k) {
-    scores[k - 1] = clearanceScore(clearances[k]);
+    losses[k - 1] = clearanceScore(clearances[k]);
   }
 }
 
@@ -97,42 +86,40 @@ SimpleLOSModel::Clearance SimpleLOSModel::worstClearance(const TerrainProfileVie
   return {clearance.worstPercent, clearance.index};
 }
 
-double TerrainDiffractionModel::evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const {
-  return scoreDbm(profile, parameters, nullptr);
+double TerrainDiffractionModel::pathLoss(const TerrainProfileView& profile) const {
+  return lossDb(profile, nullptr);
 }
 
-ModelEvaluation TerrainDiffractionModel::evaluateWithDiagnostics(const TerrainProfileView& profile,
-                                                                 const SiteParameters& parameters) const {
+PathEvaluation TerrainDiffractionModel::pathLossWithDiagnostics(const TerrainProfileView& profile) const {
   DiffractionDiagnostics diagnostics;
-  const double score = scoreDbm(profile, parameters, &diagnostics.edges);
-  return {score, std::move(diagnostics)};
+  const double loss = lossDb(profile, &diagnostics.edges);
+  return {loss, std::move(diagnostics)};
 }
 
-double TerrainDiffractionModel::scoreDbm(const TerrainProfileView& profile, const SiteParameters& parameters,
-                                         std::vector<DiffractionEdge>* edges) const {
+double TerrainDiffractionModel::lossDb(const TerrainProfileView& profile,
+                                       std::vector<DiffractionEdge>* edges) const {
   const std::size_t n = profile.points.size();
   const double totalDistance = profile.totalDistanceMeters();
-  const LevelTerms terms = levelTerms(parameters, profile.frequencyMHz);
   if (!isSearched(n, totalDistance)) {
-    return unobstructedDbm(terms);
+    return 0.0;
   }
   const double diffraction =
       searchLossDb(profile, 0, static_cast<std::int64_t>(n) - 1, maxRecursionDepth_, 0, edges);
-  return receivedDbm(terms, totalDistance, diffraction);
+  return searchedLossDb(totalDistance, FreeSpacePathLoss::frequencyTermDb(profile.frequencyMHz), diffraction);
 }
 
-void TerrainDiffractionModel::scoreEveryPrefix(const TerrainProfileView& profile, const SiteParameters& parameters,
-                                               std::span<double> scores,
-                                               const tasks::CancellationToken& cancellation) const {
-  VANTOREL_PRECONDITION(scores.size() + 1 == profile.points.size(), "one score per point after the site");
+void TerrainDiffractionModel::pathLossOfEveryPrefix(const TerrainProfileView& profile, std::span<double> losses,
+                                                    const tasks::CancellationToken& cancellation) const {
+  VANTOREL_PRECONDITION(losses.size() + 1 == profile.points.size(), "one loss per point after the site");
   cancellation.throwIfCancelled();
-  std::vector<double> lossesDb(profile.points.size());
-  scan::diffractionLossOfEveryPrefix(profile, maxRecursionDepth_, lossesDb);
-  const LevelTerms terms = levelTerms(parameters, profile.frequencyMHz);
-  for (std::size_t k = 1; k < lossesDb.size(); ++k) {
+  std::vector<double> diffractionDb(profile.points.size());
+  scan::diffractionLossOfEveryPrefix(profile, maxRecursionDepth_, diffractionDb);
+  // The frequency's term once for all the prefixes.
+  const double frequencyTerm = FreeSpacePathLoss::frequencyTermDb(profile.frequencyMHz);
+  for (std::size_t k = 1; k < diffractionDb.size(); ++k) {
     const double totalDistance = profile.points[k].distanceMeters;
-    scores[k - 1] =
-        isSearched(k + 1, totalDistance) ? receivedDbm(terms, totalDistance, lossesDb[k]) : unobstructedDbm(terms);
+    losses[k - 1] =
+        isSearched(k + 1, totalDistance) ? searchedLossDb(totalDistance, frequencyTerm, diffractionDb[k]) : 0.0;
   }
 }
 

@@ -27,6 +27,17 @@ std::string_view quantityName(SignalUnit unit) {
   return {};
 }
 
+std::string quantityName(SignalUnit unit, LinkDirection direction) {
+  const std::string name(displayName(direction));
+  switch (unit) {
+    case SignalUnit::dBm:
+      return name + " level";
+    case SignalUnit::clearancePercent:
+      return name + " Fresnel clearance";
+  }
+  return name;
+}
+
 SignalUnit signalUnit(PropagationModelType type) {
   switch (type) {
     case PropagationModelType::simpleLineOfSight:
@@ -39,12 +50,13 @@ SignalUnit signalUnit(PropagationModelType type) {
 }
 
 SignalGrid::SignalGrid(GeoCoordinate site, double radiusMeters, std::int64_t bearingCount,
-                       std::int64_t samplesPerBearing, SignalUnit unit)
+                       std::int64_t samplesPerBearing, SignalUnit unit, LinkDirection direction)
     : site_(site),
       radiusMeters_(radiusMeters),
       bearingCount_(bearingCount),
       samplesPerBearing_(samplesPerBearing),
-      unit_(unit) {
+      unit_(unit),
+      direction_(direction) {
   VANTOREL_PRECONDITION(bearingCount >= 0, "the bearing count must not be negative");
   VANTOREL_PRECONDITION(samplesPerBearing >= 2, "a bearing needs at least 2 samples");
   VANTOREL_PRECONDITION(std::isfinite(radiusMeters) && radiusMeters >= 0.0,

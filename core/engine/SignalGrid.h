@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/engine/PropagationModelType.h"
 #include "core/geodesy/GeoCoordinate.h"
+#include "core/link/LinkDirection.h"
 #include "core/support/RawValueEnum.h"
 
 namespace vantorel {
@@ -28,11 +30,15 @@ struct EnumCases<SignalUnit> {
 std::string_view rawValue(SignalUnit unit);
 // The quantity in words, without the unit: "Received level", "Fresnel clearance".
 std::string_view quantityName(SignalUnit unit);
+// The same of one direction of the link: "Talk-out level", "Talk-in level", "Both
+// ways level"; "Talk-out Fresnel clearance" and so on, the line-of-sight model's
+// clearance being the same in every direction.
+std::string quantityName(SignalUnit unit, LinkDirection direction);
 
 // The unit of the scores `type` gives.
 SignalUnit signalUnit(PropagationModelType type);
 
-// Every sample's score of one run, in polar form: bearing b (clockwise from true
+// Every sample's score of one run in one direction of the link, in polar form: bearing b (clockwise from true
 // north, b × bearingStepDegrees()) by sample k (k × sampleSpacingMeters() from the
 // site along that bearing), the same fan the calculator casts. Sample k of bearing b
 // holds the model's score of the path from the site to that point, so sample
@@ -54,13 +60,16 @@ class SignalGrid {
   // All scores NaN. Preconditions: bearingCount >= 0, samplesPerBearing >= 2,
   // radiusMeters finite and >= 0.
   SignalGrid(GeoCoordinate site, double radiusMeters, std::int64_t bearingCount, std::int64_t samplesPerBearing,
-             SignalUnit unit);
+             SignalUnit unit, LinkDirection direction = LinkDirection::talkOut);
 
   const GeoCoordinate& site() const { return site_; }
   double radiusMeters() const { return radiusMeters_; }
   std::int64_t bearingCount() const { return bearingCount_; }
   std::int64_t samplesPerBearing() const { return samplesPerBearing_; }
   SignalUnit unit() const { return unit_; }
+  // Whose levels the scores are: the station's receiver (talk-out), the repeater's
+  // (talk-in) or the weaker of the two (both ways).
+  LinkDirection direction() const { return direction_; }
 
   // radiusMeters / (samplesPerBearing − 1), as the terrain sampler spaces its points.
   double sampleSpacingMeters() const;
@@ -88,6 +97,7 @@ class SignalGrid {
   std::int64_t bearingCount_;
   std::int64_t samplesPerBearing_;
   SignalUnit unit_;
+  LinkDirection direction_;
   std::vector<float> scores_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/link/LinkBudget.h"
 #include "core/support/JsonFields.h"
 
 namespace vantorel {
@@ -22,7 +23,7 @@ SiteParameters::SiteParameters(GeoCoordinate location_, double antennaHeightAbov
       receiverHeightAboveGroundMeters(receiverHeightAboveGroundMeters_),
       receiverAntennaGainDbi(receiverAntennaGainDbi_) {}
 
-double SiteParameters::eirpDbm() const { return 10.0 * std::log10(transmitPowerWatts * 1000.0) + antennaGainDbi; }
+double SiteParameters::eirpDbm() const { return (dBmFromWatts(transmitPowerWatts) - feedLineLossDb) + antennaGainDbi; }
 
 void to_json(nlohmann::json& json, const SiteParameters& p) {
   json = nlohmann::json::object();
@@ -35,6 +36,8 @@ void to_json(nlohmann::json& json, const SiteParameters& p) {
   json["propagationModel"] = p.propagationModel;
   json["receiverHeightAboveGroundMeters"] = p.receiverHeightAboveGroundMeters;
   json["receiverAntennaGainDbi"] = p.receiverAntennaGainDbi;
+  json["feedLineLossDb"] = p.feedLineLossDb;
+  json["stationTransmitPowerWatts"] = p.stationTransmitPowerWatts;
 }
 
 void from_json(const nlohmann::json& json, SiteParameters& parameters) {
@@ -49,6 +52,11 @@ void from_json(const nlohmann::json& json, SiteParameters& parameters) {
   read.propagationModel = choice<PropagationModelType>(required(json, "propagationModel"), "propagationModel");
   read.receiverHeightAboveGroundMeters = requiredNumber(json, "receiverHeightAboveGroundMeters");
   read.receiverAntennaGainDbi = requiredNumber(json, "receiverAntennaGainDbi");
+  const nlohmann::json* feedLine = optional(json, "feedLineLossDb");
+  read.feedLineLossDb = feedLine ? number(*feedLine, "feedLineLossDb") : 0.0;
+  const nlohmann::json* stationPower = optional(json, "stationTransmitPowerWatts");
+  read.stationTransmitPowerWatts =
+      stationPower ? number(*stationPower, "stationTransmitPowerWatts") : SiteParameters().stationTransmitPowerWatts;
   parameters = read;
 }
 

@@ -7,22 +7,22 @@
 
 namespace vantorel {
 
-// Scores the received level in dBm: EIRP − free-space loss − knife-edge diffraction
-// loss over up to seven terrain edges (Deygout-style recursion, main edge chosen by
-// its height above the line) + receiving antenna gain. Powers and gains come from
-// the parameters; the frequency and antenna heights from the profile. Its
+// The path loss in dB: free-space loss + knife-edge diffraction loss over up to
+// seven terrain edges (Deygout-style recursion, main edge chosen by its height above
+// the line), from the frequency and antenna heights of the profile; a path of fewer
+// than two points or not longer than 1 m is not searched and loses nothing. Its
 // diagnostics are DiffractionDiagnostics: the edges charged for.
 class TerrainDiffractionModel final : public PropagationModel {
  public:
   TerrainDiffractionModel() = default;
-  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override;
-  ModelEvaluation evaluateWithDiagnostics(const TerrainProfileView& profile,
-                                          const SiteParameters& parameters) const override;
+  SignalUnit unit() const override { return SignalUnit::dBm; }
+  double pathLoss(const TerrainProfileView& profile) const override;
+  PathEvaluation pathLossWithDiagnostics(const TerrainProfileView& profile) const override;
   // All prefixes at once: the sub-paths that do not reach the receiving point are
   // searched once for all the prefixes that share them, and blocks of points that
   // cannot hold an edge are skipped (scan/PrefixScans.h).
-  void scoreEveryPrefix(const TerrainProfileView& profile, const SiteParameters& parameters,
-                        std::span<double> scores, const tasks::CancellationToken& cancellation) const override;
+  void pathLossOfEveryPrefix(const TerrainProfileView& profile, std::span<double> losses,
+                             const tasks::CancellationToken& cancellation) const override;
 
   // The diffraction loss between points lo and hi, splitting the path at its main
   // edge while depth > 0. Exposed for tests of the recursion; the model always
@@ -34,9 +34,8 @@ class TerrainDiffractionModel final : public PropagationModel {
 
  private:
   // The one pass behind both operations; appends each charged edge to `edges` when
-  // given (evaluate() passes none and so allocates nothing).
-  double scoreDbm(const TerrainProfileView& profile, const SiteParameters& parameters,
-                  std::vector<DiffractionEdge>* edges) const;
+  // given (pathLoss() passes none and so allocates nothing).
+  double lossDb(const TerrainProfileView& profile, std::vector<DiffractionEdge>* edges) const;
   // The loss search. `level` counts down from the top.
   static double searchLossDb(const TerrainProfileView& profile, std::int64_t lowIndex, std::int64_t highIndex,
                              std::int64_t depth, std::int64_t level, std::vector<DiffractionEdge>* edges);

@@ -55,6 +55,10 @@ CoverageResult readCoverageJSON(std::string_view text) {
     if (!document.is_object()) throw Error("siteParameters", "is missing");
     CoverageResult result;
     result.siteParameters = requiredObject(document, "siteParameters").get<SiteParameters>();
+    // Files from before a link had directions are talk-out.
+    if (const json* direction = optional(document, "direction")) {
+      result.direction = choice<LinkDirection>(*direction, "direction");
+    }
     std::set<std::string> bandIds;
     for (const json& band : list(required(document, "bands"), "bands")) {
       result.bands.push_back(bandFromJSON(band));

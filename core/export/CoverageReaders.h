@@ -22,7 +22,7 @@ class CoverageJSONError : public std::runtime_error {
 
 // The result a document of writeCoverageJSON holds, every number exactly as it was
 // (the writer writes each so that it reads back to the same double): the site's
-// parameters, the bands, every bearing's reaches, the Longley-Rice settings (the
+// parameters, the direction of the link, the bands, every bearing's reaches, the Longley-Rice settings (the
 // model's defaults when the document has none), the terrain's notes and the
 // antenna's tilt. The signal
 // grid is no part of the document: none. Throws CoverageJSONError for text that is

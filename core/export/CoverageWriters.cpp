@@ -13,6 +13,7 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/geodesy/AntimeridianCut.h"
+#include "core/link/StationPreset.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel {
@@ -91,11 +92,24 @@ std::string kmlStyleId(const std::string& bandId) {
   return id;
 }
 
-std::string siteDescription(const SiteParameters& p) {
-  return std::string(displayName(p.propagationModel)) + ", " + formatRoundTrip(p.frequencyMHz) + " MHz, " +
-         formatRoundTrip(p.transmitPowerWatts) + " W, antenna " + formatRoundTrip(p.antennaHeightAboveGroundMeters) +
-         " m AGL, " + formatRoundTrip(p.antennaGainDbi) + " dBi, radius " + formatRoundTrip(p.maxAnalysisRangeKm) +
-         " km";
+// The run behind the wedges; a direction other than talk-out names itself and the
+// station, so a talk-out file reads as it always did.
+std::string siteDescription(const CoverageResult& result) {
+  const SiteParameters& p = result.siteParameters;
+  std::string text = std::string(displayName(p.propagationModel)) + ", " + formatRoundTrip(p.frequencyMHz) +
+                     " MHz, " + formatRoundTrip(p.transmitPowerWatts) + " W, antenna " +
+                     formatRoundTrip(p.antennaHeightAboveGroundMeters) + " m AGL, " +
+                     formatRoundTrip(p.antennaGainDbi) + " dBi, radius " + formatRoundTrip(p.maxAnalysisRangeKm) +
+                     " km";
+  if (result.direction != LinkDirection::talkOut) {
+    const StationPresetValues station = stationOf(p);
+    text += "; " + std::string(displayName(result.direction)) + " with a " + std::string(stationName(p)) +
+            " station of " + formatRoundTrip(station.transmitPowerWatts) + " W, " +
+            formatRoundTrip(station.antennaGainDbi) + " dBi, " +
+            formatRoundTrip(station.antennaHeightAboveGroundMeters) + " m AGL; feed line " +
+            formatRoundTrip(p.feedLineLossDb) + " dB";
+  }
+  return text;
 }
 
 }  // namespace
@@ -225,6 +239,8 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   }
   nlohmann::json document = {
       {"siteParameters", result.siteParameters},
+      {"direction", rawValue(result.direction)},
+      {"station", stationName(result.siteParameters)},
       {"bands", std::move(bands)},
       {"bearingSamples", std::move(samples)},
   };
@@ -315,7 +331,7 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
       {"type", "Feature"},
       {"id", "site"},
       {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
-      {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters)}}},
+      {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result)}}},
   });
   if (!result.terrainNotes.empty()) {
     features.back()["properties"]["terrainNotes"] = result.terrainNotes;
@@ -421,7 +437,7 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
   }
   out << "    <Placemark>\n"
       << "      <name>" << escapeXML(siteLabel) << "</name>\n"
-      << "      <description>" << escapeXML(siteDescription(result.siteParameters)) << "</description>\n"
+      << "      <description>" << escapeXML(siteDescription(result)) << "</description>\n"
       << "      <Point><coordinates>" << kmlCoordinate(result.siteParameters.location)
       << "</coordinates></Point>\n"
       << "    </Placemark>\n"
@@ -430,13 +446,15 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
 }
 
 void writeCoverageCSV(std::ostream& out, const CoverageResult& result) {
-  out << "bearingDegrees,bandId,reachMeters\n";
+  out << "bearingDegrees,bandId,reachMeters,direction,station\n";
+  const std::string link = "," + std::string(rawValue(result.direction)) + "," +
+                           csvField(std::string(stationName(result.siteParameters)));
   for (const BearingSample& sample : result.bearingSamples) {
     const std::string bearing = formatRoundTrip(sample.bearingDegrees);
     for (const CoverageBand& band : result.bands) {
       const auto found = sample.bandBoundaries.find(band.id);
       const double reachMeters = found == sample.bandBoundaries.end() ? 0.0 : found->second;
-      out << bearing << ',' << csvField(band.id) << ',' << formatRoundTrip(reachMeters) << '\n';
+      out << bearing << ',' << csvField(band.id) << ',' << formatRoundTrip(reachMeters) << link << '\n';
     }
   }
 }

@@ -47,14 +47,16 @@ bool isSignalRasterFormat(CoverageFormat format);
 // Label of the site point in GeoJSON and KML, the same one the map shows.
 inline constexpr std::string_view siteLabel = "Repeater";
 
-// {"siteParameters": {...nine keys...}, "bands": [{"id", "label", "strength",
-// "minimumScore", "colorRGBA": {"r","g","b","a"}}], "bearingSamples":
-// [{"bearingDegrees", "bandBoundaries": {band id: metres}}]} and, under the
-// longleyRice model only, "longleyRice": the model's settings as a profile stores
-// them, for a result with an antennaTilt, "antennaTilt": {"downtiltDegrees",
-// "verticalPatternUsed"}, and "terrainNotes" (CoverageResult::terrainNotes) when
-// there are any; pretty-printed, keys sorted. Every number is written so that it
-// reads back to the same double.
+// {"siteParameters": {...its keys...}, "direction": "out", "in" or "both" (the
+// direction the reaches are of), "station": "handheld", "mobile", "base" or
+// "custom" (the preset the station's power, antenna gain and height are, none of
+// them: custom), "bands": [{"id", "label", "strength", "minimumScore", "colorRGBA":
+// {"r","g","b","a"}}], "bearingSamples": [{"bearingDegrees", "bandBoundaries": {band
+// id: metres}}]} and, under the longleyRice model only, "longleyRice": the model's
+// settings as a profile stores them, for a result with an antennaTilt,
+// "antennaTilt": {"downtiltDegrees", "verticalPatternUsed"}, and "terrainNotes"
+// (CoverageResult::terrainNotes) when there are any; pretty-printed, keys sorted.
+// Every number is written so that it reads back to the same double.
 // Non-finite numbers, which JSON cannot hold, would come out as null, so callers
 // refuse them before a run.
 void writeCoverageJSON(std::ostream& out, const CoverageResult& result);
@@ -69,8 +71,9 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result);
 // simplestyle fill and stroke-width 0; sectors keep bandId too. The areas are
 // filled with the band's opacity (fill-opacity), the sectors not at all
 // (fill-opacity 0), so a viewer that follows simplestyle shows where the bands are,
-// not how far out they once reach. The site's properties hold "terrainNotes" (an
-// array) when the result has any.
+// not how far out they once reach. The site's description names the run (and, in a
+// direction other than talk-out, the direction and the station); its properties
+// hold "terrainNotes" (an array) when the result has any.
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const BandAreas& areas);
 // The same with buildBandAreas(result).
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result);
@@ -85,8 +88,9 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
 // The same with buildBandAreas(result).
 void writeCoverageKML(std::ostream& out, const CoverageResult& result);
 
-// "bearingDegrees,bandId,reachMeters", then one row per bearing and band (bearing
-// order, then band order of the result). Numbers in shortest round-trip form.
+// "bearingDegrees,bandId,reachMeters,direction,station", then one row per bearing
+// and band (bearing order, then band order of the result), each naming the
+// direction and the station as the JSON does. Numbers in shortest round-trip form.
 void writeCoverageCSV(std::ostream& out, const CoverageResult& result);
 
 // Dispatches on `format`; `format` must not be png, geotiff or kmz

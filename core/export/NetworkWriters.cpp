@@ -148,7 +148,7 @@ void writeNetworkJSON(std::ostream& out, std::span<const SiteRunInputs> sites, c
         {"latitude", site.parameters.location.latitude},
         {"longitude", site.parameters.location.longitude},
         {"siteParameters", site.parameters},
-        {"feedlineLossDb", site.feedlineLossDb},
+        {"feedlineLossDb", site.parameters.feedLineLossDb},
         {"areaKm2ByBand", std::move(byBand)},
         {"bestServerAreaKm2", areas.bestServerAreaKm2},
     };

@@ -79,7 +79,8 @@ std::string siteLongitude(std::size_t row);
 
 // {"model", "unit", "radiusKm", "bearings", "samples", "cellSizeMeters", "bands":
 // [...as the coverage JSON writes them], "longleyRice" (that model only), "sites":
-// [{"row", "name", "latitude", "longitude", "siteParameters", "feedlineLossDb",
+// [{"row", "name", "latitude", "longitude", "siteParameters", "feedlineLossDb" (its
+// parameters' feedLineLossDb, kept under the key the format always had),
 // "antennaPattern": {"name", "azimuthDegrees"} (a directional antenna only),
 // "areaKm2ByBand": {band id: km²}, "bestServerAreaKm2"}]}; pretty-printed, keys
 // sorted, every number in its shortest exact form. `sites` and map.sites in the same

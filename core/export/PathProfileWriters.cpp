@@ -8,6 +8,7 @@
 
 #include "core/export/CoverageWriters.h"
 #include "core/export/PathLossWriters.h"
+#include "core/link/StationPreset.h"
 
 namespace vantorel {
 
@@ -61,6 +62,10 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile) {
       {"transmitterHeightASL", profile.transmitterHeightASL},
       {"receiverHeightASL", profile.receiverHeightASL},
       {"score", profile.score},
+      {"direction", rawValue(profile.direction)},
+      {"station", stationName(profile.siteParameters)},
+      {"talkOutLevelDbm", profile.talkOutLevelDbm ? nlohmann::json(*profile.talkOutLevelDbm) : nlohmann::json(nullptr)},
+      {"talkInLevelDbm", profile.talkInLevelDbm ? nlohmann::json(*profile.talkInLevelDbm) : nlohmann::json(nullptr)},
       {"scoreUnit", scoreUnit(profile.siteParameters.propagationModel)},
       {"band", profile.band ? bandJSON(*profile.band) : nlohmann::json(nullptr)},
       {"bands", std::move(bands)},
@@ -83,7 +88,7 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile) {
 
 void writePathProfileCSV(std::ostream& out, const PathProfile& profile) {
   out << "distanceMeters,latitude,longitude,groundElevationMeters,earthBulgeMeters,lineHeightMeters,"
-         "firstFresnelRadiusMeters,edgeLevel,edgeLossDb,limitingPoint,score,bandId\n";
+         "firstFresnelRadiusMeters,edgeLevel,edgeLossDb,limitingPoint,score,bandId,talkOutLevelDbm,talkInLevelDbm\n";
   std::map<std::int64_t, const DiffractionEdge*> edgeAt;
   for (const DiffractionEdge& edge : profile.diffractionEdges) {
     edgeAt.emplace(edge.pointIndex, &edge);
@@ -102,9 +107,11 @@ void writePathProfileCSV(std::ostream& out, const PathProfile& profile) {
     }
     out << ',' << (profile.limitingPointIndex == index ? "1" : "") << ',';
     if (i + 1 == profile.points.size()) {
-      out << formatRoundTrip(profile.score) << ',' << (profile.band ? csvField(profile.band->id) : "");
+      out << formatRoundTrip(profile.score) << ',' << (profile.band ? csvField(profile.band->id) : "") << ','
+          << (profile.talkOutLevelDbm ? formatRoundTrip(*profile.talkOutLevelDbm) : "") << ','
+          << (profile.talkInLevelDbm ? formatRoundTrip(*profile.talkInLevelDbm) : "");
     } else {
-      out << ',';
+      out << ",,,";
     }
     out << '\n';
   }

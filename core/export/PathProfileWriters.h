@@ -24,7 +24,10 @@ std::string_view rawValue(PathProfileFormat format);
 
 // {"siteParameters": {...}, "destination": {"latitude", "longitude"},
 // "bearingDegrees", "distanceMeters", "sampleSpacingMeters", "beyondAnalysisRange",
-// "transmitterHeightASL", "receiverHeightASL", "score", "scoreUnit" ("%" or "dBm"),
+// "transmitterHeightASL", "receiverHeightASL", "score" (in "direction": "out",
+// "in" or "both"), "scoreUnit" ("%" or "dBm"), "station" (as the coverage JSON
+// names it), "talkOutLevelDbm" and "talkInLevelDbm" (the levels at the receiving
+// end each way; null under simpleLineOfSight, which scores clearance),
 // "band" (the band object or null), "bands": [...as in the coverage JSON...],
 // "points": [{"distanceMeters", "latitude", "longitude", "groundElevationMeters",
 // "earthBulgeMeters", "lineHeightMeters", "firstFresnelRadiusMeters"}],
@@ -39,10 +42,11 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile);
 
 // "distanceMeters,latitude,longitude,groundElevationMeters,earthBulgeMeters,
 // lineHeightMeters,firstFresnelRadiusMeters,edgeLevel,edgeLossDb,limitingPoint,
-// score,bandId" (one line), then one row per point, site first. edgeLevel and
-// edgeLossDb are filled on the diffraction edges, limitingPoint ("1") on the point
-// of least clearance, score and bandId on the destination's row only (bandId empty
-// when no band is met). Numbers in shortest round-trip form.
+// score,bandId,talkOutLevelDbm,talkInLevelDbm" (one line), then one row per point,
+// site first. edgeLevel and edgeLossDb are filled on the diffraction edges,
+// limitingPoint ("1") on the point of least clearance, score, bandId and the two
+// levels on the destination's row only (bandId empty when no band is met, the levels
+// under simpleLineOfSight). Numbers in shortest round-trip form.
 void writePathProfileCSV(std::ostream& out, const PathProfile& profile);
 
 // Dispatches on `format`.

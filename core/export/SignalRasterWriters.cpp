@@ -12,9 +12,11 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/export/CoverageWriters.h"
 #include "core/export/detail/GdalFiles.h"
+#include "core/link/StationPreset.h"
 #include "core/raster/BandRaster.h"
-#include "core/raster/SignalColorRamp.h"
+#include "core/raster/SignalResampler.h"
 #include "core/support/Precondition.h"
+#include "core/raster/SignalColorRamp.h"
 
 namespace vantorel {
 
@@ -28,7 +30,7 @@ using namespace gdalfiles;
 std::string legendHtml(const SignalRaster& raster, const SiteParameters& parameters,
                        std::span<const CoverageBand> bands, std::span<const std::string> terrainNotes) {
   const std::string unit(rawValue(raster.unit));
-  std::string html = "<p><b>" + escapeHtml(signalBandDescription(raster.unit)) + "</b></p>";
+  std::string html = "<p><b>" + escapeHtml(signalBandDescription(raster.unit, raster.direction)) + "</b></p>";
   html += "<p>" + escapeHtml(displayName(parameters.propagationModel)) + ", " +
           exactNumber(parameters.frequencyMHz) + " MHz, site " + exactNumber(raster.layout.site.latitude) + ", " +
           exactNumber(raster.layout.site.longitude) + ", radius " + exactNumber(raster.radiusMeters / 1000.0) +
@@ -81,24 +83,47 @@ std::string reachOutlinesKml(std::span<const SectorPolygonBuilder::ReachOutline>
 
 }  // namespace
 
-std::string signalBandDescription(SignalUnit unit) {
-  return std::string(quantityName(unit)) + " (" + std::string(rawValue(unit)) + ")";
+std::string signalBandDescription(SignalUnit unit, LinkDirection direction) {
+  return quantityName(unit, direction) + " (" + std::string(rawValue(unit)) + ")";
+}
+
+std::vector<SignalRaster> signalRastersOf(const CoverageResult& result, std::optional<double> cellSizeMeters) {
+  std::vector<SignalRaster> rasters;
+  for (const DirectionCoverage& kept : result.directions) {
+    if (kept.signalGrid) {
+      rasters.push_back(SignalResampler::resample(*kept.signalGrid, cellSizeMeters));
+    }
+  }
+  if (rasters.empty() && result.signalGrid) {
+    rasters.push_back(SignalResampler::resample(*result.signalGrid, cellSizeMeters));
+  }
+  return rasters;
+}
+
+void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
+  writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes);
 }
 
 namespace {
 
-// A GeoTIFF (GTiff) of one Float32 band of `columns` × `rows` cells of `cells`'
-// size, its north-west corner at the given edges: the signal map's file, of a
-// whole map or of a window of one.
-void writeOneBandGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& cells, double westLongitude,
-                         double northLatitude, std::int64_t columns, std::int64_t rows, const float* values,
-                         SignalUnit unit, std::span<const std::pair<const char*, std::string>> metadata,
-                         std::span<const std::string> terrainNotes) {
+// The GeoTIFF of writeSignalGeoTIFF, its metadata naming `site` as the site: the
+// layout's own for a site's map, the site's for its window of a network's map.
+void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
+                  const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                  const GeoCoordinate& site) {
   static constexpr std::string_view format = "GeoTIFF";
+  VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
   registerDrivers();
   const GdalErrorCapture errors;
   const MemoryFolder folder;
   const std::string file = folder.file("signal.tif");
+  const SignalRaster& first = rasters.front();
+  const SignalRasterLayout& layout = first.layout;
+  for (const SignalRaster& raster : rasters) {
+    VANTOREL_PRECONDITION(raster.layout.columnCount == layout.columnCount && raster.layout.rowCount == layout.rowCount,
+                          "the bands of one GeoTIFF share their cells");
+  }
   {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     if (driver == nullptr) errors.fail(format, "GDAL has no GTiff driver");
@@ -107,28 +132,56 @@ void writeOneBandGeoTIFF(const std::filesystem::path& path, const SignalRasterLa
     options.SetNameValue("BLOCKXSIZE", "256");
     options.SetNameValue("BLOCKYSIZE", "256");
     options.SetNameValue("COMPRESS", "DEFLATE");
-    const DatasetPtr dataset(driver->Create(file.c_str(), static_cast<int>(columns), static_cast<int>(rows), 1,
+    // Several bands are stored one after the other, so that a reader of one band
+    // reads none of the others.
+    if (rasters.size() > 1) options.SetNameValue("INTERLEAVE", "BAND");
+    const DatasetPtr dataset(driver->Create(file.c_str(), static_cast<int>(layout.columnCount),
+                                            static_cast<int>(layout.rowCount), static_cast<int>(rasters.size()),
                                             GDT_Float32, options.List()));
     if (!dataset) errors.fail(format, "GDAL could not create the dataset");
-    georeference(*dataset, westLongitude, northLatitude, cells, format, errors);
+    georeference(*dataset, layout.westLongitude(), layout.northLatitude(), layout, format, errors);
+
+    namespace key = SignalRasterMetadata;
+    const StationPresetValues station = stationOf(parameters);
+    const std::array<std::pair<const char*, std::string>, 14> metadata{{
+        {key::unit, std::string(rawValue(first.unit))},
+        {key::model, std::string(rawValue(parameters.propagationModel))},
+        {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
+        {key::siteLatitude, exactNumber(site.latitude)},
+        {key::siteLongitude, exactNumber(site.longitude)},
+        {key::radiusMeters, exactNumber(first.radiusMeters)},
+        {key::bearings, std::to_string(first.bearingCount)},
+        {key::samples, std::to_string(first.samplesPerBearing)},
+        {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
+        {key::feedLineLossDb, exactNumber(parameters.feedLineLossDb)},
+        {key::station, std::string(stationName(parameters))},
+        {key::stationPowerWatts, exactNumber(station.transmitPowerWatts)},
+        {key::stationGainDbi, exactNumber(station.antennaGainDbi)},
+        {key::stationHeightMeters, exactNumber(station.antennaHeightAboveGroundMeters)},
+    }};
     for (const auto& [name, value] : metadata) {
       dataset->SetMetadataItem(name, value.c_str());
     }
     if (!terrainNotes.empty()) {
-      dataset->SetMetadataItem(SignalRasterMetadata::terrainNotes, joinedNotes(terrainNotes).c_str());
+      dataset->SetMetadataItem(key::terrainNotes, joinedNotes(terrainNotes).c_str());
     }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 
-    GDALRasterBand* band = dataset->GetRasterBand(1);
-    band->SetDescription(signalBandDescription(unit).c_str());
-    band->SetUnitType(std::string(rawValue(unit)).c_str());
-    if (band->SetNoDataValue(SignalRaster::noDataValue) != CE_None) {
-      errors.fail(format, "the NoData value could not be set");
-    }
-    // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
-    if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(columns), static_cast<int>(rows), const_cast<float*>(values),
-                       static_cast<int>(columns), static_cast<int>(rows), GDT_Float32, 0, 0, nullptr) != CE_None) {
-      errors.fail(format, "the values could not be written");
+    for (std::size_t index = 0; index < rasters.size(); ++index) {
+      const SignalRaster& raster = rasters[index];
+      GDALRasterBand* band = dataset->GetRasterBand(static_cast<int>(index) + 1);
+      band->SetDescription(signalBandDescription(raster.unit, raster.direction).c_str());
+      band->SetUnitType(std::string(rawValue(raster.unit)).c_str());
+      band->SetMetadataItem(key::direction, std::string(rawValue(raster.direction)).c_str());
+      if (band->SetNoDataValue(SignalRaster::noDataValue) != CE_None) {
+        errors.fail(format, "the NoData value could not be set");
+      }
+      // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
+      if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(layout.columnCount), static_cast<int>(layout.rowCount),
+                         const_cast<float*>(raster.values.data()), static_cast<int>(layout.columnCount),
+                         static_cast<int>(layout.rowCount), GDT_Float32, 0, 0, nullptr) != CE_None) {
+        errors.fail(format, "the values could not be written");
+      }
     }
   }
   // Closing writes the last tiles and can fail too; the capture holds why.
@@ -138,51 +191,32 @@ void writeOneBandGeoTIFF(const std::filesystem::path& path, const SignalRasterLa
 
 }  // namespace
 
-void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
+void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
                         const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
-  const SignalRasterLayout& layout = raster.layout;
-  namespace key = SignalRasterMetadata;
-  const std::array<std::pair<const char*, std::string>, 9> metadata{{
-      {key::unit, std::string(rawValue(raster.unit))},
-      {key::model, std::string(rawValue(parameters.propagationModel))},
-      {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
-      {key::siteLatitude, exactNumber(layout.site.latitude)},
-      {key::siteLongitude, exactNumber(layout.site.longitude)},
-      {key::radiusMeters, exactNumber(raster.radiusMeters)},
-      {key::bearings, std::to_string(raster.bearingCount)},
-      {key::samples, std::to_string(raster.samplesPerBearing)},
-      {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
-  }};
-  writeOneBandGeoTIFF(path, layout, layout.westLongitude(), layout.northLatitude(), layout.columnCount,
-                      layout.rowCount, raster.values.data(), raster.unit, metadata, terrainNotes);
+  VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
+  writeGeoTIFF(path, rasters, parameters, terrainNotes, rasters.front().layout.site);
 }
 
 void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
-                            const SiteRaster& raster, const SiteParameters& parameters, std::int64_t bearingCount,
-                            std::int64_t samplesPerBearing) {
+                            const SiteRaster& raster, const SiteParameters& parameters, LinkDirection direction,
+                            std::int64_t bearingCount, std::int64_t samplesPerBearing) {
   VANTOREL_PRECONDITION(raster.values.size() == static_cast<std::size_t>(raster.window.cellCount()),
                         "the raster must hold its window's cells");
-  const SignalRasterWindow& window = raster.window;
-  const SignalUnit unit = signalUnit(parameters.propagationModel);
-  namespace key = SignalRasterMetadata;
-  const std::array<std::pair<const char*, std::string>, 9> metadata{{
-      {key::unit, std::string(rawValue(unit))},
-      {key::model, std::string(rawValue(parameters.propagationModel))},
-      {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
-      {key::siteLatitude, exactNumber(parameters.location.latitude)},
-      {key::siteLongitude, exactNumber(parameters.location.longitude)},
-      {key::radiusMeters, exactNumber(parameters.maxAnalysisRangeKm * 1000.0)},
-      {key::bearings, std::to_string(bearingCount)},
-      {key::samples, std::to_string(samplesPerBearing)},
-      {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
-  }};
-  // The window's own corner, counted from the site's cell as the layout counts.
-  const double west = layout.site.longitude -
-                      (static_cast<double>(layout.siteColumn - window.firstColumn) + 0.5) * layout.cellWidthDegrees;
-  const double north =
-      layout.site.latitude + (static_cast<double>(layout.siteRow - window.firstRow) + 0.5) * layout.cellHeightDegrees;
-  writeOneBandGeoTIFF(path, layout, west, north, window.columnCount, window.rowCount, raster.values.data(), unit,
-                      metadata, {});
+  // The window as a map of its own, its cells still counted from the network's
+  // anchor, so its edges are where the network's map has them.
+  SignalRaster window;
+  window.layout = layout;
+  window.layout.siteColumn = layout.siteColumn - raster.window.firstColumn;
+  window.layout.siteRow = layout.siteRow - raster.window.firstRow;
+  window.layout.columnCount = raster.window.columnCount;
+  window.layout.rowCount = raster.window.rowCount;
+  window.unit = signalUnit(parameters.propagationModel);
+  window.direction = direction;
+  window.radiusMeters = parameters.maxAnalysisRangeKm * 1000.0;
+  window.bearingCount = bearingCount;
+  window.samplesPerBearing = samplesPerBearing;
+  window.values = raster.values;
+  writeGeoTIFF(path, std::span(&window, 1), parameters, {}, parameters.location);
 }
 
 std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
@@ -199,7 +233,7 @@ std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, st
     refuse(errors.failed() ? errors.firstFailure() : "it is not a GeoTIFF file");
   }
   if (dataset->GetRasterCount() != 1 || dataset->GetRasterBand(1)->GetRasterDataType() != GDT_Float32) {
-    refuse("it is not a signal map (one band of Float32 values)");
+    refuse("it is not a signal map of one band of Float32 values");
   }
   if (dataset->GetRasterXSize() != columnCount || dataset->GetRasterYSize() != rowCount) {
     refuse("it holds " + std::to_string(dataset->GetRasterXSize()) + " × " +
@@ -227,8 +261,8 @@ void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raste
         const float value = raster.value(column, row);
         return value == SignalRaster::noDataValue ? Rgba8{} : bandColours[bandIndexOf(value, bandsAscending)];
       },
-      "Signal map: " + signalBandDescription(raster.unit), legendHtml(raster, parameters, bands, terrainNotes),
-      reach.empty() ? std::string() : reachOutlinesKml(reach));
+      "Signal map: " + signalBandDescription(raster.unit, raster.direction),
+      legendHtml(raster, parameters, bands, terrainNotes), reach.empty() ? std::string() : reachOutlinesKml(reach));
 }
 
 }  // namespace vantorel

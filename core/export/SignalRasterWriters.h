@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/engine/CoverageBand.h"
+#include "core/engine/CoverageResult.h"
 #include "core/engine/SiteParameters.h"
 #include "core/network/NetworkMap.h"
 #include "core/raster/SignalRaster.h"
@@ -49,31 +51,54 @@ inline constexpr const char* radiusMeters = "RADIUS_M";
 inline constexpr const char* bearings = "BEARINGS";
 inline constexpr const char* samples = "SAMPLES";
 inline constexpr const char* cellSizeMeters = "CELL_SIZE_M";
+inline constexpr const char* feedLineLossDb = "FEEDLINE_LOSS_DB";
+inline constexpr const char* station = "STATION";               // "handheld", … or "custom"
+inline constexpr const char* stationPowerWatts = "STATION_POWER_W";
+inline constexpr const char* stationGainDbi = "STATION_GAIN_DBI";
+inline constexpr const char* stationHeightMeters = "STATION_HEIGHT_M";
+// Of each band: "out", "in" or "both".
+inline constexpr const char* direction = "DIRECTION";
 // What the terrain under the run lacked (CoverageResult::terrainNotes, joined by
 // spaces); only when there is something.
 inline constexpr const char* terrainNotes = "TERRAIN_NOTES";
 }  // namespace SignalRasterMetadata
 
-// "<quantityName> (<unit>)", for example "Received level (dBm)".
-std::string signalBandDescription(SignalUnit unit);
+// "<quantityName> (<unit>)" of one direction of the link, for example "Talk-out
+// level (dBm)", "Both ways level (dBm)" or "Talk-in Fresnel clearance (%)".
+std::string signalBandDescription(SignalUnit unit, LinkDirection direction);
 
-// A GeoTIFF (GTiff) with one Float32 band: EPSG:4326 in longitude-latitude order,
-// the raster's geotransform, DEFLATE-compressed 256 × 256 tiles, NoData −9999, the
-// band's description and unit type, and the metadata above (numbers in their
-// shortest exact form; the model and frequency from `parameters`, the rest from the
-// raster). Throws SignalRasterWriteError or std::filesystem::filesystem_error.
+// The signal maps of every direction `result` computed, talk-out, talk-in and both
+// ways in that order (its own direction alone when it kept no others), each
+// resampled with cells of `cellSizeMeters` (SignalResampler::resample; none: the
+// run's spacing). Empty when the result kept no scores. Throws SignalRasterError as
+// the resampler does.
+std::vector<SignalRaster> signalRastersOf(const CoverageResult& result,
+                                          std::optional<double> cellSizeMeters = std::nullopt);
+
+// A GeoTIFF (GTiff) with one Float32 band per raster, in the order given, each
+// described by its direction and unit ("Talk-out level (dBm)", with its direction
+// in the band's metadata too): EPSG:4326 in longitude-latitude order, the rasters'
+// geotransform, DEFLATE-compressed 256 × 256 tiles, NoData −9999, and the metadata
+// above (numbers in their shortest exact form; the model, frequency, feed line and
+// station from `parameters`, the terrain notes when there are any, the rest from the
+// rasters). Throws
+// SignalRasterWriteError or std::filesystem::filesystem_error. Precondition: at
+// least one raster, all of the same layout.
+void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
+// The same with one band.
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
                         const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
 
 // One site's values on a network's cells (`layout`) as a GeoTIFF of their own,
 // written as writeSignalGeoTIFF writes a map: the raster's window georeferenced
 // where it lies on the network's map, so GIS tools show it in place, and the
-// metadata of the site (its parameters, the run's bearings and samples, the map's
-// cell size). Throws as writeSignalGeoTIFF does. Precondition: the raster holds
+// metadata of the site (its parameters and place, the direction, the run's bearings
+// and samples, the map's cell size). Throws as writeSignalGeoTIFF does. Precondition: the raster holds
 // its window's cells.
 void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
-                            const SiteRaster& raster, const SiteParameters& parameters, std::int64_t bearingCount,
-                            std::int64_t samplesPerBearing);
+                            const SiteRaster& raster, const SiteParameters& parameters, LinkDirection direction,
+                            std::int64_t bearingCount, std::int64_t samplesPerBearing);
 
 // The values of a signal map's GeoTIFF (writeSignalGeoTIFF, writeSiteRasterGeoTIFF)
 // that must hold `columnCount` × `rowCount` cells, row-major, exactly as written.
@@ -82,7 +107,8 @@ void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRaste
 std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
                                            std::int64_t rowCount);
 
-// A KMZ super-overlay (GDAL's KMLSUPEROVERLAY): each cell of the raster in the
+// A KMZ super-overlay (GDAL's KMLSUPEROVERLAY) of one direction's raster, named by
+// it ("Signal map: Talk-in level (dBm)"): each cell of the raster in the
 // colour of the band it lies in (BandRaster: the strongest band its score meets, at
 // the band's own opacity), NoData and scores below the weakest band transparent, as
 // a pyramid of RGBA PNG tiles, each a GroundOverlay with its LatLonBox; over it, in a

@@ -35,6 +35,8 @@ std::string columnOf(RunInput input, const NetworkSite& site) {
       return site.frequencyMHz ? std::string(Column::frequency) : "";
     case RunInput::antennaAzimuth:
       return site.antennaAzimuthDegrees ? std::string(Column::azimuth) : "";
+    case RunInput::feedLineLoss:
+      return site.feedlineLossDb ? std::string(Column::feedlineLoss) : "";
     default:
       return "";
   }
@@ -47,6 +49,7 @@ SiteParameters parametersOf(const NetworkSite& site, const SiteParameters& share
   if (site.antennaGainDbi) parameters.antennaGainDbi = *site.antennaGainDbi;
   if (site.transmitPowerWatts) parameters.transmitPowerWatts = *site.transmitPowerWatts;
   if (site.frequencyMHz) parameters.frequencyMHz = *site.frequencyMHz;
+  if (site.feedlineLossDb) parameters.feedLineLossDb = *site.feedlineLossDb;
   return parameters;
 }
 
@@ -71,16 +74,7 @@ SitePatternError::SitePatternError(std::string siteName, std::filesystem::path f
       file_(std::move(file)) {}
 
 CoverageCalculator::GainOffsetFunction SiteRunInputs::gainOffsetFunction() const {
-  if (feedlineLossDb == 0.0) {
-    return pattern ? makeGainOffsetFunction(pattern, antennaAzimuthDegrees) : CoverageCalculator::GainOffsetFunction();
-  }
-  // The feed line takes its loss from the power whichever way the antenna points.
-  if (!pattern) {
-    return [loss = feedlineLossDb](double) { return -loss; };
-  }
-  return [offset = makeGainOffsetFunction(pattern, antennaAzimuthDegrees), loss = feedlineLossDb](double bearing) {
-    return offset(bearing) - loss;
-  };
+  return pattern ? makeGainOffsetFunction(pattern, antennaAzimuthDegrees) : CoverageCalculator::GainOffsetFunction();
 }
 
 namespace NetworkSites {
@@ -125,7 +119,6 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
     SiteRunInputs inputs;
     inputs.name = site.name;
     inputs.parameters = parametersOf(site, shared.parameters);
-    inputs.feedlineLossDb = site.feedlineLossDb.value_or(shared.feedlineLossDb);
     inputs.antennaAzimuthDegrees = azimuthOf(site, shared);
     if (site.antennaPatternFile) {
       auto [entry, fresh] = read.try_emplace(*site.antennaPatternFile);

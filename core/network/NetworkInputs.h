@@ -27,7 +27,6 @@ struct NetworkInputs {
   SiteParameters parameters;
   ModelSettings modelSettings;
   std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
-  double feedlineLossDb = 0.0;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
 };
@@ -40,11 +39,11 @@ struct SiteRunInputs {
   SiteParameters parameters;
   std::shared_ptr<const AntennaPattern> pattern;  // none: omnidirectional
   double antennaAzimuthDegrees = 0.0;
-  double feedlineLossDb = 0.0;  // dB lost between the transmitter and the antenna
 
-  // The calculator's gain offset: the pattern turned to the azimuth, less the
-  // feedline loss on every bearing. Empty for an omnidirectional antenna without a
-  // loss, so such a site is the very call a coverage run makes.
+  // The calculator's gain offset: the pattern turned to the azimuth. Empty for an
+  // omnidirectional antenna, so such a site is the very call a coverage run makes.
+  // The site's feed line is its parameters' (SiteParameters::feedLineLossDb), which
+  // the link budget takes off both directions.
   CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
 };
 

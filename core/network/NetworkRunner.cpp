@@ -92,7 +92,7 @@ SiteProducts NetworkRunner::runSite(const SiteRunInputs& site, const ModelSettin
                                     const SignalRasterLayout* layout,
                                     const CoverageCalculator::ProgressCallback& onProgress,
                                     const tasks::CancellationToken& cancellation) const {
-  const CoverageRunner runner{source, bearingCount, samplesPerBearing, layout != nullptr};
+  const CoverageRunner runner{source, bearingCount, samplesPerBearing, layout != nullptr, direction};
   CoverageRunner::Callbacks callbacks;
   callbacks.onProgress = onProgress;
   CoverageRunOutcome outcome =

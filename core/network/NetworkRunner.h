@@ -67,6 +67,9 @@ struct NetworkRunner {
   // every site's result.
   bool composesMap = true;
   bool keepsResults = false;
+  // The direction of the link each site is scored in, and so the map composed of
+  // them (CoverageRunner::direction).
+  LinkDirection direction = RunDefaults::direction;
 
   // The map's cells for `sites` (SignalResampler::plan over their circles, anchored
   // on the first), with cells of `cellSizeMeters` or else the default

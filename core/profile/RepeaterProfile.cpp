@@ -387,6 +387,7 @@ std::string RepeaterProfile::writeJSON() const {
   if (detail != AnalysisDetail::standard) {
     document["detail"] = std::string(rawValue(detail));
   }
+  document["direction"] = std::string(rawValue(direction));
   if (!sites.empty()) {
     json list = json::array();
     for (const NetworkSite& site : sites) list.push_back(ProfileFields::siteJSON(site));
@@ -456,6 +457,14 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
         throw ProfileFormatError("The value of \"detail\" (\"" + detailText + "\") is not standard, fine or terrain.");
       }
       profile.detail = *read;
+    }
+    if (const auto direction = document.find("direction"); direction != document.end() && !direction->is_null()) {
+      const auto read = direction->is_string() ? fromRawValue<LinkDirection>(direction->get<std::string>())
+                                               : std::nullopt;
+      if (!read) {
+        throw Error("direction", "must be " + rawValueChoices<LinkDirection>());
+      }
+      profile.direction = *read;
     }
     return profile;
   } catch (const JsonFields::Error& error) {

@@ -12,6 +12,7 @@
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
+#include "core/link/LinkDirection.h"
 #include "core/network/NetworkSite.h"
 #include "core/run/AnalysisDetail.h"
 
@@ -39,6 +40,11 @@ struct RepeaterProfile {
   // it is not standard, so a profile at standard detail is byte for byte what it was
   // before the key existed; an absent or null key reads as standard.
   AnalysisDetail detail = AnalysisDetail::standard;
+  // Which way of the link the site is looked at (the window's Talk-out / Talk-in /
+  // Both ways picker, the command line's --direction). Stored under "direction" (its
+  // raw value) in every profile written; a file from before the key existed has
+  // none and reads as talk-out, the one direction there was.
+  LinkDirection direction = LinkDirection::talkOut;
   // What the models need beyond the parameters. Its Longley-Rice part is stored
   // under the optional key "longleyRice", written only when that is the profile's
   // model, so the files of the other models are as they always were; a file without
@@ -56,7 +62,8 @@ struct RepeaterProfile {
   // pattern itself, not a file name, to be written.
   std::vector<NetworkSite> sites;
 
-  // Per-band figures of a result, strongest band first (stable among equal strengths).
+  // Per-band figures of a result in its direction (CoverageResult::direction),
+  // strongest band first (stable among equal strengths).
   static std::vector<BandMetric> bandMetricsOf(const CoverageResult& result);
 
   // Pretty-printed JSON with the keys of every object sorted. Throws

@@ -59,6 +59,7 @@ struct SignalRaster {
 
   SignalRasterLayout layout;
   SignalUnit unit = SignalUnit::dBm;
+  LinkDirection direction = LinkDirection::talkOut;  // whose levels the values are
   double radiusMeters = 0.0;
   std::int64_t bearingCount = 0;
   std::int64_t samplesPerBearing = 0;

@@ -320,6 +320,7 @@ SignalRaster resample(const SignalGrid& grid, std::optional<double> cellSizeMete
   SignalRaster raster;
   raster.layout = plan(grid.site(), grid.radiusMeters(), cellSizeMeters.value_or(defaultCellSizeMeters(grid)));
   raster.unit = grid.unit();
+  raster.direction = grid.direction();
   raster.radiusMeters = grid.radiusMeters();
   raster.bearingCount = grid.bearingCount();
   raster.samplesPerBearing = grid.samplesPerBearing();

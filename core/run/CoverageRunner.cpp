@@ -29,6 +29,7 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
   calculator.bearingCount = bearingCount;
   calculator.samplesPerBearing = samplesPerBearing;
   calculator.keepsSignalGrid = keepsSignalGrid;
+  calculator.direction = direction;
   outcome.result =
       calculator.computeCoverage(parameters, modelSettings, antenna, callbacks.onProgress, cancellation);
   if (source.dataGapCounts) {

@@ -51,6 +51,7 @@ struct CoverageRunner {
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
   bool keepsSignalGrid = true;  // CoverageCalculator::keepsSignalGrid
+  LinkDirection direction = RunDefaults::direction;  // CoverageCalculator::direction
 
   // Blocks until done. Throws TerrainUnavailableError when tiles could not be had,
   // the calculation's own failures unchanged, and tasks::OperationCancelled once

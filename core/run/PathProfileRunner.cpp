@@ -60,6 +60,7 @@ PathProfile PathProfileRunner::run(const SiteParameters& parameters, const Model
   PathProfileCalculator calculator(std::move(terrain));
   calculator.bearingCount = bearingCount;
   calculator.samplesPerBearing = samplesPerBearing;
+  calculator.direction = direction;
   return calculator.computeProfile(parameters, modelSettings, destination, antenna);
 }
 

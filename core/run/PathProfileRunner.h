@@ -23,6 +23,7 @@ struct PathProfileRunner {
   ElevationSource source;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+  LinkDirection direction = RunDefaults::direction;  // PathProfileCalculator::direction
 
   // Blocks until done. Throws what PathProfileCalculator::computeProfile throws,
   // TerrainUnavailableError when tiles could not be had, and

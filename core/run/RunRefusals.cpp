@@ -174,6 +174,14 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (!within(parameters.receiverAntennaGainDbi, minimumAntennaGainDbi, maximumAntennaGainDbi)) {
     return refusal(RunInput::receiverAntennaGain, outOfRangeGainsMessage, gainRule);
   }
+  if (!within(parameters.feedLineLossDb, 0.0, maximumFeedLineLossDb)) {
+    return refusal(RunInput::feedLineLoss, outOfRangeFeedLineMessage, fromTo(0.0, maximumFeedLineLossDb, "dB"));
+  }
+  if (!(parameters.stationTransmitPowerWatts > 0.0 &&
+        parameters.stationTransmitPowerWatts <= maximumStationTransmitPowerWatts)) {
+    return refusal(RunInput::stationTransmitPower, outOfRangeStationPowerMessage,
+                   aboveZeroAndAtMost(maximumStationTransmitPowerWatts, "W"));
+  }
   if (patternAzimuthDegrees && !isValidAzimuth(*patternAzimuthDegrees)) {
     return refusal(RunInput::antennaAzimuth, invalidAzimuthMessage,
                    NumberRange{NumberRange::Kind::atLeastBelow, 0.0, 360.0, "degrees"});
@@ -227,6 +235,10 @@ std::string_view inputName(RunInput input) {
       return "the receiver height";
     case RunInput::receiverAntennaGain:
       return "the receiver antenna gain";
+    case RunInput::feedLineLoss:
+      return "the feed-line loss";
+    case RunInput::stationTransmitPower:
+      return "the station power";
     case RunInput::antennaAzimuth:
       return "the antenna azimuth";
     case RunInput::antennaDowntilt:

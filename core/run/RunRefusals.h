@@ -23,6 +23,8 @@ enum class RunInput {
   antennaGain,
   receiverHeight,
   receiverAntennaGain,
+  feedLineLoss,
+  stationTransmitPower,
   antennaAzimuth,
   // The directional antenna's mechanical downtilt.
   antennaDowntilt,
@@ -69,6 +71,11 @@ inline constexpr double maximumAntennaHeightMeters = 10000.0;
 inline constexpr double minimumReceiverHeightMeters = -100.0;  // a receiver in a pit or a cutting
 inline constexpr double maximumReceiverHeightMeters = 10000.0;
 inline constexpr double maximumTransmitPowerWatts = 10.0e6;  // 10 MW
+// A feed line and duplexer losing more than 30 dB leave a thousandth of the power:
+// no repeater is built so. A user's station above 1 kW is no station a repeater
+// serves (amateur licences end there, most well below).
+inline constexpr double maximumFeedLineLossDb = 30.0;
+inline constexpr double maximumStationTransmitPowerWatts = 1000.0;
 // Antenna gains, both ends: from a lossy mobile whip well under 0 dBi to past the
 // largest dishes (a 5 m dish at 10 GHz is about 53 dBi). Beyond, a gain such as
 // 1e308 dBi turns every level into infinity.
@@ -94,6 +101,9 @@ inline constexpr std::string_view outOfRangeHeightsMessage =
 inline constexpr std::string_view nonFiniteNumbersMessage =
     "Antenna gains and the receiver height must be finite numbers.";
 inline constexpr std::string_view outOfRangeGainsMessage = "Antenna gains must be from -30 to 60 dBi.";
+inline constexpr std::string_view outOfRangeFeedLineMessage = "Feed-line loss must be from 0 to 30 dB.";
+inline constexpr std::string_view outOfRangeStationPowerMessage =
+    "Station power must be more than 0 and at most 1000 W.";
 inline constexpr std::string_view invalidAzimuthMessage =
     "Antenna azimuth must be at least 0 and less than 360 degrees.";
 inline constexpr std::string_view invalidDowntiltMessage = "Antenna downtilt must be from -30 to 30 degrees.";
@@ -106,7 +116,9 @@ inline constexpr std::string_view outOfRangeFanMessage =
 // then power, frequency, radius and the antenna height within their bounds above;
 // then the antenna gain finite (a non-number reaches the written result as null)
 // and within its bounds, the receiver height finite and within its bounds, the
-// receiver antenna gain finite and within its bounds; then, when a directional antenna is set
+// receiver antenna gain finite and within its bounds; then the feed-line loss from
+// 0 to 30 dB and the station's power more than 0 and at most 1 kW; then, when a
+// directional antenna is set
 // (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360, and
 // (`patternDowntiltDegrees` has a value) a downtilt from -30 to 30; then,
 // under the longleyRice model, what that model cannot take (LongleyRice::firstRefusal,

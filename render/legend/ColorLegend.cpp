@@ -119,9 +119,9 @@ void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLeg
   painter.restore();
 }
 
-SignalLegend signalLegend(const std::vector<CoverageBand>& bands, SignalUnit unit) {
+SignalLegend signalLegend(const std::vector<CoverageBand>& bands, SignalUnit unit, LinkDirection direction) {
   SignalLegend legend;
-  legend.title = QString::fromStdString(signalBandDescription(unit));
+  legend.title = QString::fromStdString(signalBandDescription(unit, direction));
   const SignalColorRamp ramp(bands);
   const auto& stops = ramp.stops();
   if (stops.empty()) {

@@ -31,7 +31,7 @@ struct SignalLegend {
     QColor color;           // the band's colour at opacity min(1, alpha + 0.4), as its swatch
     QString label;          // the threshold without the unit: "-95"
   };
-  QString title;  // "Received level (dBm)", "Fresnel clearance (%)"
+  QString title;  // "Talk-out level (dBm)", "Both ways level (dBm)", "Talk-in Fresnel clearance (%)"
   std::vector<Stop> stops;  // ascending threshold
 };
 
@@ -62,8 +62,9 @@ inline constexpr double rampWidth = 168.0;
 inline constexpr double rampHeight = 14.0;
 inline constexpr double rampTickLength = 4.0;
 
-// The ramp of SignalColorRamp for `bands`, titled with `unit`; no stops without bands.
-SignalLegend signalLegend(const std::vector<CoverageBand>& bands, SignalUnit unit);
+// The ramp of SignalColorRamp for `bands`, titled with the direction and `unit`; no
+// stops without bands.
+SignalLegend signalLegend(const std::vector<CoverageBand>& bands, SignalUnit unit, LinkDirection direction);
 QSizeF signalSize(const SignalLegend& legend, const QFont& font);
 void paintSignal(QPainter& painter, const QPointF& topLeft, const SignalLegend& legend, const QFont& font);
 // A box of notes that go with a legend in a picture (what the terrain lacked, what

@@ -356,7 +356,7 @@ QColor CoverageMapRenderer::backgroundColor() { return QColor(242, 239, 233); }
 SignalLegend CoverageMapRenderer::signalLegendOf(const CoverageResult& result) {
   const SignalUnit unit =
       result.signalGrid ? result.signalGrid->unit() : signalUnit(result.siteParameters.propagationModel);
-  return ColorLegend::signalLegend(result.bands, unit);
+  return ColorLegend::signalLegend(result.bands, unit, result.direction);
 }
 
 QRectF CoverageMapRenderer::attributionRect(const QSizeF& viewport, const QString& attribution) {

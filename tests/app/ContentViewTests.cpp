@@ -733,7 +733,7 @@ class ContentViewTests : public QObject {
     QVERIFY(signal->isVisible() && signal->isEnabled());
     QTest::mouseClick(signal, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window->map()->model().signalMap() != nullptr, 30000);
-    QCOMPARE(window->map()->legendView()->signalLegend()->title, QStringLiteral("Received level (dBm)"));
+    QCOMPARE(window->map()->legendView()->signalLegend()->title, QStringLiteral("Talk-out level (dBm)"));
     QApplication::processEvents();
     const QImage signalShot = window->map()->grab().toImage();
     QVERIFY(window->grab().toImage().save(outputPath(QStringLiteral("vantorel-window-signal-layer.png"))));

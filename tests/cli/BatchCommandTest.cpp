@@ -63,15 +63,22 @@ class BatchCommand : public ::testing::Test {
   TemporaryFolder folder;
 };
 
-TEST_F(BatchCommand, MergedShardsWriteWhatNetworkWritesInEveryFormat) {
+// Talk-out with the defaults; both ways, with a feed line and a mobile station.
+class BatchCommandLinks : public BatchCommand, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(BatchCommandLinks, MergedShardsWriteWhatNetworkWritesInEveryFormat) {
+  const std::vector<std::string>& link = GetParam();
   for (const char* shard : {"0/2", "1/2"}) {
-    const CliRun run = batch({"--shard", shard, "--quiet"});
+    std::vector<std::string> tail = {"--shard", shard, "--quiet"};
+    tail.insert(tail.end(), link.begin(), link.end());
+    const CliRun run = batch(tail);
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
   for (const std::string format : {"json", "csv", "geojson", "kml", "geotiff", "kmz"}) {
     const bool file = format == "geotiff" || format == "kmz";
     std::vector<std::string> toMerged = {"--format", format, "--quiet"};
     std::vector<std::string> toNetwork = {"--sites", this->file("sites.csv"), "--format", format, "--quiet"};
+    toNetwork.insert(toNetwork.end(), link.begin(), link.end());
     if (file) {
       toMerged.insert(toMerged.end(), {"--output", this->file("merged." + format)});
       toNetwork.insert(toNetwork.end(), {"--output", this->file("network." + format)});
@@ -93,6 +100,11 @@ TEST_F(BatchCommand, MergedShardsWriteWhatNetworkWritesInEveryFormat) {
         << merged.err;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, BatchCommandLinks,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--direction", "both", "--feedline-loss-db", "2",
+                                                                    "--station", "mobile"}));
 
 TEST_F(BatchCommand, SaysWhatEachSiteDidAndSkipsWhatIsDoneOnARerun) {
   const CliRun first = batch({});

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "core/run/RunDefaults.h"
 #include <nlohmann/json.hpp>
 
 #include "core/export/CoverageWriters.h"
@@ -24,8 +26,8 @@
 namespace vantorel::testing {
 namespace {
 
-const SiteParameters site(GeoCoordinate(36.5, -118.25), 30.48, 6.0, 50.0, 146.52, 40.2336,
-                          PropagationModelType::terrainDiffraction, 1.5, 0.0);
+// The starting values of a window or a run, the station a handheld.
+const SiteParameters site = RunDefaults::parameters(GeoCoordinate(36.5, -118.25));
 
 // Line 1 NAME, 2 HORIZONTAL, 3 + d the angle d. `backLossDb` behind the antenna.
 std::string sectorFile(const std::string& name, double backLossDb) {

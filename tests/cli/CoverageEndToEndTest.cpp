@@ -130,7 +130,7 @@ TEST_F(CoverageEndToEnd, CSV) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(csv, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 1u + 8u * 3u);
-  EXPECT_EQ(lines[0], "bearingDegrees,bandId,reachMeters");
+  EXPECT_EQ(lines[0], "bearingDegrees,bandId,reachMeters,direction,station");
   EXPECT_EQ(lines[1].rfind("0,diff.marginal,", 0), 0u) << lines[1];
   EXPECT_EQ(lines[4].rfind("45,diff.marginal,", 0), 0u) << lines[4];
 }
@@ -256,7 +256,7 @@ TEST_F(CoverageEndToEnd, TilesAlreadyInTheCacheFolderNeedNoServer) {
       "http://127.0.0.1:9/skadi/";
   const CliRun run = runCli(offline, environment());
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("bearingDegrees,bandId,reachMeters\n", 0), 0u);
+  EXPECT_EQ(run.out.rfind("bearingDegrees,bandId,reachMeters,direction,station\n", 0), 0u);
   EXPECT_EQ(server.totalRequestCount(), 0);
 }
 

@@ -285,7 +285,7 @@ TEST_F(CoverageOutputFile, DashMeansStandardOutput) {
   RecordingSourceFactory factory(std::make_shared<FlatTerrain>(5.0));
   const CliRun run = runCli(smallRun({"--output", "-", "--format", "csv"}), factory.environment());
   ASSERT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind("bearingDegrees,bandId,reachMeters\n", 0), 0u);
+  EXPECT_EQ(run.out.rfind("bearingDegrees,bandId,reachMeters,direction,station\n", 0), 0u);
   EXPECT_TRUE(folder.entries().empty());
 }
 

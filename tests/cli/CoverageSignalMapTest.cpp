@@ -89,7 +89,7 @@ TEST_F(SignalMapFile, GeoTIFFCarriesTheRunsGridNorthOfTheSite) {
   int hasNoData = 0;
   EXPECT_EQ(band->GetNoDataValue(&hasNoData), -9999.0);
   EXPECT_TRUE(hasNoData);
-  EXPECT_STREQ(band->GetDescription(), "Received level (dBm)");
+  EXPECT_STREQ(band->GetDescription(), "Talk-out level (dBm)");
   const std::map<std::string, std::string> metadata = {
       {"UNIT", "dBm"},          {"MODEL", "terrainDiffraction"}, {"FREQUENCY_MHZ", "146.52"},
       {"SITE_LATITUDE", "34.5"}, {"SITE_LONGITUDE", "-117.5"},    {"RADIUS_M", "30000"},
@@ -143,6 +143,66 @@ TEST_F(SignalMapFile, GeoTIFFCarriesTheRunsGridNorthOfTheSite) {
   EXPECT_NEAR(farthestStrongMeters, boundaryMeters, spacingMeters + spacingMeters);
 }
 
+// --direction both writes the three directions, each band named by its own and
+// holding that direction's map; one direction alone is one band; the KMZ shows the
+// direction asked for.
+TEST_F(SignalMapFile, EachDirectionComputedIsABandNamedByIt) {
+  const std::filesystem::path both = folder / "both.tif";
+  const std::filesystem::path in = folder / "in.tif";
+  const std::filesystem::path out = folder / "out.tif";
+  for (const auto& [direction, file] : {std::pair{"both", both}, {"in", in}, {"out", out}}) {
+    const CliRun written =
+        runCli(run({"--format", "geotiff", "--output", file.string(), "--direction", direction, "--power-w", "50"}),
+               factory.environment());
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+  }
+  const DatasetPtr three = openRaster(both.string());
+  const DatasetPtr talkIn = openRaster(in.string());
+  const DatasetPtr talkOut = openRaster(out.string());
+  ASSERT_TRUE(three && talkIn && talkOut);
+  ASSERT_EQ(three->GetRasterCount(), 3);
+  ASSERT_EQ(talkIn->GetRasterCount(), 1);
+  ASSERT_EQ(talkOut->GetRasterCount(), 1);
+  EXPECT_STREQ(three->GetRasterBand(1)->GetDescription(), "Talk-out level (dBm)");
+  EXPECT_STREQ(three->GetRasterBand(2)->GetDescription(), "Talk-in level (dBm)");
+  EXPECT_STREQ(three->GetRasterBand(3)->GetDescription(), "Both ways level (dBm)");
+  EXPECT_STREQ(talkIn->GetRasterBand(1)->GetDescription(), "Talk-in level (dBm)");
+  const auto valuesOf = [](GDALDataset& dataset, int band) {
+    std::vector<float> values(static_cast<std::size_t>(dataset.GetRasterXSize()) *
+                              static_cast<std::size_t>(dataset.GetRasterYSize()));
+    EXPECT_EQ(dataset.GetRasterBand(band)->RasterIO(GF_Read, 0, 0, dataset.GetRasterXSize(), dataset.GetRasterYSize(),
+                                                    values.data(), dataset.GetRasterXSize(),
+                                                    dataset.GetRasterYSize(), GDT_Float32, 0, 0, nullptr),
+              CE_None);
+    return values;
+  };
+  const std::vector<float> outValues = valuesOf(*three, 1);
+  const std::vector<float> inValues = valuesOf(*three, 2);
+  const std::vector<float> bothValues = valuesOf(*three, 3);
+  EXPECT_EQ(outValues, valuesOf(*talkOut, 1));
+  EXPECT_EQ(inValues, valuesOf(*talkIn, 1));
+  std::size_t valued = 0;
+  for (std::size_t i = 0; i < bothValues.size(); ++i) {
+    if (outValues[i] == SignalRaster::noDataValue) {
+      EXPECT_EQ(bothValues[i], SignalRaster::noDataValue);
+      continue;
+    }
+    ++valued;
+    // The 5 W handheld talks in 10 dB below the 50 W repeater it hears.
+    EXPECT_NEAR(outValues[i] - inValues[i], 10.0, 1e-3);
+    EXPECT_EQ(bothValues[i], inValues[i]);
+  }
+  EXPECT_GT(valued, 1000u);
+  EXPECT_STREQ(three->GetMetadataItem("STATION"), "handheld");
+
+  const std::filesystem::path kmz = folder / "in.kmz";
+  const CliRun written =
+      runCli(run({"--format", "kmz", "--output", kmz.string(), "--direction", "in"}), factory.environment());
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const std::string document = readArchived("/vsizip/" + kmz.string() + "/doc.kml");
+  EXPECT_NE(document.find("Signal map: Talk-in level (dBm)"), std::string::npos);
+}
+
 TEST_F(SignalMapFile, CellSizeSetsTheGridAndLineOfSightIsInPercent) {
   const std::filesystem::path file = folder / "clearance.tif";
   const CliRun written = runCli(run({"--model", "simpleLineOfSight", "--format", "geotiff", "--cell-size-m", "1000",
@@ -156,7 +216,7 @@ TEST_F(SignalMapFile, CellSizeSetsTheGridAndLineOfSightIsInPercent) {
   EXPECT_EQ(dataset->GetRasterYSize(), layout.rowCount);
   EXPECT_STREQ(dataset->GetMetadataItem("CELL_SIZE_M"), "1000");
   EXPECT_STREQ(dataset->GetMetadataItem("UNIT"), "%");
-  EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Fresnel clearance (%)");
+  EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Talk-out Fresnel clearance (%)");
 }
 
 TEST_F(SignalMapFile, KMZHoldsPngOverlaysWhoseBoxesCoverTheCircle) {

@@ -94,6 +94,24 @@ TEST_F(NetworkCommand, AOneSiteNetworksMapIsThatSitesCoverageSignalMap) {
   }
 }
 
+// The network is scored in the direction asked for: a one-site network talking in
+// is that site's talk-in map, not its talk-out one.
+TEST_F(NetworkCommand, RunsInTheDirectionAskedFor) {
+  const CliRun composed = run({"--sites", file("one.csv"), "--format", "geotiff", "--output", file("in.tif"),
+                               "--direction", "in", "--station", "mobile"});
+  ASSERT_EQ(composed.exitCode, 0) << composed.err;
+  const std::vector<std::string> coverage = {"coverage",  "--lat",      "34.5", "--lon",     "-117.5", "--radius-km",
+                                             "12",        "--power-w",  "0.05", "--bearings", "24",     "--samples",
+                                             "40",        "--format",   "geotiff", "--output", file("one-in.tif"),
+                                             "--direction", "in",       "--station", "mobile"};
+  const CliRun single = runCli(coverage, factory.environment());
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_EQ(bandOf(file("in.tif"), 1), bandOf(file("one-in.tif"), 1));
+  const CliRun out = run({"--sites", file("one.csv"), "--format", "geotiff", "--output", file("out.tif")});
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_NE(bandOf(file("in.tif"), 1), bandOf(file("out.tif"), 1));
+}
+
 TEST_F(NetworkCommand, WritesEachSitesFiguresWithItsOwnValues) {
   const CliRun json = run({"--sites", file("two.csv")});
   ASSERT_EQ(json.exitCode, 0) << json.err;

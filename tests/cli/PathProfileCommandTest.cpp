@@ -114,11 +114,13 @@ TEST(PathProfileCommand, CSVHasOneRowPerPointAndTheScoreOnTheDestinationsRow) {
   ASSERT_EQ(rows.size(), expected.points.size() + 1);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"distanceMeters", "latitude", "longitude", "groundElevationMeters",
                                                "earthBulgeMeters", "lineHeightMeters", "firstFresnelRadiusMeters",
-                                               "edgeLevel", "edgeLossDb", "limitingPoint", "score", "bandId"}));
+                                               "edgeLevel", "edgeLossDb", "limitingPoint", "score", "bandId",
+                                               "talkOutLevelDbm", "talkInLevelDbm"}));
   std::size_t limitingRows = 0;
   for (std::size_t i = 0; i < expected.points.size(); ++i) {
     const auto& row = rows[i + 1];
-    ASSERT_EQ(row.size(), 12u) << i;
+    ASSERT_EQ(row.size(), 14u) << i;
+    EXPECT_EQ(row[12] + row[13], "") << "line of sight scores clearance, no level";
     EXPECT_EQ(NumberText::read(row[0]), expected.points[i].distanceMeters);
     EXPECT_EQ(NumberText::read(row[3]), expected.points[i].groundElevationMeters);
     EXPECT_EQ(row[7], "") << "no diffraction edges under line of sight";

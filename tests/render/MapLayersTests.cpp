@@ -350,7 +350,7 @@ class MapLayersTests : public QObject {
 
     // The legend shows the ramp with its unit, weakest threshold on the left.
     const SignalLegend legend = CoverageMapRenderer::signalLegendOf(result);
-    QCOMPARE(legend.title, QStringLiteral("Received level (dBm)"));
+    QCOMPARE(legend.title, QStringLiteral("Talk-out level (dBm)"));
     QCOMPARE(legend.stops.size(), std::size_t{3});
     QCOMPARE(legend.stops.front().label, QStringLiteral("-110"));
     QCOMPARE(legend.stops.front().position, 0.0);

@@ -106,11 +106,12 @@ FileDialogOutcome CoverageExportDocument::writeSignalMap(const QString& filePath
   }
   const std::filesystem::path path(QFile::encodeName(filePath).toStdString());
   try {
-    const SignalRaster raster = SignalResampler::resample(*result_.signalGrid);
     if (format == CoverageFormat::geotiff) {
-      writeSignalGeoTIFF(path, raster, result_.siteParameters, result_.terrainNotes);
+      // One band for each direction the run computed.
+      writeSignalGeoTIFF(path, signalRastersOf(result_), result_.siteParameters, result_.terrainNotes);
     } else {
-      writeSignalKMZ(path, raster, result_.siteParameters, result_.bands,
+      // The direction shown, as the map shows it.
+      writeSignalKMZ(path, SignalResampler::resample(*result_.signalGrid), result_.siteParameters, result_.bands,
                      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result_)),
                      result_.terrainNotes);
     }

@@ -25,7 +25,9 @@ bool sameParameters(const std::optional<SiteParameters>& a, const std::optional<
          sameValue(a->frequencyMHz, b->frequencyMHz) && sameValue(a->maxAnalysisRangeKm, b->maxAnalysisRangeKm) &&
          a->propagationModel == b->propagationModel &&
          sameValue(a->receiverHeightAboveGroundMeters, b->receiverHeightAboveGroundMeters) &&
-         sameValue(a->receiverAntennaGainDbi, b->receiverAntennaGainDbi);
+         sameValue(a->receiverAntennaGainDbi, b->receiverAntennaGainDbi) &&
+         sameValue(a->feedLineLossDb, b->feedLineLossDb) &&
+         sameValue(a->stationTransmitPowerWatts, b->stationTransmitPowerWatts);
 }
 
 bool samePercentages(const std::variant<TimeLocationSituation, ReliabilityConfidence>& a,
@@ -68,8 +70,11 @@ std::optional<SiteParameters> CoverageInputs::currentParameters() const {
   if (!location) {
     return std::nullopt;
   }
-  return SiteParameters(*location, antennaHeightMeters_, antennaGainDbi_, transmitPowerWatts_, frequencyMHz_,
-                        maxAnalysisRangeKm_, propagationModel_, receiverHeightMeters_, receiverAntennaGainDbi_);
+  SiteParameters parameters(*location, antennaHeightMeters_, antennaGainDbi_, transmitPowerWatts_, frequencyMHz_,
+                            maxAnalysisRangeKm_, propagationModel_, receiverHeightMeters_, receiverAntennaGainDbi_);
+  parameters.feedLineLossDb = feedLineLossDb_;
+  parameters.stationTransmitPowerWatts = stationTransmitPowerWatts_;
+  return parameters;
 }
 
 std::optional<SiteParameters> CoverageInputs::validatedRunParameters(RunRefusal& refusal) const {
@@ -173,6 +178,8 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   setPropagationModel(p.propagationModel);
   setReceiverHeightMeters(p.receiverHeightAboveGroundMeters);
   setReceiverAntennaGainDbi(p.receiverAntennaGainDbi);
+  setFeedLineLossDb(p.feedLineLossDb);
+  setStationTransmitPowerWatts(p.stationTransmitPowerWatts);
   // The profile keeps no preset: the one whose own frequency this is, else custom.
   BandPreset preset = BandPreset::customBand;
   for (const BandPreset candidate : allCases<BandPreset>()) {

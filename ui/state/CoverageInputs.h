@@ -58,6 +58,9 @@ class CoverageInputs final : public QObject {
                  receiverHeightMetersChanged)
   Q_PROPERTY(double receiverAntennaGainDbi READ receiverAntennaGainDbi WRITE setReceiverAntennaGainDbi NOTIFY
                  receiverAntennaGainDbiChanged)
+  Q_PROPERTY(double feedLineLossDb READ feedLineLossDb WRITE setFeedLineLossDb NOTIFY feedLineLossDbChanged)
+  Q_PROPERTY(double stationTransmitPowerWatts READ stationTransmitPowerWatts WRITE setStationTransmitPowerWatts NOTIFY
+                 stationTransmitPowerWattsChanged)
   Q_PROPERTY(double antennaAzimuthDegrees READ antennaAzimuthDegrees WRITE setAntennaAzimuthDegrees NOTIFY
                  antennaAzimuthDegreesChanged)
   Q_PROPERTY(double antennaDowntiltDegrees READ antennaDowntiltDegrees WRITE setAntennaDowntiltDegrees NOTIFY
@@ -111,6 +114,14 @@ class CoverageInputs final : public QObject {
   double receiverAntennaGainDbi() const { return receiverAntennaGainDbi_; }
   void setReceiverAntennaGainDbi(double dbi) {
     write(receiverAntennaGainDbi_, dbi, &CoverageInputs::receiverAntennaGainDbiChanged);
+  }
+  // The repeater's feed line and duplexer, dB; costs both directions.
+  double feedLineLossDb() const { return feedLineLossDb_; }
+  void setFeedLineLossDb(double db) { write(feedLineLossDb_, db, &CoverageInputs::feedLineLossDbChanged); }
+  // The user's station transmitter, W (talk-in); its antenna is the receiver's.
+  double stationTransmitPowerWatts() const { return stationTransmitPowerWatts_; }
+  void setStationTransmitPowerWatts(double w) {
+    write(stationTransmitPowerWatts_, w, &CoverageInputs::stationTransmitPowerWattsChanged);
   }
   // The repeater's directional antenna; null means omnidirectional. Shared and
   // immutable, so a run keeps the pattern it started with; a new pattern object is a
@@ -206,6 +217,8 @@ class CoverageInputs final : public QObject {
   void propagationModelChanged();
   void receiverHeightMetersChanged();
   void receiverAntennaGainDbiChanged();
+  void feedLineLossDbChanged();
+  void stationTransmitPowerWattsChanged();
   void antennaPatternChanged();
   void antennaAzimuthDegreesChanged();
   void antennaDowntiltDegreesChanged();
@@ -255,6 +268,8 @@ class CoverageInputs final : public QObject {
   PropagationModelType propagationModel_ = RunDefaults::propagationModel;
   double receiverHeightMeters_ = RunDefaults::receiverHeightAboveGroundMeters;
   double receiverAntennaGainDbi_ = RunDefaults::receiverAntennaGainDbi;
+  double feedLineLossDb_ = RunDefaults::feedLineLossDb;
+  double stationTransmitPowerWatts_ = RunDefaults::stationTransmitPowerWatts;
   std::shared_ptr<const AntennaPattern> antennaPattern_;
   double antennaAzimuthDegrees_ = RunDefaults::antennaAzimuthDegrees;
   double antennaDowntiltDegrees_ = RunDefaults::antennaDowntiltDegrees;

@@ -159,6 +159,44 @@ LongleyRiceResult predict(const LongleyRiceSettings& settings, double frequencyM
   return result;
 }
 
+// Whether a reciprocal prediction walks the path from its last point: rules that
+// read the same from both ends, so a path and its reverse are walked alike.
+bool walksFromLastPoint(const TerrainProfileView& profile) {
+  if (profile.receiverAntennaHeightAGL != profile.transmitterAntennaHeightAGL) {
+    return profile.receiverAntennaHeightAGL > profile.transmitterAntennaHeightAGL;
+  }
+  const auto points = profile.points;
+  for (std::size_t first = 0, last = points.size() - 1; first < last; ++first, --last) {
+    const double near = points[first].groundElevationMeters;
+    const double far = points[last].groundElevationMeters;
+    if (far > near) return true;
+    if (near > far) return false;
+  }
+  // The same ground both ways round, under equal antennas: either walk is the other.
+  return false;
+}
+
+// A warning about one terminal told of the other, for a path walked from its far end.
+LongleyRiceWarnings withEndsSwapped(LongleyRiceWarnings warnings) {
+  constexpr std::pair<LongleyRiceWarning, LongleyRiceWarning> pairs[] = {
+      {LongleyRiceWarning::transmitterHeight, LongleyRiceWarning::receiverHeight},
+      {LongleyRiceWarning::transmitterHorizonAngle, LongleyRiceWarning::receiverHorizonAngle},
+      {LongleyRiceWarning::transmitterHorizonDistanceShort, LongleyRiceWarning::receiverHorizonDistanceShort},
+      {LongleyRiceWarning::transmitterHorizonDistanceLong, LongleyRiceWarning::receiverHorizonDistanceLong},
+  };
+  LongleyRiceWarnings swapped;
+  for (const LongleyRiceWarning warning : allCases<LongleyRiceWarning>()) {
+    if (!warnings.contains(warning)) continue;
+    LongleyRiceWarning told = warning;
+    for (const auto& [transmitter, receiver] : pairs) {
+      if (warning == transmitter) told = receiver;
+      if (warning == receiver) told = transmitter;
+    }
+    swapped.insert(told);
+  }
+  return swapped;
+}
+
 }  // namespace
 
 std::optional<LongleyRiceError> firstRefusal(const LongleyRiceSettings& settings, double frequencyMHz,
@@ -235,6 +273,27 @@ LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, const Terrai
   const auto heights = [points](int i) { return points[static_cast<std::size_t>(i)].groundElevationMeters; };
   return predict(settings, profile.frequencyMHz, profile.transmitterAntennaHeightAGL,
                  profile.receiverAntennaHeightAGL, intervals, spacingMeters, heights);
+}
+
+LongleyRiceResult reciprocalPointToPoint(const LongleyRiceSettings& settings, const TerrainProfileView& profile) {
+  const auto points = profile.points;
+  VANTOREL_PRECONDITION(points.size() >= 2, "a Longley-Rice path needs at least two points");
+  if (!walksFromLastPoint(profile)) {
+    return pointToPoint(settings, profile);
+  }
+  const int intervals = static_cast<int>(points.size() - 1);
+  // The path's length and so its spacing are the same from either end.
+  const double spacingMeters = points.back().distanceMeters / intervals;
+  VANTOREL_PRECONDITION(spacingMeters > 0.0, "a Longley-Rice path must have a length");
+  const auto heights = [points, intervals](int i) {
+    return points[static_cast<std::size_t>(intervals - i)].groundElevationMeters;
+  };
+  LongleyRiceResult result = predict(settings, profile.frequencyMHz, profile.receiverAntennaHeightAGL,
+                                     profile.transmitterAntennaHeightAGL, intervals, spacingMeters, heights);
+  std::swap(result.transmitterHorizon, result.receiverHorizon);
+  std::swap(result.transmitterEffectiveHeightMeters, result.receiverEffectiveHeightMeters);
+  result.warnings = withEndsSwapped(result.warnings);
+  return result;
 }
 
 LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, double frequencyMHz,

@@ -64,6 +64,25 @@ void check(const LongleyRiceSettings& settings, double frequencyMHz, double tran
 // two points and a last distance above 0 (preconditions).
 LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, const TerrainProfileView& profile);
 
+// The same prediction made reciprocal, as a coverage run needs it (one loss serves
+// both directions of a link): `profile` and the same profile reversed with its two
+// antenna heights swapped give the same result to the last bit, its transmitter and
+// receiver fields telling of the profile's own first and last points.
+//
+// The published algorithm is reciprocal but for one step: it rounds the stretches
+// it fits lines to (a terminal's foreground, out to nine tenths of its horizon) out
+// to whole points counted from the profile's first point, and a bound measured
+// from the other end can fall on a point in one walk and a hair short of it in the
+// other. About one horizon in ten, a multiple of ten sample spacings away, does
+// that; the fit then takes one point more, and the loss differs by up to 2 dB. So
+// the path is always walked from the same end: the one whose antenna stands higher
+// above the ground, between equal antennas the one whose ground is higher at the
+// first pair of points, from the ends inwards, that differ. A run's repeater stands
+// above its stations, so its talk-out losses are pointToPoint's own.
+//
+// Checks and allocates nothing, as pointToPoint.
+LongleyRiceResult reciprocalPointToPoint(const LongleyRiceSettings& settings, const TerrainProfileView& profile);
+
 // The same over ground heights `elevationsMeters` (transmitter first) spaced
 // `spacingMeters` apart: the layout of the model's published test profiles.
 LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, double frequencyMHz,

@@ -9,6 +9,7 @@
 #include "core/engine/BandPreset.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
+#include "core/link/StationPreset.h"
 
 namespace vantorel {
 namespace {
@@ -26,6 +27,9 @@ TEST(SiteParameters, EirpDbm) {
   p.transmitPowerWatts = 50;
   p.antennaGainDbi = 6;
   EXPECT_EQ(p.eirpDbm(), 52.98970004336019);
+  // The feed line comes off the power before the gain is added.
+  p.feedLineLossDb = 2.5;
+  EXPECT_EQ(p.eirpDbm(), (10.0 * std::log10(50.0 * 1000.0) - 2.5) + 6.0);
   p.transmitPowerWatts = 0;
   EXPECT_EQ(p.eirpDbm(), -INFINITY);
 }
@@ -35,12 +39,39 @@ TEST(SiteParameters, JSONRoundTripAndKeys) {
   const nlohmann::json json = original;
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"antennaGainDbi", "antennaHeightAboveGroundMeters", "frequencyMHz",
-                                            "location", "maxAnalysisRangeKm", "propagationModel",
+  EXPECT_EQ(keys, (std::vector<std::string>{"antennaGainDbi", "antennaHeightAboveGroundMeters", "feedLineLossDb",
+                                            "frequencyMHz", "location", "maxAnalysisRangeKm", "propagationModel",
                                             "receiverAntennaGainDbi", "receiverHeightAboveGroundMeters",
-                                            "transmitPowerWatts"}));
+                                            "stationTransmitPowerWatts", "transmitPowerWatts"}));
   EXPECT_EQ(json["propagationModel"], "terrainDiffraction");
   EXPECT_EQ(nlohmann::json::parse(json.dump()).get<SiteParameters>(), original);
+}
+
+// Files written before the station had a transmitter hold the nine other keys: they
+// read with no feed line and the handheld's 5 W, so their talk-out figures stay.
+TEST(SiteParameters, ReadsTheNineKeysOfEarlierFilesWithTheStationsDefaults) {
+  SiteParameters written = defaultSite();
+  written.feedLineLossDb = 3.0;
+  written.stationTransmitPowerWatts = 25.0;
+  nlohmann::json earlier = written;
+  EXPECT_EQ(earlier.get<SiteParameters>(), written);
+  earlier.erase("feedLineLossDb");
+  earlier.erase("stationTransmitPowerWatts");
+  const SiteParameters read = earlier.get<SiteParameters>();
+  EXPECT_EQ(read.feedLineLossDb, 0.0);
+  EXPECT_EQ(read.stationTransmitPowerWatts, 5.0);
+  EXPECT_EQ(read.stationTransmitPowerWatts, presetValues(StationPreset::handheld).transmitPowerWatts);
+  EXPECT_EQ(SiteParameters().stationTransmitPowerWatts, read.stationTransmitPowerWatts);
+  EXPECT_EQ(SiteParameters().feedLineLossDb, 0.0);
+  EXPECT_EQ(read.transmitPowerWatts, written.transmitPowerWatts);
+  EXPECT_EQ(read.receiverHeightAboveGroundMeters, written.receiverHeightAboveGroundMeters);
+  // Given, they are numbers like the rest.
+  nlohmann::json wrong = written;
+  wrong["feedLineLossDb"] = "3";
+  EXPECT_THROW((void)wrong.get<SiteParameters>(), nlohmann::json::exception);
+  wrong = written;
+  wrong["stationTransmitPowerWatts"] = nullptr;
+  EXPECT_EQ(wrong.get<SiteParameters>().stationTransmitPowerWatts, 5.0) << "null reads as absent, as elsewhere";
 }
 
 TEST(SiteParameters, ReadingIsStrict) {

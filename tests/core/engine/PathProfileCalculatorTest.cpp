@@ -16,6 +16,7 @@
 #include "core/engine/RadioFormulas.h"
 #include "core/engine/TerrainDiffractionModel.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "tests/support/SyntheticTerrain.h"
 
 namespace vantorel {
@@ -44,18 +45,19 @@ PathKey keyOf(const TerrainProfileView& view) {
   return key;
 }
 
-// Passes every evaluation on to the real model and remembers each score by the
-// path it was given, so a test can ask what the run scored on exactly that path.
+// Passes every evaluation on to the real model and remembers each loss by the
+// path it was given, so a test can ask what the run found on exactly that path.
 class RecordingModel final : public PropagationModel {
  public:
   explicit RecordingModel(PropagationModelType type) : model_(PropagationModelFactory::make(type)) {}
-  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override {
-    const double score = model_->evaluate(profile, parameters);
+  SignalUnit unit() const override { return model_->unit(); }
+  double pathLoss(const TerrainProfileView& profile) const override {
+    const double loss = model_->pathLoss(profile);
     std::lock_guard lock(mutex_);
-    scores_[keyOf(profile)] = score;
-    return score;
+    scores_[keyOf(profile)] = loss;
+    return loss;
   }
-  std::optional<double> scoreFor(const PathKey& key) const {
+  std::optional<double> lossFor(const PathKey& key) const {
     std::lock_guard lock(mutex_);
     const auto found = scores_.find(key);
     return found == scores_.end() ? std::nullopt : std::optional<double>(found->second);
@@ -131,9 +133,11 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
     ASSERT_EQ(profile.points.size(), static_cast<std::size_t>(c.sampleIndex + 1));
     EXPECT_EQ(profile.bearingDegrees, bearing);
     EXPECT_EQ(profile.distanceMeters, distance);
-    const std::optional<double> modelScore = model.scoreFor(keyOf(profile));
-    ASSERT_TRUE(modelScore.has_value()) << "the run never scored this path";
-    double runScore = *modelScore;
+    const std::optional<double> runLoss = model.lossFor(keyOf(profile));
+    ASSERT_TRUE(runLoss.has_value()) << "the run never scored this path";
+    // The run's level of that loss, with the gain the run gave its bearing.
+    double runScore = LinkBudget(parameters, model.unit())
+                          .talkOut(*runLoss, pattern.gainOffsetDbForBearing(bearing) + parameters.antennaGainDbi);
     if (c.verticalDbPerDegree != 0.0) {
       ASSERT_TRUE(profile.verticalPattern.has_value());
       const double depression =
@@ -156,6 +160,50 @@ TEST(PathProfileCalculator, ScoreEqualsTheRunsScoreOfThatSample) {
       if (runScore >= band.minimumScore) strongest = band.id;
     }
     EXPECT_EQ(profile.band ? std::optional(profile.band->id) : std::nullopt, strongest);
+  }
+}
+
+// A profile gives both levels whatever its direction, each the run's level of that
+// direction at that sample; its score and band are those of its direction, both
+// ways the weaker. Line of sight has no levels, its clearance the same every way.
+TEST(PathProfileCalculator, GivesBothLevelsAndScoresInItsDirection) {
+  const GeoCoordinate summit = GeoMath::destination(site, 45.0, 12000.0);
+  auto terrain = std::make_shared<HillTerrain>(summit, 1200.0, 600.0, 4000.0);
+  for (const auto type : allCases<PropagationModelType>()) {
+    SCOPED_TRACE(rawValue(type));
+    SiteParameters parameters = siteParameters(type, 30.0);
+    parameters.stationTransmitPowerWatts = 5.0;
+    parameters.feedLineLossDb = 2.0;
+    CoverageCalculator run(terrain);
+    run.direction = LinkDirection::bothWays;
+    const CoverageResult result = run.computeCoverage(parameters);
+    const GeoCoordinate point = GeoMath::destination(site, 45.0, 60.0 * (30000.0 / 119.0));
+    for (const LinkDirection direction : allCases<LinkDirection>()) {
+      PathProfileCalculator calculator(terrain);
+      calculator.direction = direction;
+      const PathProfile profile = calculator.computeProfile(parameters, point);
+      EXPECT_EQ(profile.direction, direction);
+      const auto j = static_cast<std::size_t>(direction);
+      EXPECT_EQ(static_cast<float>(profile.score), result.directions[j].signalGrid->score(9, 60)) << rawValue(direction);
+      if (type == PropagationModelType::simpleLineOfSight) {
+        EXPECT_FALSE(profile.talkOutLevelDbm || profile.talkInLevelDbm);
+        EXPECT_EQ(profile.score, profile.pathLoss);
+        continue;
+      }
+      ASSERT_TRUE(profile.talkOutLevelDbm && profile.talkInLevelDbm);
+      EXPECT_EQ(static_cast<float>(*profile.talkOutLevelDbm), result.directions[0].signalGrid->score(9, 60));
+      EXPECT_EQ(static_cast<float>(*profile.talkInLevelDbm), result.directions[1].signalGrid->score(9, 60));
+      const double expected = direction == LinkDirection::talkOut ? *profile.talkOutLevelDbm
+                              : direction == LinkDirection::talkIn
+                                  ? *profile.talkInLevelDbm
+                                  : std::min(*profile.talkOutLevelDbm, *profile.talkInLevelDbm);
+      EXPECT_EQ(profile.score, expected);
+      std::optional<std::string> strongest;
+      for (const CoverageBand& band : bands(type)) {
+        if (expected >= band.minimumScore) strongest = band.id;
+      }
+      EXPECT_EQ(profile.band ? std::optional(profile.band->id) : std::nullopt, strongest);
+    }
   }
 }
 

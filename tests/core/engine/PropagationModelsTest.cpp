@@ -145,18 +145,18 @@ TEST(PropagationModelFactory, MakesTheModelOfEachType) {
       nullptr);
 }
 
-// Every model's scores of a whole bearing stop on a cancelled run, whether the
+// Every model's losses of a whole bearing stop on a cancelled run, whether the
 // model sweeps all prefixes at once or evaluates them one by one.
-TEST(PropagationModels, ScoringEveryPrefixStopsOnceCancelled) {
+TEST(PropagationModels, LossOfEveryPrefixStopsOnceCancelled) {
   std::vector<TerrainProfilePoint> points;
   for (int i = 0; i < 400; ++i) points.push_back({i * 100.0, 100.0 + 40.0 * ((i * 7) % 5)});
   const TerrainProfile profile = profileOf(points);
-  std::vector<double> scores(points.size() - 1);
+  std::vector<double> losses(points.size() - 1);
   tasks::CancellationToken cancellation;
   cancellation.cancel();
   for (const PropagationModelType type : allCases<PropagationModelType>()) {
     const auto model = PropagationModelFactory::make(type);
-    EXPECT_THROW(model->scoreEveryPrefix(profile, radio(), scores, cancellation), tasks::OperationCancelled)
+    EXPECT_THROW(model->pathLossOfEveryPrefix(profile, losses, cancellation), tasks::OperationCancelled)
         << rawValue(type);
   }
 }

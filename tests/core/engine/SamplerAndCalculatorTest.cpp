@@ -18,6 +18,7 @@
 #include "core/engine/SimpleLOSModel.h"
 #include "core/engine/TerrainDiffractionModel.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkBudget.h"
 #include "tests/support/SyntheticTerrain.h"
 
 namespace vantorel {
@@ -223,13 +224,13 @@ TEST(CoverageCalculator, BandsComeBackSortedStably) {
 }
 
 // A model whose score depends only on the index of the receiving point, to test the
-// reduction in isolation.
+// reduction in isolation. Its figure is a clearance, which the link budget passes on
+// as the score unchanged.
 class IndexScoredModel final : public PropagationModel {
  public:
   explicit IndexScoredModel(std::function<double(std::size_t)> score) : score_(std::move(score)) {}
-  double evaluate(const TerrainProfileView& profile, const SiteParameters&) const override {
-    return score_(profile.points.size() - 1);
-  }
+  SignalUnit unit() const override { return SignalUnit::clearancePercent; }
+  double pathLoss(const TerrainProfileView& profile) const override { return score_(profile.points.size() - 1); }
 
  private:
   std::function<double(std::size_t)> score_;
@@ -340,27 +341,9 @@ TEST(CoverageCalculator, ZeroRangeLeavesEveryBoundaryAtZero) {
   }
 }
 
-// Records every score of a model the calculator asks for, by gain and point.
-class RecordingModel final : public PropagationModel {
- public:
-  explicit RecordingModel(PropagationModelType type) : inner(PropagationModelFactory::make(type)) {}
-  double evaluate(const TerrainProfileView& profile, const SiteParameters& parameters) const override {
-    const double score = inner->evaluate(profile, parameters);
-    std::lock_guard lock(mutex);
-    scores.push_back({parameters.antennaGainDbi, profile.points.size(), score});
-    return score;
-  }
-  struct Entry {
-    double gain;
-    std::size_t points;
-    double score;
-  };
-  std::shared_ptr<const PropagationModel> inner;
-  mutable std::mutex mutex;
-  mutable std::vector<Entry> scores;
-};
-
-// Both models that score a received level take the antenna's offset into it.
+// Both models that score a received level take the antenna's offset into it, on its
+// bearing only: the level there is the link budget's over the same loss with the
+// offset added to the gain, and the other bearings are as without the pattern.
 TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 90, 12000), 100, 500, 5000);
   CoverageCalculator calculator(terrain);
@@ -369,33 +352,24 @@ TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   for (const auto type : {PropagationModelType::terrainDiffraction, PropagationModelType::longleyRice}) {
     SCOPED_TRACE(rawValue(type));
     const SiteParameters parameters = siteParameters(type);
-    RecordingModel plain(type), shaped(type);
-    calculator.computeCoverage(parameters, plain, bands(parameters.propagationModel), {}, {});
-    const CoverageResult result =
-        calculator.computeCoverage(parameters, shaped, bands(parameters.propagationModel), offset, {});
-    EXPECT_EQ(result.siteParameters.antennaGainDbi, 6.0);
+    const auto model = PropagationModelFactory::make(type);
+    const CoverageResult plain = calculator.computeCoverage(parameters, *model, bands(type), {}, {});
+    const CoverageResult shaped = calculator.computeCoverage(parameters, *model, bands(type), offset, {});
+    EXPECT_EQ(shaped.siteParameters.antennaGainDbi, 6.0);
 
-    const auto scoresWithGain = [](const RecordingModel& m, double gain) {
-      std::vector<std::pair<std::size_t, double>> out;
-      for (const auto& e : m.scores)
-        if (e.gain == gain) out.emplace_back(e.points, e.score);
-      std::sort(out.begin(), out.end());
-      return out;
-    };
-    const auto raised = scoresWithGain(shaped, 9.0);
-    const auto base = scoresWithGain(plain, 6.0);
-    ASSERT_EQ(raised.size(), 119u);
-    // The other three bearings in `base` interleave; compare against bearing 90's own
-    // scores by recomputing them at 6 dBi.
     const TerrainProfile profile = calculator.sampler.sampleProfile(site, 90, 50000, 120, 30.48, 1.5, 146.52);
+    const LinkBudget budget(parameters, SignalUnit::dBm);
     for (std::size_t k = 1; k < profile.points.size(); ++k) {
-      const double unshaped = plain.inner->evaluate(profile.truncated(static_cast<std::int64_t>(k)), parameters);
-      EXPECT_NEAR(raised[k - 1].second - unshaped, 3.0, 1e-9) << k;
-      // The signal map shows the level with the antenna's shape, as the bands do.
-      EXPECT_EQ(result.signalGrid->score(1, static_cast<std::int64_t>(k)), static_cast<float>(raised[k - 1].second))
-          << k;
+      const auto sample = static_cast<std::int64_t>(k);
+      const double loss = model->pathLoss(profile.truncated(sample));
+      // The offset first, then the gain, as the calculator adds them.
+      EXPECT_EQ(shaped.signalGrid->score(1, sample), static_cast<float>(budget.talkOut(loss, 3.0 + 6.0))) << k;
+      EXPECT_EQ(plain.signalGrid->score(1, sample), static_cast<float>(budget.talkOut(loss, 6.0))) << k;
+      EXPECT_NEAR(shaped.signalGrid->score(1, sample) - plain.signalGrid->score(1, sample), 3.0, 1e-4) << k;
+      for (const std::int64_t other : {0, 2, 3}) {
+        EXPECT_EQ(shaped.signalGrid->score(other, sample), plain.signalGrid->score(other, sample)) << other;
+      }
     }
-    EXPECT_EQ(base.size(), 4u * 119u);
   }
 
   // Line of sight ignores the gain, so the offset changes nothing there.
@@ -404,6 +378,81 @@ TEST(CoverageCalculator, GainOffsetRaisesTheLevelScoresOnItsBearingOnly) {
   const auto b = calculator.computeCoverage(los, SimpleLOSModel(), bands(los.propagationModel), {}, {});
   for (std::size_t i = 0; i < a.bearingSamples.size(); ++i) {
     EXPECT_EQ(a.bearingSamples[i].bandBoundaries, b.bearingSamples[i].bandBoundaries);
+  }
+}
+
+// Both ways keeps the three directions, each from the very losses one direction
+// alone would find: talk-out and talk-in as their own runs give them, both ways the
+// weaker of the two at every sample, so it never reaches farther than either.
+TEST(CoverageCalculator, BothWaysKeepsEveryDirectionFromTheSameLosses) {
+  auto terrain = std::make_shared<HillTerrain>(GeoMath::destination(site, 200, 9000), 300, 700, 4000);
+  CoverageCalculator calculator(terrain);
+  calculator.bearingCount = 12;
+  calculator.samplesPerBearing = 60;
+  for (const auto type : allCases<PropagationModelType>()) {
+    SCOPED_TRACE(rawValue(type));
+    SiteParameters parameters = siteParameters(type, 25.0);
+    parameters.stationTransmitPowerWatts = 5.0;
+    parameters.feedLineLossDb = 1.5;
+    const auto runIn = [&](LinkDirection direction) {
+      calculator.direction = direction;
+      return calculator.computeCoverage(parameters);
+    };
+    const CoverageResult out = runIn(LinkDirection::talkOut);
+    const CoverageResult in = runIn(LinkDirection::talkIn);
+    const CoverageResult both = runIn(LinkDirection::bothWays);
+
+    ASSERT_EQ(out.directions.size(), 1u);
+    ASSERT_EQ(in.directions.size(), 1u);
+    ASSERT_EQ(both.directions.size(), 3u);
+    EXPECT_EQ(out.direction, LinkDirection::talkOut);
+    EXPECT_EQ(in.direction, LinkDirection::talkIn);
+    EXPECT_EQ(both.direction, LinkDirection::bothWays);
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(both.directions[j].direction, allCases<LinkDirection>()[j]);
+      EXPECT_EQ(both.directions[j].signalGrid->direction(), allCases<LinkDirection>()[j]);
+    }
+    EXPECT_EQ(both.signalGrid, both.directions[2].signalGrid);
+    EXPECT_TRUE(both.hasDirection(LinkDirection::talkIn));
+    EXPECT_FALSE(out.hasDirection(LinkDirection::talkIn));
+
+    const auto model = PropagationModelFactory::make(type);
+    const LinkBudget budget(parameters, model->unit());
+    const SignalGrid& outGrid = *both.directions[0].signalGrid;
+    const SignalGrid& inGrid = *both.directions[1].signalGrid;
+    const SignalGrid& bothGrid = *both.directions[2].signalGrid;
+    for (std::int64_t b = 0; b < 12; ++b) {
+      const TerrainProfile profile =
+          calculator.sampler.sampleProfile(site, static_cast<double>(b) * 30.0, 25000, 60, 30.48, 1.5, 146.52);
+      for (std::int64_t k = 1; k < 60; ++k) {
+        const double loss = model->pathLoss(profile.truncated(k));
+        EXPECT_EQ(outGrid.score(b, k), out.signalGrid->score(b, k));
+        EXPECT_EQ(inGrid.score(b, k), in.signalGrid->score(b, k));
+        EXPECT_EQ(inGrid.score(b, k), static_cast<float>(budget.talkIn(loss, 6.0)));
+        EXPECT_EQ(bothGrid.score(b, k), std::min(outGrid.score(b, k), inGrid.score(b, k)));
+        if (type == PropagationModelType::simpleLineOfSight) {
+          EXPECT_EQ(inGrid.score(b, k), outGrid.score(b, k)) << "a clearance is the same either way";
+        } else {
+          // The handheld's 5 W against the repeater's 50 W: 10 dB down.
+          EXPECT_NEAR(outGrid.score(b, k) - inGrid.score(b, k), 10.0, 1e-4);
+        }
+      }
+      const auto index = static_cast<std::size_t>(b);
+      EXPECT_EQ(both.directions[0].bearingSamples[index].bandBoundaries, out.bearingSamples[index].bandBoundaries);
+      EXPECT_EQ(both.directions[1].bearingSamples[index].bandBoundaries, in.bearingSamples[index].bandBoundaries);
+      for (const CoverageBand& band : both.bands) {
+        const double reachBoth = both.bearingSamples[index].bandBoundaries.at(band.id);
+        EXPECT_LE(reachBoth, out.bearingSamples[index].bandBoundaries.at(band.id)) << band.id;
+        EXPECT_LE(reachBoth, in.bearingSamples[index].bandBoundaries.at(band.id)) << band.id;
+      }
+    }
+    const CoverageResult shownIn = both.inDirection(LinkDirection::talkIn);
+    EXPECT_EQ(shownIn.direction, LinkDirection::talkIn);
+    EXPECT_EQ(shownIn.signalGrid, both.directions[1].signalGrid);
+    EXPECT_EQ(shownIn.bearingSamples.size(), in.bearingSamples.size());
+    for (std::size_t i = 0; i < in.bearingSamples.size(); ++i) {
+      EXPECT_EQ(shownIn.bearingSamples[i].bandBoundaries, in.bearingSamples[i].bandBoundaries);
+    }
   }
 }
 
@@ -451,7 +500,8 @@ TEST(CoverageCalculator, VerticalLossComesOffEachPointsLevelAtItsAngle) {
       const TerrainProfile profile = calculator.sampler.sampleProfile(site, bearing, 20000, 40, 30.48, 1.5, 146.52);
       const double antennaASL = profile.points[0].groundElevationMeters + 30.48;
       std::vector<double> scores(profile.points.size() - 1);
-      model->scoreEveryPrefix(profile.view(), parameters, scores, {});
+      model->pathLossOfEveryPrefix(profile.view(), scores, {});
+      for (double& score : scores) score = LinkBudget(parameters, model->unit()).talkOut(score, 6.0);
       for (std::size_t k = 1; k < profile.points.size(); ++k) {
         const double depression = GeoMath::depressionAngleDegrees(
             antennaASL, profile.points[k].groundElevationMeters + 1.5, profile.points[k].distanceMeters);

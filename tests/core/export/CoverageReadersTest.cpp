@@ -45,6 +45,8 @@ TEST(CoverageReaders, ReadsBackWhatTheWriterWroteExactly) {
   longleyRice.modelSettings.longleyRice.surfaceRefractivityNUnits = 301.00000000000006;
   longleyRice.modelSettings.longleyRice.percentages = ReliabilityConfidence{90.0, 50.0};
   longleyRice.antennaTilt = AntennaTilt{2.5, true};
+  longleyRice.direction = LinkDirection::bothWays;
+  longleyRice.siteParameters.feedLineLossDb = 1.25;
   longleyRice.terrainNotes = {"No elevation data exists for N36W118; that area was read as sea level (0 m)."};
   for (const CoverageResult& written :
        {awkwardResult(PropagationModelType::terrainDiffraction), awkwardResult(PropagationModelType::simpleLineOfSight),
@@ -64,6 +66,7 @@ TEST(CoverageReaders, ReadsBackWhatTheWriterWroteExactly) {
       EXPECT_EQ(read.bands[index].colorRGBA.a, written.bands[index].colorRGBA.a);
     }
     EXPECT_EQ(read.antennaTilt, written.antennaTilt);
+    EXPECT_EQ(read.direction, written.direction);
     EXPECT_EQ(read.terrainNotes, written.terrainNotes);
     if (written.siteParameters.propagationModel == PropagationModelType::longleyRice) {
       EXPECT_EQ(read.modelSettings, written.modelSettings);

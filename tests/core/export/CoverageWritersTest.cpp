@@ -54,7 +54,7 @@ TEST(CoverageJSON, ReadsBackToTheSameResult) {
   const nlohmann::json document = nlohmann::json::parse(render(CoverageFormat::json, result));
 
   EXPECT_EQ(document.at("siteParameters").get<SiteParameters>(), result.siteParameters);
-  EXPECT_EQ(document.at("siteParameters").size(), 9u);
+  EXPECT_EQ(document.at("siteParameters").size(), 11u);
 
   ASSERT_EQ(document.at("bands").size(), result.bands.size());
   for (std::size_t i = 0; i < result.bands.size(); ++i) {
@@ -544,16 +544,21 @@ TEST(CoverageCSV, OneRowPerBearingAndBandThatReadsBackExactly) {
   std::istringstream csv(render(CoverageFormat::csv, result));
   std::string line;
   ASSERT_TRUE(std::getline(csv, line));
-  EXPECT_EQ(line, "bearingDegrees,bandId,reachMeters");
+  EXPECT_EQ(line, "bearingDegrees,bandId,reachMeters,direction,station");
   for (const BearingSample& sample : result.bearingSamples) {
     for (const CoverageBand& band : result.bands) {
       ASSERT_TRUE(std::getline(csv, line));
       const std::size_t first = line.find(',');
       const std::size_t second = line.find(',', first + 1);
-      ASSERT_NE(second, std::string::npos) << line;
+      const std::size_t third = line.find(',', second + 1);
+      ASSERT_NE(third, std::string::npos) << line;
       EXPECT_EQ(std::strtod(line.substr(0, first).c_str(), nullptr), sample.bearingDegrees);
       EXPECT_EQ(line.substr(first + 1, second - first - 1), band.id);
-      EXPECT_EQ(std::strtod(line.substr(second + 1).c_str(), nullptr), sample.bandBoundaries.at(band.id)) << line;
+      EXPECT_EQ(std::strtod(line.substr(second + 1, third - second - 1).c_str(), nullptr),
+                sample.bandBoundaries.at(band.id))
+          << line;
+      // The sample's station gains 0.30000000000000004 dBi: a station of its own.
+      EXPECT_EQ(line.substr(third + 1), "out,custom") << line;
     }
   }
   EXPECT_FALSE(std::getline(csv, line)) << "no extra rows";
@@ -563,7 +568,43 @@ TEST(CoverageCSV, QuotesABandIdThatHoldsACommaOrQuote) {
   CoverageResult result = sampleResult();
   result.bands = {CoverageBand{"a,\"b\"", "odd", 1, 0.0, {}}};
   result.bearingSamples = {BearingSample{0.0, {{"a,\"b\"", 5.0}}}};
-  EXPECT_EQ(render(CoverageFormat::csv, result), "bearingDegrees,bandId,reachMeters\n0,\"a,\"\"b\"\"\",5\n");
+  EXPECT_EQ(render(CoverageFormat::csv, result),
+            "bearingDegrees,bandId,reachMeters,direction,station\n0,\"a,\"\"b\"\"\",5,out,custom\n");
+}
+
+// The files name the direction their reaches are of and the station they assume:
+// the preset it is, or custom.
+TEST(CoverageFiles, NameTheDirectionAndTheStation) {
+  const struct {
+    LinkDirection direction;
+    double stationPowerWatts, stationGainDbi, stationHeightMeters;
+    const char* station;
+  } cases[] = {
+      {LinkDirection::talkOut, 5.0, 0.0, 1.5, "handheld"},
+      {LinkDirection::talkIn, 50.0, 3.0, 1.5, "mobile"},
+      {LinkDirection::bothWays, 50.0, 4.5, 10.0, "base"},
+      {LinkDirection::talkIn, 25.0, 2.15, 3.0, "custom"},
+  };
+  for (const auto& c : cases) {
+    CoverageResult result = sampleResult();
+    result.direction = c.direction;
+    result.siteParameters.stationTransmitPowerWatts = c.stationPowerWatts;
+    result.siteParameters.receiverAntennaGainDbi = c.stationGainDbi;
+    result.siteParameters.receiverHeightAboveGroundMeters = c.stationHeightMeters;
+    const nlohmann::json document = nlohmann::json::parse(render(CoverageFormat::json, result));
+    EXPECT_EQ(document.at("direction"), rawValue(c.direction)) << c.station;
+    EXPECT_EQ(document.at("station"), c.station);
+    const std::string csv = render(CoverageFormat::csv, result);
+    const std::string rowEnd = "," + std::string(rawValue(c.direction)) + "," + c.station + "\n";
+    EXPECT_EQ(csv.substr(csv.size() - rowEnd.size()), rowEnd);
+    // The wedges of a direction other than talk-out say whose they are; talk-out's
+    // read as they always did.
+    const std::string geojson = render(CoverageFormat::geojson, result);
+    const std::string kml = render(CoverageFormat::kml, result);
+    const bool named = geojson.find(std::string(displayName(c.direction)) + " with a " + c.station) != std::string::npos;
+    EXPECT_EQ(named, c.direction != LinkDirection::talkOut) << c.station;
+    EXPECT_EQ(kml.find(std::string(displayName(c.direction)) + " with a " + c.station) != std::string::npos, named);
+  }
 }
 
 TEST(CoverageFormat, NamesReadBackAsTheirCase) {

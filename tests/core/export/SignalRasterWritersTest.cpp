@@ -98,8 +98,9 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
   int hasNoData = 0;
   EXPECT_EQ(band->GetNoDataValue(&hasNoData), -9999.0);
   EXPECT_TRUE(hasNoData);
-  EXPECT_STREQ(band->GetDescription(), "Received level (dBm)");
+  EXPECT_STREQ(band->GetDescription(), "Talk-out level (dBm)");
   EXPECT_STREQ(band->GetUnitType(), "dBm");
+  EXPECT_STREQ(band->GetMetadataItem("DIRECTION"), "out");
   int blockWidth = 0, blockHeight = 0;
   band->GetBlockSize(&blockWidth, &blockHeight);
   EXPECT_EQ(blockWidth, 256);
@@ -110,6 +111,8 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
       {"UNIT", "dBm"},          {"MODEL", "terrainDiffraction"}, {"FREQUENCY_MHZ", "146.52"},
       {"SITE_LATITUDE", "36.578581"}, {"SITE_LONGITUDE", "-118.291995"}, {"RADIUS_M", "11900"},
       {"BEARINGS", "72"},       {"SAMPLES", "120"},              {"CELL_SIZE_M", "100"},
+      {"FEEDLINE_LOSS_DB", "0"}, {"STATION", "handheld"},       {"STATION_POWER_W", "5"},
+      {"STATION_GAIN_DBI", "0"}, {"STATION_HEIGHT_M", "1.5"},
   };
   for (const auto& [key, value] : expected) {
     const char* stored = dataset->GetMetadataItem(key.c_str());
@@ -143,7 +146,7 @@ TEST_F(SignalGeoTIFF, ASiteWindowOfANetworkMapStandsInPlaceAndReadsBack) {
 
   SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
   parameters.location = east;
-  writeSiteRasterGeoTIFF(file, layout, siteRaster, parameters, 72, samples);
+  writeSiteRasterGeoTIFF(file, layout, siteRaster, parameters, LinkDirection::talkIn, 72, samples);
   const DatasetPtr dataset = openRaster(file.string());
   ASSERT_TRUE(dataset);
   ASSERT_EQ(dataset->GetRasterXSize(), siteRaster.window.columnCount);
@@ -158,6 +161,7 @@ TEST_F(SignalGeoTIFF, ASiteWindowOfANetworkMapStandsInPlaceAndReadsBack) {
   ASSERT_NE(dataset->GetMetadataItem("SITE_LONGITUDE"), nullptr);
   EXPECT_EQ(std::stod(dataset->GetMetadataItem("SITE_LONGITUDE")), east.longitude) << "the site's own place";
   EXPECT_STREQ(dataset->GetMetadataItem("CELL_SIZE_M"), "250");
+  EXPECT_STREQ(dataset->GetRasterBand(1)->GetMetadataItem("DIRECTION"), "in");
 
   EXPECT_EQ(readSignalGeoTIFFValues(file, siteRaster.window.columnCount, siteRaster.window.rowCount),
             siteRaster.values);
@@ -171,6 +175,47 @@ TEST_F(SignalGeoTIFF, ASiteWindowOfANetworkMapStandsInPlaceAndReadsBack) {
     EXPECT_EQ(std::string(error.what()).rfind("Couldn't read " + (folder.path() / "not.tif").string() + ": ", 0), 0u)
         << error.what();
   }
+}
+
+// One band per direction, in the order given, each described by its direction as
+// a GIS shows it, its values its own.
+TEST_F(SignalGeoTIFF, HoldsOneBandPerDirection) {
+  std::vector<SignalRaster> rasters;
+  for (const LinkDirection direction : allCases<LinkDirection>()) {
+    SignalGrid directional(site, radius, 72, samples, SignalUnit::dBm, direction);
+    const double offset = -10.0 * static_cast<double>(rasters.size());
+    for (std::int64_t b = 0; b < 72; ++b) {
+      for (std::int64_t k = 1; k < samples; ++k) {
+        directional.setScore(b, k, static_cast<float>(score(b, k) + offset));
+      }
+    }
+    rasters.push_back(SignalResampler::resample(directional));
+  }
+  SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
+  parameters.feedLineLossDb = 2.5;
+  parameters.stationTransmitPowerWatts = 50.0;
+  parameters.receiverAntennaGainDbi = 3.0;
+  writeSignalGeoTIFF(file, rasters, parameters);
+  const DatasetPtr dataset = openRaster(file.string());
+  ASSERT_TRUE(dataset);
+  ASSERT_EQ(dataset->GetRasterCount(), 3);
+  const char* descriptions[] = {"Talk-out level (dBm)", "Talk-in level (dBm)", "Both ways level (dBm)"};
+  const char* directions[] = {"out", "in", "both"};
+  for (int index = 0; index < 3; ++index) {
+    GDALRasterBand* band = dataset->GetRasterBand(index + 1);
+    EXPECT_STREQ(band->GetDescription(), descriptions[index]);
+    EXPECT_STREQ(band->GetMetadataItem("DIRECTION"), directions[index]);
+    EXPECT_STREQ(band->GetUnitType(), "dBm");
+    const std::vector<float>& expected = rasters[static_cast<std::size_t>(index)].values;
+    std::vector<float> values(expected.size());
+    ASSERT_EQ(band->RasterIO(GF_Read, 0, 0, dataset->GetRasterXSize(), dataset->GetRasterYSize(), values.data(),
+                             dataset->GetRasterXSize(), dataset->GetRasterYSize(), GDT_Float32, 0, 0, nullptr),
+              CE_None);
+    EXPECT_EQ(values, expected) << descriptions[index];
+  }
+  EXPECT_STREQ(dataset->GetMetadataItem("FEEDLINE_LOSS_DB"), "2.5");
+  EXPECT_STREQ(dataset->GetMetadataItem("STATION"), "mobile");  // 50 W, 3 dBi at 1.5 m
+  EXPECT_STREQ(dataset->GetMetadataItem("STATION_POWER_W"), "50");
 }
 
 TEST_F(SignalGeoTIFF, NorthOfTheSiteHoldsBearingZeroInterpolated) {
@@ -218,7 +263,7 @@ TEST_F(SignalGeoTIFF, LineOfSightMapsAreInPercent) {
   ASSERT_TRUE(dataset);
   EXPECT_STREQ(dataset->GetMetadataItem("UNIT"), "%");
   EXPECT_STREQ(dataset->GetMetadataItem("MODEL"), "simpleLineOfSight");
-  EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Fresnel clearance (%)");
+  EXPECT_STREQ(dataset->GetRasterBand(1)->GetDescription(), "Talk-out Fresnel clearance (%)");
 }
 
 TEST_F(SignalGeoTIFF, CarriesTheTerrainNotes) {
@@ -343,7 +388,7 @@ TEST_F(SignalKMZ, CarriesTheLegendInTheDescription) {
   // Google Earth shows the description as HTML: the band labels, escaped once for
   // HTML and once more for XML.
   const std::string document = readArchived(archive() + "/doc.kml");
-  EXPECT_NE(document.find("<name>Signal map: Received level (dBm)</name>"), std::string::npos);
+  EXPECT_NE(document.find("<name>Signal map: Talk-out level (dBm)</name>"), std::string::npos);
   for (const char* part : {"-80 dBm and above", "Excellent (&amp;gt;= -80 dBm)", "Good (-95 to -80 dBm)",
                            "Marginal (-110 to -95 dBm)", "below -110 dBm", "bgcolor=&quot;#26bf40&quot;"}) {
     EXPECT_NE(document.find(part), std::string::npos) << part;

@@ -37,7 +37,7 @@ class NetworkSitesResolve : public ::testing::Test {
   }
 
   TemporaryFolder folder;
-  NetworkInputs shared{RunDefaults::parameters(GeoCoordinate(0.0, 0.0)), {}, std::nullopt, 0.0, 72, 120};
+  NetworkInputs shared{RunDefaults::parameters(GeoCoordinate(0.0, 0.0)), {}, std::nullopt, 72, 120};
 };
 
 TEST_F(NetworkSitesResolve, TakesTheSitesOwnValuesAndTheSharedOnesForTheRest) {
@@ -83,14 +83,25 @@ TEST_F(NetworkSitesResolve, ASiteWithoutAPatternOfItsOwnTakesTheSharedOneAndMayT
   EXPECT_EQ(resolved[1].gainOffsetFunction()(270.0), 0.0);
 }
 
-TEST_F(NetworkSitesResolve, TakesTheFeedlineLossOffEveryBearing) {
-  shared.feedlineLossDb = 1.0;
+// A site's feed line, or else the shared one, is its run's: the link budget takes
+// it off both directions, and the antenna's pattern keeps its own offsets. Beyond
+// 30 dB it is refused as a run refuses it, naming the site's column.
+TEST_F(NetworkSitesResolve, TakesTheFeedlineLossIntoEachSitesRun) {
+  shared.parameters.feedLineLossDb = 1.0;
   const std::vector<SiteRunInputs> resolved =
       NetworkSites::resolve(sites("A,1,2,,,,2.5,,\nB,1,3,,,,,sector.msi,0\nC,1,4,,,,0,,\n"), shared);
-  EXPECT_EQ(resolved[0].gainOffsetFunction()(123.0), -2.5);
-  EXPECT_EQ(resolved[1].gainOffsetFunction()(0.0), -1.0);
-  EXPECT_EQ(resolved[1].gainOffsetFunction()(180.0), -21.0);
-  EXPECT_FALSE(resolved[2].gainOffsetFunction());
+  EXPECT_EQ(resolved[0].parameters.feedLineLossDb, 2.5);
+  EXPECT_EQ(resolved[1].parameters.feedLineLossDb, 1.0);
+  EXPECT_EQ(resolved[2].parameters.feedLineLossDb, 0.0);
+  EXPECT_FALSE(resolved[0].gainOffsetFunction()) << "no pattern, no offset: the feed line is not one";
+  EXPECT_EQ(resolved[1].gainOffsetFunction()(0.0), 0.0);
+  EXPECT_EQ(resolved[1].gainOffsetFunction()(180.0), -20.0);
+  try {
+    NetworkSites::resolve(sites("A,1,2,,,,31,,\n"), shared);
+    FAIL() << "resolved a feed line of 31 dB";
+  } catch (const NetworkSiteRefusal& refusal) {
+    EXPECT_EQ(refusal.column(), "feedline_loss_db");
+  }
 }
 
 TEST_F(NetworkSitesResolve, RefusesAnAzimuthWithNothingToTurn) {

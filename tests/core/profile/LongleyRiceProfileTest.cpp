@@ -18,6 +18,7 @@ RepeaterProfile siteProfile(PropagationModelType model) {
   profile.savedAt = std::chrono::sys_days{std::chrono::year{2025} / 6 / 1} + std::chrono::hours{14};
   profile.parameters = SiteParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
                                       model, 1.5, 0.0);
+  profile.parameters.stationTransmitPowerWatts = 5.0;
   profile.unitSystemRawValue = "Metric (m, km)";
   return profile;
 }
@@ -41,6 +42,7 @@ RepeaterProfile readText(std::string_view text) {
 }
 
 constexpr std::string_view kDefaultSettingsFile = R"json({
+  "direction": "out",
   "longleyRice": {
     "climate": "continentalTemperate",
     "ground": {
@@ -62,6 +64,7 @@ constexpr std::string_view kDefaultSettingsFile = R"json({
   "parameters": {
     "antennaGainDbi": 6.0,
     "antennaHeightAboveGroundMeters": 30.48,
+    "feedLineLossDb": 0.0,
     "frequencyMHz": 146.52,
     "location": {
       "latitude": 36.578581,
@@ -71,6 +74,7 @@ constexpr std::string_view kDefaultSettingsFile = R"json({
     "propagationModel": "longleyRice",
     "receiverAntennaGainDbi": 0.0,
     "receiverHeightAboveGroundMeters": 1.5,
+    "stationTransmitPowerWatts": 5.0,
     "transmitPowerWatts": 50.0
   },
   "savedAt": "2025-06-01T14:00:00Z",

@@ -20,8 +20,10 @@ std::chrono::sys_seconds instant(int year, unsigned month, unsigned day, int hou
 
 // The settings a new window starts with.
 SiteParameters initialParameters() {
-  return SiteParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
-                        PropagationModelType::terrainDiffraction, 1.5, 0.0);
+  SiteParameters parameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
+                            PropagationModelType::terrainDiffraction, 1.5, 0.0);
+  parameters.stationTransmitPowerWatts = 5.0;
+  return parameters;
 }
 
 RepeaterProfile initialProfile() {
@@ -39,6 +41,31 @@ RepeaterProfile readText(std::string_view text) {
 
 // A file as this program writes it, for the reading tests to alter.
 constexpr std::string_view kValidFile = R"json({
+  "direction": "out",
+  "name": "RepeaterProfile",
+  "parameters": {
+    "antennaGainDbi": 6.0,
+    "antennaHeightAboveGroundMeters": 30.48,
+    "feedLineLossDb": 0.0,
+    "frequencyMHz": 146.52,
+    "location": {
+      "latitude": 36.578581,
+      "longitude": -118.291995
+    },
+    "maxAnalysisRangeKm": 40.2336,
+    "propagationModel": "terrainDiffraction",
+    "receiverAntennaGainDbi": 0.0,
+    "receiverHeightAboveGroundMeters": 1.5,
+    "stationTransmitPowerWatts": 5.0,
+    "transmitPowerWatts": 50.0
+  },
+  "savedAt": "2025-06-01T14:03:07Z",
+  "unitSystemRawValue": "Imperial (ft, mi)"
+})json";
+
+// The same settings as the program wrote them before the station transmitted and
+// the link had two directions.
+constexpr std::string_view kEarlierFile = R"json({
   "name": "RepeaterProfile",
   "parameters": {
     "antennaGainDbi": 6.0,
@@ -78,7 +105,7 @@ TEST(RepeaterProfileWriting, BandMetricsAreWrittenFirstWithTheirKeysSorted) {
   const std::string text = profile.writeJSON();
   const std::string_view expectedStart =
       "{\n  \"bandMetrics\": [\n    {\n      \"averageRangeKm\": 3.25,\n      \"bandLabel\": \"Good (-95 to -80 "
-      "dBm)\",\n      \"maxRangeKm\": 12.5\n    }\n  ],\n  \"name\": \"RepeaterProfile\",\n";
+      "dBm)\",\n      \"maxRangeKm\": 12.5\n    }\n  ],\n  \"direction\": \"out\",\n  \"name\": \"RepeaterProfile\",\n";
   EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
 }
 
@@ -160,16 +187,16 @@ TEST(RepeaterProfileDetail, IsWrittenOnlyWhenNotStandardAndReadsBack) {
     if (detail == AnalysisDetail::standard) {
       EXPECT_EQ(text, kValidFile);
     } else {
-      EXPECT_EQ(text, replaced(kValidFile, "{\n  \"name\"",
-                               "{\n  \"detail\": \"" + std::string(rawValue(detail)) + "\",\n  \"name\""));
+      EXPECT_EQ(text, replaced(kValidFile, "{\n  \"direction\"",
+                               "{\n  \"detail\": \"" + std::string(rawValue(detail)) + "\",\n  \"direction\""));
     }
     EXPECT_EQ(readText(text).detail, detail) << rawValue(detail);
   }
-  EXPECT_EQ(readText(replaced(kValidFile, "{\n  \"name\"", "{\n  \"detail\": null,\n  \"name\"")).detail,
+  EXPECT_EQ(readText(replaced(kValidFile, "{\n  \"direction\"", "{\n  \"detail\": null,\n  \"direction\"")).detail,
             AnalysisDetail::standard);
   for (const char* refused : {"\"ultra\"", "\"Fine\"", "3"}) {
-    EXPECT_THROW(readText(replaced(kValidFile, "{\n  \"name\"", "{\n  \"detail\": " + std::string(refused) +
-                                                                       ",\n  \"name\"")),
+    EXPECT_THROW(readText(replaced(kValidFile, "{\n  \"direction\"", "{\n  \"detail\": " + std::string(refused) +
+                                                                       ",\n  \"direction\"")),
                  ProfileFormatError)
         << refused;
   }
@@ -178,14 +205,49 @@ TEST(RepeaterProfileDetail, IsWrittenOnlyWhenNotStandardAndReadsBack) {
   EXPECT_EQ(bearingCount(AnalysisDetail::terrain) * samplesPerBearing(AnalysisDetail::terrain), 3600 * 450);
 }
 
+// Every profile names its direction; each reads back as written, and a value that is
+// none of them is refused naming the three.
+TEST(RepeaterProfileDirection, IsWrittenAlwaysAndReadsBack) {
+  for (const LinkDirection direction : allCases<LinkDirection>()) {
+    RepeaterProfile profile = initialProfile();
+    profile.direction = direction;
+    const std::string text = profile.writeJSON();
+    EXPECT_EQ(text, replaced(kValidFile, "\"direction\": \"out\"",
+                             "\"direction\": \"" + std::string(rawValue(direction)) + "\""));
+    EXPECT_EQ(readText(text).direction, direction) << rawValue(direction);
+  }
+  EXPECT_EQ(readText(replaced(kValidFile, "\"direction\": \"out\"", "\"direction\": null")).direction,
+            LinkDirection::talkOut);
+  for (const char* refused : {"\"both ways\"", "\"Out\"", "1"}) {
+    try {
+      (void)readText(replaced(kValidFile, "\"out\"", refused));
+      ADD_FAILURE() << refused << " was read";
+    } catch (const ProfileFormatError& error) {
+      EXPECT_STREQ(error.what(), "the field \"direction\" must be out, in or both") << refused;
+    }
+  }
+}
+
+// A profile saved before the station transmitted loads as it did: the station is
+// the receiver it held, with the handheld's 5 W to talk in, no feed line, and the
+// direction talk-out, the one it was scored in; saved again it gains the new keys.
+TEST(RepeaterProfileReading, AProfileSavedBeforeTheStationReadsAsItWas) {
+  const RepeaterProfile read = readText(kEarlierFile);
+  EXPECT_EQ(read.parameters, initialParameters());
+  EXPECT_EQ(read.parameters.feedLineLossDb, 0.0);
+  EXPECT_EQ(read.parameters.stationTransmitPowerWatts, 5.0);
+  EXPECT_EQ(read.direction, LinkDirection::talkOut);
+  EXPECT_EQ(read.writeJSON(), kValidFile);
+}
+
 TEST(RepeaterProfileReading, AcceptsWhatTheFormatAllows) {
   const struct {
     const char* what;
     std::string text;
   } cases[] = {
       {"as written", std::string(kValidFile)},
-      {"bandMetrics null", replaced(kValidFile, "{\n  \"name\"", "{\n  \"bandMetrics\": null,\n  \"name\"")},
-      {"extra top-level key", replaced(kValidFile, "{\n  \"name\"", "{\"comment\": [1, {\"x\": 2}], \"name\"")},
+      {"bandMetrics null", replaced(kValidFile, "{\n  \"direction\"", "{\n  \"bandMetrics\": null,\n  \"direction\"")},
+      {"extra top-level key", replaced(kValidFile, "{\n  \"direction\"", "{\"comment\": [1, {\"x\": 2}], \"direction\"")},
       {"extra key in parameters", replaced(kValidFile, "\"antennaGainDbi\"", "\"Comment\": \"x\", \"antennaGainDbi\"")},
       {"extra key in location", replaced(kValidFile, "\"latitude\"", "\"altitude\": 5, \"latitude\"")},
       {"unknown unit system", replaced(kValidFile, "Imperial (ft, mi)", "Furlongs")},
@@ -222,11 +284,11 @@ TEST(RepeaterProfileReading, RefusesAnythingElseNamingTheField) {
       // The "2" stands at line 3, column 7 where the ":" belongs.
       {"not JSON", "{\n  \"a\": 1,\n  \"b\" 2\n}", "the file is not JSON (line 3, column 7)"},
       {"a bare word", "RepeaterProfile", "the file is not JSON (line 1, column 1)"},
-      {"trailing text", std::string(kValidFile) + "x", "the file is not JSON (line 19, column 2)"},
+      {"trailing text", std::string(kValidFile) + "x", "the file is not JSON (line 22, column 2)"},
       // Columns count characters, not bytes: the em dash is one.
       {"column after a multi-byte character", "{\"name\": \"\u2014\" x}", "the file is not JSON (line 1, column 14)"},
       {"ill-formed UTF-8", replaced(kValidFile, "RepeaterProfile", "Repeater\xff"),
-       "the file is not JSON (line 2, column 20)"},
+       "the file is not JSON (line 3, column 20)"},
       {"top level is an array", "[1, 2]", "the file is JSON but holds no profile (an object with its fields)"},
       {"missing savedAt", replaced(kValidFile, "\"savedAt\"", "\"savedAtX\""), "the field \"savedAt\" is missing"},
       {"missing name", replaced(kValidFile, "\"name\"", "\"Name\""), "the field \"name\" is missing"},
@@ -264,16 +326,16 @@ TEST(RepeaterProfileReading, RefusesAnythingElseNamingTheField) {
       {"savedAt is a number", replaced(kValidFile, "\"2025-06-01T14:03:07Z\"", "1748786587"),
        "the field \"savedAt\" must be text"},
       // The library's own "[json.exception.type_error.302] type must be string" before.
-      {"detail is a number", replaced(kValidFile, "{\n  \"name\"", "{\n  \"detail\": 3,\n  \"name\""),
+      {"detail is a number", replaced(kValidFile, "{\n  \"direction\"", "{\n  \"detail\": 3,\n  \"direction\""),
        "the field \"detail\" must be text"},
       {"bandMetrics is an object",
-       replaced(kValidFile, "{\n  \"name\"", "{\n  \"bandMetrics\": {\"bandLabel\": \"x\"},\n  \"name\""),
+       replaced(kValidFile, "{\n  \"direction\"", "{\n  \"bandMetrics\": {\"bandLabel\": \"x\"},\n  \"direction\""),
        "the field \"bandMetrics\" must be a list"},
-      {"a band metric is a number", replaced(kValidFile, "{\n  \"name\"", "{\n  \"bandMetrics\": [1],\n  \"name\""),
+      {"a band metric is a number", replaced(kValidFile, "{\n  \"direction\"", "{\n  \"bandMetrics\": [1],\n  \"direction\""),
        "the field \"bandMetrics\" must be a list of objects"},
       {"band metric without maxRangeKm",
-       replaced(kValidFile, "{\n  \"name\"",
-                "{\n  \"bandMetrics\": [{\"averageRangeKm\": 1.0, \"bandLabel\": \"x\"}],\n  \"name\""),
+       replaced(kValidFile, "{\n  \"direction\"",
+                "{\n  \"bandMetrics\": [{\"averageRangeKm\": 1.0, \"bandLabel\": \"x\"}],\n  \"direction\""),
        "the field \"maxRangeKm\" is missing"},
       // Valid JSON, but past the size of any profile: refused before it is parsed.
       {"larger than 1 MiB", replaced(kValidFile, "\"RepeaterProfile\"", "\"" + std::string(1024 * 1024, 'x') + "\""),

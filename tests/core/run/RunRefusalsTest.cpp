@@ -87,6 +87,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RunInput::receiverHeight, outOfRangeHeightsMessage},
         ParameterCase{"receiverNaN", [](SiteParameters& p) { p.receiverHeightAboveGroundMeters = nan; },
                       RunInput::receiverHeight, nonFiniteNumbersMessage},
+        ParameterCase{"noFeedLine", [](SiteParameters& p) { p.feedLineLossDb = 0.0; }, std::nullopt},
+        ParameterCase{"longestFeedLine", [](SiteParameters& p) { p.feedLineLossDb = 30.0; }, std::nullopt},
+        ParameterCase{"feedLinePast30dB", [](SiteParameters& p) { p.feedLineLossDb = 30.01; }, RunInput::feedLineLoss,
+                      outOfRangeFeedLineMessage},
+        ParameterCase{"feedLineGaining", [](SiteParameters& p) { p.feedLineLossDb = -1.0; }, RunInput::feedLineLoss,
+                      outOfRangeFeedLineMessage},
+        ParameterCase{"feedLineNaN", [](SiteParameters& p) { p.feedLineLossDb = nan; }, RunInput::feedLineLoss,
+                      outOfRangeFeedLineMessage},
+        ParameterCase{"strongestStation", [](SiteParameters& p) { p.stationTransmitPowerWatts = 1000.0; },
+                      std::nullopt},
+        ParameterCase{"faintestStation", [](SiteParameters& p) { p.stationTransmitPowerWatts = 1e-6; }, std::nullopt},
+        ParameterCase{"stationPast1kW", [](SiteParameters& p) { p.stationTransmitPowerWatts = 1000.001; },
+                      RunInput::stationTransmitPower, outOfRangeStationPowerMessage},
+        ParameterCase{"stationSilent", [](SiteParameters& p) { p.stationTransmitPowerWatts = 0.0; },
+                      RunInput::stationTransmitPower, outOfRangeStationPowerMessage},
+        ParameterCase{"stationInfinite", [](SiteParameters& p) { p.stationTransmitPowerWatts = inf; },
+                      RunInput::stationTransmitPower, outOfRangeStationPowerMessage},
+        ParameterCase{"stationNaN", [](SiteParameters& p) { p.stationTransmitPowerWatts = nan; },
+                      RunInput::stationTransmitPower, outOfRangeStationPowerMessage},
         ParameterCase{"gainsAtTheirBounds",
                       [](SiteParameters& p) {
                         p.antennaGainDbi = 60.0;
@@ -149,6 +168,12 @@ TEST(RunRefusalsRule, StatesTheBoundForAFrontEndToNameItsOwnField) {
   parameters = RunDefaults::parameters(GeoCoordinate(36.5, -118.3));
   parameters.receiverHeightAboveGroundMeters = -200.0;
   EXPECT_EQ(RunRefusals::check(parameters)->rule, "must be from -100 to 10000 m");
+  parameters = RunDefaults::parameters(GeoCoordinate(36.5, -118.3));
+  parameters.feedLineLossDb = 31.0;
+  EXPECT_EQ(RunRefusals::check(parameters)->rule, "must be from 0 to 30 dB");
+  parameters = RunDefaults::parameters(GeoCoordinate(36.5, -118.3));
+  parameters.stationTransmitPowerWatts = 1500.0;
+  EXPECT_EQ(RunRefusals::check(parameters)->rule, "must be more than 0 and at most 1000 W");
 }
 
 struct FanCase {

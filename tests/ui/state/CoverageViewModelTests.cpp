@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "core/run/RunDefaults.h"
 #include "core/elevation/ElevationError.h"
 #include "core/elevation/ElevationSource.h"
 #include "platform/http/CurlHttpClient.h"
@@ -65,8 +66,8 @@ class SignalRecorder {
   std::map<QString, std::unique_ptr<QSignalSpy>> spies_;
 };
 
-const SiteParameters kInitialParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
-                                        PropagationModelType::terrainDiffraction, 1.5, 0.0);
+// The starting values of a window or a run, the station a handheld.
+const SiteParameters kInitialParameters = RunDefaults::parameters(GeoCoordinate(36.578581, -118.291995));
 
 // A result of the starting inputs, so that it is not outdated.
 CoverageResult someResult() {

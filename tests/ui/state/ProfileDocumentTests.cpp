@@ -456,7 +456,12 @@ class ProfileDocumentTests : public QObject {
   void theDocumentReadsRegularFileContentsOnly() {
     const RepeaterProfileDocument document = RepeaterProfileDocument::fromRegularFileContents(kSavedFile);
     QCOMPARE(document.profile().parameters.frequencyMHz, 147.39);
-    QCOMPARE(RepeaterProfileDocument(document.profile()).fileContents(), kSavedFile);
+    // A file from before the station transmitted comes back with the keys of now.
+    QByteArray writtenNow = kSavedFile;
+    writtenNow.replace("{\n  \"name\"", "{\n  \"direction\": \"out\",\n  \"name\"")
+        .replace("    \"frequencyMHz\"", "    \"feedLineLossDb\": 0.0,\n    \"frequencyMHz\"")
+        .replace("    \"transmitPowerWatts\"", "    \"stationTransmitPowerWatts\": 5.0,\n    \"transmitPowerWatts\"");
+    QCOMPARE(RepeaterProfileDocument(document.profile()).fileContents(), writtenNow);
     QVERIFY_THROWS_EXCEPTION(ProfileFileError, RepeaterProfileDocument::fromRegularFileContents(std::nullopt));
     QVERIFY_THROWS_EXCEPTION(ProfileFormatError, RepeaterProfileDocument::fromRegularFileContents(QByteArray("{}")));
     QCOMPARE(RepeaterProfileDocument::readableContentTypes(), QStringList{"application/json"});

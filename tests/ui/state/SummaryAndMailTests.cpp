@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include "core/run/RunDefaults.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/ContactAddress.h"
 #include "ui/state/CoverageViewModel.h"
@@ -15,8 +16,8 @@ using vantorel::testing::FakeLocationManager;
 
 namespace {
 
-const SiteParameters kInitialParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
-                                        PropagationModelType::terrainDiffraction, 1.5, 0.0);
+// The starting values of a window or a run, the station a handheld.
+const SiteParameters kInitialParameters = RunDefaults::parameters(GeoCoordinate(36.578581, -118.291995));
 
 const QStringList kInitialImperialLines{
     "Site: 36.578581, -118.291995",

@@ -162,7 +162,7 @@ class CoverageMapViewTests : public QObject {
     QCOMPARE(view.model().layer(), CoverageLayer::signal);
     QVERIFY(signalButton->isChecked());
     QVERIFY(view.legendView()->signalLegend().has_value());
-    QCOMPARE(view.legendView()->signalLegend()->title, QStringLiteral("Fresnel clearance (%)"));
+    QCOMPARE(view.legendView()->signalLegend()->title, QStringLiteral("Talk-out Fresnel clearance (%)"));
     QTRY_VERIFY(view.model().signalMap() != nullptr);
     // 6 km east the wedges are marginal; the clearance there (about 70 %) is above
     // the clear band's threshold, so the signal map shows another colour.

@@ -30,6 +30,7 @@
 #include "core/engine/TerrainProfileSampler.h"
 #include "core/engine/scan/PathScans.h"
 #include "core/engine/scan/PrefixScans.h"
+#include "core/link/LinkBudget.h"
 #include "core/geodesy/GeoMath.h"
 #include "tests/platform/support/TileData.h"
 #include "tests/support/SyntheticTerrain.h"
@@ -472,7 +473,7 @@ TEST(PrefixScans, DiffractionGivesThePlainSearchOfEveryPrefix) {
 
 // The models as a run and a path profile use them: all prefixes at once, each
 // prefix alone, and the point or edges behind a score.
-TEST(Models, ScoreEveryPrefixAsThePlainScansDo) {
+TEST(Models, LossOfEveryPrefixScoresAsThePlainScansDo) {
   const SiteParameters sites[] = {
       SiteParameters({0, 0}, 30.48, 6, 50, 146.52, 40, PropagationModelType::terrainDiffraction, 1.5, 0),
       SiteParameters({0, 0}, 10, -3, 0.5, 446, 10, PropagationModelType::terrainDiffraction, 10, 2.15),
@@ -483,10 +484,14 @@ TEST(Models, ScoreEveryPrefixAsThePlainScansDo) {
     const TerrainProfileView whole = named.profile.view();
     const std::size_t n = whole.points.size();
     const SiteParameters& p = sites[n % 2];
+    // The clearance is the line-of-sight model's loss and score alike; the
+    // diffraction model's losses become levels through the link budget, as in a run.
     std::vector<double> losScores(n - 1);
     std::vector<double> diffractionScores(n - 1);
-    lineOfSight.scoreEveryPrefix(whole, p, losScores, tasks::CancellationToken{});
-    diffraction.scoreEveryPrefix(whole, p, diffractionScores, tasks::CancellationToken{});
+    lineOfSight.pathLossOfEveryPrefix(whole, losScores, tasks::CancellationToken{});
+    diffraction.pathLossOfEveryPrefix(whole, diffractionScores, tasks::CancellationToken{});
+    const LinkBudget budget(p, SignalUnit::dBm);
+    for (double& score : diffractionScores) score = budget.talkOut(score, p.antennaGainDbi);
     for (std::size_t k = 1; k < n; ++k) {
       const TerrainProfileView prefix = whole.truncated(static_cast<std::int64_t>(k));
       const double los = reference::lineOfSightScore(prefix);
