@@ -1,5 +1,5 @@
 // `vantorel-cli batch` and `merge`: shards merged write exactly what `network`
-// writes, in every format; the progress lines and the tally; a site that fails
+// writes, in every format (a KMZ's entry dates, the time of writing, aside); the progress lines and the tally; a site that fails
 // alone with status 1; merges refused with status 2 naming the sites; the shard
 // from a Slurm array or a Kubernetes index; and the command lines refused.
 
@@ -12,6 +12,7 @@
 #include "core/geodesy/GeoMath.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/SyntheticTerrain.h"
+#include "tests/support/UndatedArchive.h"
 
 namespace vantorel::testing {
 namespace {
@@ -89,9 +90,13 @@ TEST_P(BatchCommandLinks, MergedShardsWriteWhatNetworkWritesInEveryFormat) {
     ASSERT_EQ(merged.exitCode, 0) << format << ": " << merged.err;
     ASSERT_EQ(network.exitCode, 0) << format << ": " << network.err;
     if (file) {
+      // A KMZ is dated when it is written; all else is the same.
+      const auto comparable = [&format](const std::string& bytes) {
+        return format == "kmz" ? undatedArchive(bytes) : bytes;
+      };
       const std::string bytes = readWholeFile(folder / ("merged." + format));
       EXPECT_FALSE(bytes.empty());
-      EXPECT_TRUE(bytes == readWholeFile(folder / ("network." + format))) << format << " differs";
+      EXPECT_TRUE(comparable(bytes) == comparable(readWholeFile(folder / ("network." + format)))) << format << " differs";
     } else {
       EXPECT_FALSE(merged.out.empty());
       EXPECT_EQ(merged.out, network.out) << format;

@@ -3,9 +3,10 @@
 // slurm-wlm and munge, installed by scripts/setup), the repository's sbatch script
 // submitted as a job array over a sites file, one task cancelled mid-run (its
 // second site waiting for a tile) and requeued, and then merge writing exactly what
-// network writes, in every format. Where Slurm cannot be started the test fails
-// and says why; the daemons are stopped however it ends, and die with the test
-// should it be killed (PR_SET_PDEATHSIG).
+// network writes, in every format (a KMZ's entry dates, the time of writing,
+// aside). Where Slurm cannot be started the test fails and says why; the daemons
+// are stopped however it ends, and die with the test should it be killed
+// (PR_SET_PDEATHSIG).
 //
 // Terrain comes from a tile server on 127.0.0.1 in this process, which also holds
 // back the tile of the cancelled task's second site until the task is requeued.
@@ -42,6 +43,7 @@
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UndatedArchive.h"
 
 namespace vantorel::testing {
 namespace {
@@ -392,7 +394,12 @@ TEST(SlurmJobArray, ARequeuedTaskResumesAndTheMergeIsTheNetwork) {
     ASSERT_EQ(merge.status, 0) << format << ": " << merge.out;
     ASSERT_EQ(computed.status, 0) << format << ": " << computed.out;
     EXPECT_FALSE(contentOf(merged).empty()) << format;
-    EXPECT_TRUE(contentOf(merged) == contentOf(network)) << format << ": the merge differs from the network";
+    // A KMZ is dated when it is written; all else is the same.
+    const auto comparable = [&format](const std::string& bytes) {
+      return format == "kmz" ? undatedArchive(bytes) : bytes;
+    };
+    EXPECT_TRUE(comparable(contentOf(merged)) == comparable(contentOf(network)))
+        << format << ": the merge differs from the network";
   }
 }
 
