@@ -347,12 +347,16 @@ TEST(SlurmJobArray, ARequeuedTaskResumesAndTheMergeIsTheNetwork) {
   submit.insert(submit.end(), options.begin(), options.end());
   const Finished submitted = cluster.command(submit);
   ASSERT_EQ(submitted.status, 0) << submitted.out;
-  const std::string job = trimmed(submitted.out.substr(0, submitted.out.find(';')));
+  // --parsable prints "JOBID" or "JOBID;CLUSTER" on its last line, after any warning.
+  std::string last = trimmed(submitted.out);
+  last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+  const std::string job = last.substr(0, last.find(';'));
   ASSERT_FALSE(job.empty());
   const std::string cancelled = job + "_1";
 
   const fs::path bravo = BatchFolder::sitesFolder(out) / BatchFolder::siteFolderName("Bravo");
-  ASSERT_TRUE(waitFor([&] { return fs::exists(bravo) && tiles.requestCount(heldTile) >= 1; }, 90s))
+  const auto atSecondSite = [&] { return fs::exists(bravo) && tiles.requestCount(heldTile) >= 1; };
+  ASSERT_TRUE(waitFor([&] { return atSecondSite() || cluster.stateOf(cancelled).empty(); }, 90s) && atSecondSite())
       << "task 1 never reached its second site\n" << contentOf(folder / "task-1.out") << cluster.logs();
   ASSERT_EQ(cluster.stateOf(cancelled), "RUNNING") << contentOf(folder / "task-1.out");
 
