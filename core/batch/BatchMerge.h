@@ -53,7 +53,7 @@ class BatchMergeError : public std::runtime_error {
 // values on the map are read back and the map is composed (NetworkComposer) on the
 // cells `network` plans for the same sites (NetworkRunner::planMap), so the
 // products are those `network` writes for the same sites and options, byte for
-// byte.
+// byte (a KMZ's entries carry the time it was written).
 //
 // Thread safety: a merge is not changed by a run; several may share one.
 struct BatchMerge {
