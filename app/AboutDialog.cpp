@@ -44,11 +44,11 @@ AboutDialog::AboutDialog(std::function<void(const QUrl&)> openURL, QWidget* pare
       QStringLiteral("<h2>%1</h2>"
                      "<p>Predicts the radio coverage of a repeater over SRTM terrain.</p>"
                      "<p><b>Licence:</b> %2</p>"
-                     "<p><b>Data</b><br>%3<br>Map tiles %4</p>"
-                     "<p>Built with Qt %5. Contact: %6</p>")
+                     "<p><b>Data</b><br>%3<br>Map tiles %4<br>%5</p>"
+                     "<p>Built with Qt %6. Contact: %7</p>")
           .arg(versionText().toHtmlEscaped(), licenceText().toHtmlEscaped(), elevationCredit().toHtmlEscaped(),
-               link(tiles.attributionLink.toString(), tiles.attribution), QString::fromLatin1(qVersion()),
-               link(QStringLiteral("mailto:") + contact, contact));
+               link(tiles.attributionLink.toString(), tiles.attribution), landCoverCredit().toHtmlEscaped(),
+               QString::fromLatin1(qVersion()), link(QStringLiteral("mailto:") + contact, contact));
   text_->setObjectName(QStringLiteral("aboutText"));
   text_->setTextFormat(Qt::RichText);
   text_->setText(html);

@@ -27,6 +27,11 @@ class AboutDialog final : public QDialog {
   static QString versionText();
   static QString licenceText();
   static QString elevationCredit() { return QStringLiteral("SRTM elevation data (NASA/USGS, public domain)"); }
+  // ESA WorldCover's attribution (CC BY 4.0), owed wherever its maps serve as land cover.
+  static QString landCoverCredit() {
+    return QStringLiteral("Land cover, where an ESA WorldCover map is used: © ESA WorldCover project, contains "
+                          "modified Copernicus Sentinel data processed by the ESA WorldCover consortium (CC BY 4.0)");
+  }
 
  private:
   QLabel* text_;

@@ -48,7 +48,7 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   panel_ = new ParametersPanel(viewModel_.get(), std::move(settings.panel));
   panel_->setMinimumWidth(sidebarMinimumWidth);
   panel_->setMaximumWidth(sidebarMaximumWidth);
-  map_ = new CoverageMapView(viewModel_->run().coverageResult(), viewModel_->inputs().siteLocation(), siteLabel(),
+  map_ = new CoverageMapView(viewModel_->run().shownResult(), viewModel_->inputs().siteLocation(), siteLabel(),
                              std::move(settings.map));
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -67,7 +67,10 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   const int sidebarWidth = std::clamp(panel_->preferredWidth(), sidebarIdealWidth, sidebarMaximumWidth);
   splitter_->setSizes({sidebarWidth, std::max(width() - sidebarWidth, 1)});
 
-  connect(&viewModel_->run(), &CoverageRun::coverageResultChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->run(), &CoverageRun::shownResultChanged, this, &ContentView::scheduleMapUpdate);
+  // The map's Talk-out / Talk-in / Both ways picker is the inputs' direction.
+  connect(map_, &CoverageMapView::directionChosen, this,
+          [this](LinkDirection direction) { viewModel_->inputs().setLinkDirection(direction); });
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
@@ -161,7 +164,7 @@ void ContentView::scheduleMapUpdate() {
       this,
       [this] {
         mapUpdatePending_ = false;
-        map_->update(viewModel_->run().coverageResult(), viewModel_->inputs().siteLocation(), siteLabel());
+        map_->update(viewModel_->run().shownResult(), viewModel_->inputs().siteLocation(), siteLabel());
         map_->setResultOutdated(viewModel_->run().resultIsOutdated());
         refreshMapDescription();
       },

@@ -15,6 +15,7 @@
 #include "core/network/NetworkRunner.h"
 #include "core/raster/SignalRasterError.h"
 #include "core/support/ErrorText.h"
+#include "core/terrain/LandCoverMap.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel::cli {
@@ -182,6 +183,9 @@ int runBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
     printLine(err, setup.sitesSource + ": " + refusal.what());
     return exitUsage;
   }
+  if (refusesClutter(setup, err)) {
+    return exitUsage;
+  }
   std::vector<GeoCoordinate> locations;
   for (const NetworkSite& site : setup.sites) locations.push_back(site.location);
   try {
@@ -197,6 +201,21 @@ int runBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
   plan.options.shared.parameters.location = setup.sites.front().location;
   plan.options.direction = setup.shared.direction;
   plan.options.cellSizeMeters = plan.layout.cellSizeMeters;
+  plan.options.clutter = networkRunSettings(setup).clutter;
+  try {
+    for (const std::shared_ptr<const ElevationFile>& file : setup.shared.elevationFiles) {
+      plan.options.elevationFiles.push_back(BatchInputFile::of(file->path()));
+    }
+    if (const auto* clutter = dynamic_cast<const LandCoverClutter*>(setup.shared.stationSurroundings.get())) {
+      plan.options.landCover = BatchInputFile::of(clutter->map().path());
+      for (const auto& [landCoverClass, kind] : clutter->map().legend().clutterByClass()) {
+        plan.options.landCoverClasses[landCoverClass] = std::string(rawValue(kind));
+      }
+    }
+  } catch (const fs::filesystem_error& error) {
+    printLine(err, "Couldn't read " + error.path1().string() + ": " + error.code().message());
+    return exitFailure;
+  }
   plan.shard = chosen.shard;
   plan.folder = *options.folder;
 
@@ -217,7 +236,8 @@ int runBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
   BatchSummary summary;
   try {
     BatchRunner runner;
-    runner.source = environment.makeElevationSource(elevationSourceOptions(options.network.run, environment));
+    runner.source = runElevationSource(options.network.run, setup.shared, environment);
+    runner.stationSurroundings = setup.shared.stationSurroundings;
     if (showProgress) {
       runner.onSite = [&err](const BatchSiteReport& report) { printLine(err, reportLine(report)); };
     }

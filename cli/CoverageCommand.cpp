@@ -30,6 +30,8 @@
 #include "core/sectors/SectorPolygonBuilder.h"
 #include "core/support/ErrorText.h"
 #include "core/support/RawValueEnum.h"
+#include "core/terrain/LandCoverMap.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "core/units/UnitSystem.h"
 #include "platform/files/Files.h"
 
@@ -77,6 +79,8 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
   // A profile may bring the pattern; whether it does is checked once it is read.
   const Condition<O> patternGiven{[](const O& options) { return options.antennaPatternPath || options.profilePath; },
                                  "--pattern FILE"};
+  const Condition<O> landCoverGiven{[](const O& options) { return options.landCoverPath.has_value(); },
+                                    "--land-cover FILE"};
   const Condition<O> picture{[](const O& options) { return options.format == CoverageFormat::png; }, "--format png"};
   const Condition<O> signalMapFile{[](const O& options) { return isSignalRasterFormat(options.format); },
                                    "--format geotiff or kmz"};
@@ -208,6 +212,21 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = "folder of .hgt tiles; tiles already there are used without the network",
        .shownDefault = fromEnvironment(&CommandEnvironment::defaultCacheDirectoryText),
        .store = text(&O::cacheDirectory, "a folder")},
+      {.spellings = {"--dem"}, .valueName = "FILE", .section = terrainData,
+       .help = "an elevation model (GeoTIFF, VRT, IMG, HGT or any raster GDAL reads, in any coordinate system, "
+               "heights in metres or feet) in front of the SRTM tiles; repeat it for several: where the first has "
+               "no height (outside it, or no data) the next answers, and after the last the tiles",
+       .store = appended(&O::elevationFilePaths, "a file name")},
+      {.spellings = {"--land-cover"}, .valueName = "FILE", .section = terrainData,
+       .help = "a land-cover raster (any coordinate system; each point takes its cell's class): where the "
+               "receiving station stands in trees or buildings taller than its antenna, the path is computed with "
+               "the antenna at the clutter's height and the ITU-R P.2108 clutter loss is added (models in dBm, " +
+               unbroken("30 to 3000 MHz") + ")",
+       .store = text(&O::landCoverPath, "a file name")},
+      {.spellings = {"--land-cover-classes"}, .valueName = "FILE", .section = terrainData,
+       .help = "the land cover's classes: CSV lines class,clutter, clutter one of " +
+               flagtable::choicesOf<Clutter>() + " (default: ESA WorldCover's: 10 and 95 trees, 50 urban)",
+       .store = text(&O::landCoverClassesPath, "a file name"), .needs = landCoverGiven},
       {.spellings = {"--download-timeout"}, .valueName = "SECONDS", .section = terrainData,
        .help = "longest time one tile's download may take, " +
                unbroken("1 to " + std::to_string(maximumDownloadTimeoutSeconds)) +
@@ -340,13 +359,13 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
     if (options.format == CoverageFormat::geotiff) {
       // One band for each direction the run computed: three for both ways.
       writeSignalGeoTIFF(path, signalRastersOf(result, options.cellSizeMeters), result.siteParameters,
-                         result.terrainNotes);
+                         result.terrainNotes, result.clutter);
     } else {
       // The run's own direction, as the wedges show it.
       writeSignalKMZ(path, SignalResampler::resample(*result.signalGrid, options.cellSizeMeters),
                      result.siteParameters, result.bands,
                      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result)),
-                     result.terrainNotes);
+                     mapNotes(result));
     }
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
@@ -395,8 +414,6 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     printLine(err, *inputs.gainNote);
   }
 
-  const ElevationSourceOptions sourceOptions = elevationSourceOptions(options, environment);
-
   if (options.format == CoverageFormat::png && !writesToFile(options.outputPath) &&
       environment.standardOutputIsTerminal) {
     printLine(err, "a PNG picture is not written to a terminal; give --output FILE");
@@ -444,8 +461,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   CoverageRunOutcome outcome;
   ElevationSource source;
   try {
-    source = environment.makeElevationSource(sourceOptions);
-    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid, inputs.direction};
+    source = runElevationSource(options, inputs, environment);
+    CoverageRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, needsSignalGrid, inputs.direction,
+                          inputs.stationSurroundings};
     CoverageRunner::Callbacks callbacks;
     if (showProgress) {
       // The downloads come first, the bearings after them: one call at a time.
@@ -549,6 +567,9 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   std::optional<DirectionalAntenna> antenna;
   AnalysisDetail detail = AnalysisDetail::standard;
   LinkDirection direction = RunDefaults::direction;
+  std::vector<std::filesystem::path> elevationFilePaths = options.elevationFilePaths;
+  std::optional<std::filesystem::path> landCoverPath = options.landCoverPath;
+  std::optional<std::filesystem::path> landCoverClassesPath = options.landCoverClassesPath;
   if (options.profilePath) {
     // The window's words after the prefix; a file that cannot be read is named with
     // the system's reason.
@@ -560,6 +581,15 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
       antenna = std::move(profile.directionalAntenna);
       detail = profile.detail;
       direction = profile.direction;
+      // --dem given replaces the profile's files as a whole.
+      if (elevationFilePaths.empty()) {
+        elevationFilePaths = profile.elevationFiles;
+      }
+      // --land-cover replaces the profile's map and its classes together.
+      if (!landCoverPath) {
+        landCoverPath = profile.landCover;
+        landCoverClassesPath = profile.landCoverClasses;
+      }
     } catch (const std::filesystem::filesystem_error& error) {
       throw std::runtime_error(couldNotLoad + options.profilePath->string() + ": " + error.code().message());
     } catch (const ProfileFormatError& error) {
@@ -638,11 +668,50 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (!refused) {
     refused = RunRefusals::checkFan(bearings, samples);
   }
+  if (!refused && landCoverPath) {
+    refused = RunRefusals::checkClutter(parameters);
+  }
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
-  return RunInputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
-                   samples, std::move(gainNote)};
+  RunInputs inputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
+                   samples, {}, {}, std::move(gainNote)};
+  for (const std::filesystem::path& path : elevationFilePaths) {
+    try {
+      inputs.elevationFiles.push_back(ElevationFile::open(path));
+    } catch (const RasterFileError& error) {
+      throw UsageError((options.elevationFilePaths.empty() ? "profile " + options.profilePath->string() + ": "
+                                                           : std::string("option --dem: ")) +
+                       error.what());
+    }
+  }
+  if (landCoverPath) {
+    const std::string fromProfile = options.profilePath ? "profile " + options.profilePath->string() + ": " : "";
+    LandCoverLegend legend = LandCoverLegend::worldCover();
+    if (landCoverClassesPath) {
+      const std::string where = options.landCoverClassesPath ? "option --land-cover-classes: " : fromProfile;
+      try {
+        legend = LandCoverLegend::readFile(*landCoverClassesPath);
+      } catch (const LandCoverClassesError& error) {
+        throw UsageError(where + error.what());
+      } catch (const std::filesystem::filesystem_error& error) {
+        throw UsageError(where + landCoverClassesPath->string() + ": " + error.code().message());
+      }
+    }
+    try {
+      inputs.stationSurroundings =
+          std::make_shared<LandCoverClutter>(LandCoverMap::open(*landCoverPath, std::move(legend)));
+    } catch (const RasterFileError& error) {
+      throw UsageError((options.landCoverPath ? std::string("option --land-cover: ") : fromProfile) + error.what());
+    }
+  }
+  return inputs;
+}
+
+ElevationSource runElevationSource(const CoverageOptions& options, const RunInputs& inputs,
+                                   const CommandEnvironment& environment) {
+  return withElevationFiles(environment.makeElevationSource(elevationSourceOptions(options, environment)),
+                            inputs.elevationFiles);
 }
 
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment) {

@@ -28,9 +28,11 @@
 #include "core/engine/ModelSettings.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/export/CoverageWriters.h"
 #include "core/link/LinkDirection.h"
 #include "core/link/StationPreset.h"
+#include "core/terrain/ElevationFile.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
 #include "core/run/AnalysisDetail.h"
@@ -140,6 +142,12 @@ struct CoverageOptions {
   std::optional<std::int64_t> samplesPerBearing;
   std::optional<std::string> tileServerURL;
   std::optional<std::filesystem::path> cacheDirectory;
+  // Elevation model files in front of the SRTM tiles, in the order given.
+  std::vector<std::filesystem::path> elevationFilePaths;
+  // A land-cover raster for the receiving station's clutter, and the CSV mapping its
+  // classes (none: ESA WorldCover's legend).
+  std::optional<std::filesystem::path> landCoverPath;
+  std::optional<std::filesystem::path> landCoverClassesPath;
   std::optional<std::int64_t> downloadTimeoutSeconds;
   CoverageFormat format = CoverageFormat::json;
   std::optional<std::filesystem::path> outputPath;  // none or "-": standard output
@@ -186,6 +194,10 @@ struct RunInputs {
   bool withVerticalPattern = true;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
+  // The --dem files, opened, in their order: the run's terrain before the tiles.
+  std::vector<std::shared_ptr<const ElevationFile>> elevationFiles;
+  // The --land-cover map's clutter at the receiving station; none without.
+  std::shared_ptr<const StationSurroundings> stationSurroundings;
 
   // The calculator's offsets for `antenna` (makeAntennaOffsets); empty when there is
   // none.
@@ -214,11 +226,20 @@ struct RunInputs {
 // flag ("option --rx-gain-dbi must be a finite number"), and for an --azimuth,
 // --downtilt or --no-vertical-pattern with no pattern to turn; std::runtime_error "Couldn't load profile: ..." for a profile
 // that does not read and "Couldn't load antenna pattern FILE: line N: ..." for a
-// pattern that does not. Shared by the commands that run the engine.
+// pattern that does not; UsageError "option --dem: FILE: reason" for an elevation
+// file that cannot serve (RasterFileError), the same for --land-cover, "option
+// --land-cover-classes: FILE: line N: ..." for a class file that does not read, and
+// a frequency the clutter loss does not take (RunRefusals::checkClutter). Shared by
+// the commands that run the engine.
 RunInputs resolveRunInputs(const CoverageOptions& options);
 
 // The elevation source the options ask for (--tile-server, --cache-dir).
 ElevationSourceOptions elevationSourceOptions(const CoverageOptions& options, const CommandEnvironment& environment);
+
+// The terrain of a run: the environment's tile source for the options, with the
+// inputs' elevation files in front of it (withElevationFiles).
+ElevationSource runElevationSource(const CoverageOptions& options, const RunInputs& inputs,
+                                   const CommandEnvironment& environment);
 
 // The note on the tiles the server did not have (sorted keys), or none.
 std::optional<std::string> missingTilesNote(const std::vector<std::string>& missingTileKeys);

@@ -252,6 +252,18 @@ FlagStore<Options> text(Field Options::*field, std::string_view what) {
   };
 }
 
+// Text that must not be empty, once for every time the flag is given, in the order
+// given (a list of files): "option --dem needs a file name".
+template <typename Options, typename Item>
+FlagStore<Options> appended(std::vector<Item> Options::*field, std::string_view what) {
+  return [field, what = std::string(what)](Options& options, const FlagValue& value) {
+    if (value.text.empty()) {
+      throw UsageError("option " + std::string(value.flag) + " needs " + what);
+    }
+    (options.*field).push_back(Item(std::string(value.text)));
+  };
+}
+
 // A switch: sets the field.
 template <typename Options>
 FlagStore<Options> on(bool Options::*field) {
@@ -285,7 +297,8 @@ Flag<Outer> within(Inner Outer::*part, const Flag<Inner>& flag) {
 
 // Reads `arguments` by the table: "--flag value", "--flag=value" or, for a switch,
 // "--flag". The value is the next argument even when it starts with "-" (longitudes
-// west of Greenwich are negative). The last of a repeated flag wins. Throws
+// west of Greenwich are negative). The last of a repeated flag wins (a row whose
+// store appends keeps every one). Throws
 // UsageError for an argument that is no flag ("unexpected argument "x""), an unknown
 // flag, a switch given a value, a missing value, a value the row refuses, two flags
 // that exclude each other, then (once the line is read) a required flag left out and

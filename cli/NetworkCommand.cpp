@@ -14,6 +14,7 @@
 #include "core/profile/RepeaterProfile.h"
 #include "core/raster/SignalRasterError.h"
 #include "core/raster/SignalResampler.h"
+#include "core/run/RunRefusals.h"
 #include "core/support/ErrorText.h"
 
 namespace vantorel::cli {
@@ -156,6 +157,26 @@ std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, st
   return setup;
 }
 
+bool refusesClutter(const NetworkSetup& setup, std::ostream& err) {
+  if (!setup.shared.stationSurroundings) return false;
+  for (const NetworkSite& site : setup.sites) {
+    if (const auto refused = RunRefusals::checkClutter(NetworkSites::parametersOf(site, setup.inputs))) {
+      printLine(err, "site " + site.name + ": " + refused->message);
+      return true;
+    }
+  }
+  return false;
+}
+
+NetworkRunSettings networkRunSettings(const NetworkSetup& setup) {
+  const NetworkInputs& inputs = setup.inputs;
+  // The clutter is a loss, which a clearance knows nothing of.
+  const bool clutterApplied = setup.shared.stationSurroundings &&
+                              signalUnit(inputs.parameters.propagationModel) == SignalUnit::dBm;
+  return NetworkRunSettings{inputs.modelSettings, inputs.bearingCount, inputs.samplesPerBearing,
+                            clutterApplied ? std::optional(setup.shared.stationSurroundings->note()) : std::nullopt};
+}
+
 int writeNetworkProducts(NetworkFormat format, const std::optional<std::filesystem::path>& outputPath,
                          std::span<const SiteRunInputs> sites, const NetworkMap* map,
                          std::span<const CoverageResult> results, const NetworkRunSettings& settings,
@@ -200,6 +221,7 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   if (const int* code = std::get_if<int>(&prepared)) return *code;
   const NetworkSetup& setup = std::get<NetworkSetup>(prepared);
   const NetworkInputs& networkInputs = setup.inputs;
+  const RunInputs& shared = setup.shared;
 
   std::vector<SiteRunInputs> sites;
   try {
@@ -210,6 +232,10 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   } catch (const SitePatternError& error) {
     printLine(err, error.what());
     return exitFailure;
+  }
+
+  if (refusesClutter(setup, err)) {
+    return exitUsage;
   }
 
   // The map's refusals (cell size, poles, antimeridian) before minutes of work.
@@ -232,10 +258,11 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   NetworkRunOutcome outcome;
   try {
     NetworkRunner runner;
-    runner.source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
+    runner.source = runElevationSource(options.run, shared, environment);
+    runner.stationSurroundings = shared.stationSurroundings;
     runner.bearingCount = networkInputs.bearingCount;
     runner.samplesPerBearing = networkInputs.samplesPerBearing;
-    runner.direction = setup.shared.direction;
+    runner.direction = shared.direction;
     runner.composesMap = composesMap;
     runner.keepsResults = !composesMap;
     NetworkRunner::Callbacks callbacks;
@@ -256,10 +283,8 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, note);
   }
 
-  const NetworkRunSettings settings{networkInputs.modelSettings, networkInputs.bearingCount,
-                                    networkInputs.samplesPerBearing};
   return writeNetworkProducts(options.format, options.run.outputPath, sites, outcome.map ? &*outcome.map : nullptr,
-                              outcome.results, settings, out, err);
+                              outcome.results, networkRunSettings(setup), out, err);
 }
 
 }  // namespace vantorel::cli

@@ -58,6 +58,14 @@ struct NetworkSetup {
 // sites file, profile or pattern that cannot be read.
 std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, std::ostream& err);
 
+// Whether a site, of its own frequency, is refused with the --land-cover clutter as
+// a run of it alone is (RunRefusals::checkClutter); prints the refusal when it is.
+bool refusesClutter(const NetworkSetup& setup, std::ostream& err);
+
+// What the network's files say of the run: the shared model settings and fan, and
+// the clutter when it was charged (land cover under a model in dBm).
+NetworkRunSettings networkRunSettings(const NetworkSetup& setup);
+
 // Writes a network's products in `format` to `outputPath` (or `out`), as `network`
 // writes them once it has run and `merge` once it has read a batch: `map` for the
 // formats made from it (needsNetworkMap), `results` for the others. Returns the

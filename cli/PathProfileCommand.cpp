@@ -115,8 +115,9 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   ElevationSource source;
   ProgressBar progressBar(err);
   try {
-    source = environment.makeElevationSource(elevationSourceOptions(options.run, environment));
-    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, inputs.direction};
+    source = runElevationSource(options.run, inputs, environment);
+    const PathProfileRunner runner{source, inputs.bearingCount, inputs.samplesPerBearing, inputs.direction,
+                                   inputs.stationSurroundings};
     TileDownloadProgressCallback onDownload;
     if (environment.standardErrorIsTerminal && !options.run.quiet) {
       onDownload = [&progressBar](const TileDownloadProgress& download) { progressBar.show(download); };

@@ -1,13 +1,14 @@
 // Coverage runs through the real tile provider over a warm disk cache: synthetic
-// .hgt files in a temporary cache folder (in the operating system's page cache after
-// the first read), a fresh provider per run, so every run loads its tiles from disk
-// and then samples them. The jobs:
+// .hgt files in a temporary cache folder, read-only as the provider writes them (in
+// the operating system's page cache after the first read), a fresh provider per
+// run, so every run loads its tiles from disk and then samples them. The jobs:
 //
 //   LineOfSight/720x1200        720 bearings × 1200 samples, 1″ tiles
 //   Diffraction/720x1200        the same with the diffraction model
 //   Diffraction/3600x450/3      3600 × 450 on 3″ tiles
 //   Diffraction/3600x450/1      3600 × 450 on 1″ tiles
 //   Diffraction/10800x1350/1    10800 × 1350 on 1″ tiles
+//   LongleyRice/3600x450/3      3600 × 450 on 3″ tiles with the Longley-Rice model
 //
 // each on one worker thread (threads:1) and on all of them (threads:0), from the
 // default site (Mount Washington, 25 mi), which touches four tiles. WarmTileLoad
@@ -58,8 +59,11 @@ const std::filesystem::path& cacheFolder(int side) {
     testing::TemporaryDirectory folder;
     explicit Folder(int side) {
       for (const auto& [latitude, longitude] : siteCells()) {
-        files::writeFileAtomically(folder.path() / SRTMCell(latitude, longitude).fileName(),
-                                   bench::syntheticHgt(latitude, longitude, side));
+        const std::filesystem::path file = folder.path() / SRTMCell(latitude, longitude).fileName();
+        files::writeFileAtomically(file, bench::syntheticHgt(latitude, longitude, side));
+        // Read-only, as the provider leaves the tiles it downloaded.
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
       }
     }
   };
@@ -107,6 +111,9 @@ void Diffraction3600x450ThreeArcSeconds(benchmark::State& state) {
 void Diffraction3600x450OneArcSecond(benchmark::State& state) {
   runJob(state, PropagationModelType::terrainDiffraction, 3600, 450, 3601);
 }
+void LongleyRice3600x450ThreeArcSeconds(benchmark::State& state) {
+  runJob(state, PropagationModelType::longleyRice, 3600, 450, 1201);
+}
 void Diffraction10800x1350OneArcSecond(benchmark::State& state) {
   runJob(state, PropagationModelType::terrainDiffraction, 10800, 1350, 3601);
 }
@@ -119,6 +126,8 @@ BENCHMARK(Diffraction720x1200)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchma
 BENCHMARK(Diffraction3600x450ThreeArcSeconds)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
 BENCHMARK(Diffraction3600x450OneArcSecond)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
+BENCHMARK(LongleyRice3600x450ThreeArcSeconds)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(3);
 BENCHMARK(Diffraction10800x1350OneArcSecond)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(1);

@@ -35,6 +35,7 @@
 #include "core/engine/ElevationProviding.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/RadioFormulas.h"
+#include "core/engine/itm/LongleyRice.h"
 #include "core/geodesy/GeoMath.h"
 
 namespace {
@@ -169,6 +170,28 @@ double plainDiffraction(std::span<const TerrainProfilePoint> points, const SiteP
          p.receiverAntennaGainDbi;
 }
 
+// Longley-Rice has no plainer form than its own point-to-point prediction, which
+// starts every prefix from scratch.
+double plainLongleyRice(std::span<const TerrainProfilePoint> points, const SiteParameters& p) {
+  const double unobstructed = p.eirpDbm() + p.receiverAntennaGainDbi;
+  if (points.size() < 2 || !(points.back().distanceMeters > 1.0)) return unobstructed;
+  const TerrainProfileView view{points, p.antennaHeightAboveGroundMeters, p.receiverHeightAboveGroundMeters,
+                                p.frequencyMHz};
+  return (p.eirpDbm() - LongleyRice::pointToPoint(LongleyRiceSettings{}, view).basicTransmissionLossDb) +
+         p.receiverAntennaGainDbi;
+}
+
+double plainScore(std::span<const TerrainProfilePoint> points, const SiteParameters& p, PropagationModelType model) {
+  switch (model) {
+    case PropagationModelType::simpleLineOfSight:
+      return plainLineOfSight(points, p);
+    case PropagationModelType::longleyRice:
+      return plainLongleyRice(points, p);
+    default:
+      return plainDiffraction(points, p);
+  }
+}
+
 // Reach per band (in the order of `sortedBands`) on every bearing.
 std::vector<std::vector<double>> referenceRun(const Job& job, const TileTerrain& tiles,
                                               const std::vector<CoverageBand>& sortedBands) {
@@ -187,8 +210,7 @@ std::vector<std::vector<double>> referenceRun(const Job& job, const TileTerrain&
     bandReach.assign(sortedBands.size(), 0.0);
     for (std::size_t k = 1; k < points.size(); ++k) {
       const std::span<const TerrainProfilePoint> prefix(points.data(), k + 1);
-      const double score = job.model == PropagationModelType::simpleLineOfSight ? plainLineOfSight(prefix, p)
-                                                                                : plainDiffraction(prefix, p);
+      const double score = plainScore(prefix, p, job.model);
       for (std::size_t band = 0; band < sortedBands.size(); ++band) {
         if (score >= sortedBands[band].minimumScore && points[k].distanceMeters > bandReach[band]) {
           bandReach[band] = points[k].distanceMeters;
@@ -263,6 +285,7 @@ const NamedJob jobs[] = {
     {"Diffraction720x1200", {PropagationModelType::terrainDiffraction, 720, 1200, 1201}, 3},
     {"Diffraction3600x450/3s", {PropagationModelType::terrainDiffraction, 3600, 450, 1201}, 3},
     {"Diffraction3600x450/1s", {PropagationModelType::terrainDiffraction, 3600, 450, bench::fullSide}, 3},
+    {"LongleyRice3600x450/3s", {PropagationModelType::longleyRice, 3600, 450, 1201}, 3},
     {"Diffraction10800x1350/1s", {PropagationModelType::terrainDiffraction, 10800, 1350, bench::fullSide}, 1},
 };
 

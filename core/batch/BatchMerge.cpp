@@ -156,7 +156,7 @@ MergedNetwork BatchMerge::merge(const fs::path& folder) const {
     throw BatchMergeError("Couldn't read " + BatchFolder::manifestPath(folder).string() + ": " + errorText(error));
   }
   merged.settings = NetworkRunSettings{options.shared.modelSettings, options.shared.bearingCount,
-                                       options.shared.samplesPerBearing};
+                                       options.shared.samplesPerBearing, options.clutter};
   merged.version = manifest->version;
   std::set<std::string> missingTiles;
   for (const SiteRecord& record : records) missingTiles.insert(record.missingTileKeys.begin(), record.missingTileKeys.end());

@@ -1,6 +1,9 @@
 #include "core/batch/BatchOptions.h"
 
+#include <charconv>
+#include <chrono>
 #include <set>
+#include <system_error>
 
 #include "core/engine/PropagationModelType.h"
 #include "core/profile/ProfileFields.h"
@@ -8,11 +11,36 @@
 
 namespace vantorel {
 
+BatchInputFile BatchInputFile::of(const std::filesystem::path& path) {
+  BatchInputFile file;
+  file.name = path.filename().string();
+  file.bytes = std::filesystem::file_size(path);
+  const auto modified = std::filesystem::last_write_time(path);
+  file.modifiedNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::file_clock::to_sys(modified).time_since_epoch())
+                                 .count();
+  return file;
+}
+
 namespace BatchOptionsJSON {
 
 namespace {
 
 using nlohmann::json;
+
+json fileJSON(const BatchInputFile& file) {
+  return {{"name", file.name}, {"bytes", file.bytes}, {"modifiedNanoseconds", file.modifiedNanoseconds}};
+}
+
+BatchInputFile fileFromJSON(const json& object) {
+  using namespace JsonFields;
+  const json& file = JsonFields::object(object, "elevationFiles");
+  const json& bytes = required(file, "bytes");
+  const json& modified = required(file, "modifiedNanoseconds");
+  if (!bytes.is_number_unsigned()) throw Error("bytes", "must be a whole number");
+  if (!modified.is_number_integer()) throw Error("modifiedNanoseconds", "must be a whole number");
+  return {requiredText(file, "name"), bytes.get<std::uintmax_t>(), modified.get<std::int64_t>()};
+}
 
 // A value as the differences show it: a short one whole, an object or a list by
 // what it is (an antenna pattern is 360 numbers).
@@ -59,6 +87,28 @@ json write(const BatchOptions& options) {
   if (shared.parameters.propagationModel == PropagationModelType::longleyRice) {
     object["longleyRice"] = shared.modelSettings.longleyRice;
   }
+  // Only with files of its own: a run on the tiles alone says nothing of them.
+  if (!options.elevationFiles.empty() || options.landCover) {
+    json terrain = json::object();
+    if (!options.elevationFiles.empty()) {
+      json files = json::array();
+      for (const BatchInputFile& file : options.elevationFiles) files.push_back(fileJSON(file));
+      terrain["elevationFiles"] = std::move(files);
+    }
+    if (options.landCover) {
+      json landCover = fileJSON(*options.landCover);
+      json classes = json::object();
+      for (const auto& [landCoverClass, clutter] : options.landCoverClasses) {
+        classes[std::to_string(landCoverClass)] = clutter;
+      }
+      landCover["classes"] = std::move(classes);
+      terrain["landCover"] = std::move(landCover);
+    }
+    object["terrain"] = std::move(terrain);
+  }
+  if (options.clutter) {
+    object["clutter"] = *options.clutter;
+  }
   return object;
 }
 
@@ -82,6 +132,27 @@ BatchOptions read(const json& object) {
   }
   if (const json* settings = optional(object, "longleyRice")) {
     shared.modelSettings.longleyRice = JsonFields::object(*settings, "longleyRice").get<LongleyRiceSettings>();
+  }
+  if (const json* terrain = optional(object, "terrain")) {
+    if (const json* files = optional(JsonFields::object(*terrain, "terrain"), "elevationFiles")) {
+      for (const json& file : list(*files, "elevationFiles")) options.elevationFiles.push_back(fileFromJSON(file));
+    }
+    if (const json* landCover = optional(*terrain, "landCover")) {
+      options.landCover = fileFromJSON(*landCover);
+      for (const auto& [key, clutter] : requiredObject(*landCover, "classes").items()) {
+        std::int64_t landCoverClass = 0;
+        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), landCoverClass);
+        if (key.empty() || error != std::errc{} || end != key.data() + key.size()) {
+          throw Error("classes", "must be keyed by whole numbers");
+        }
+        options.landCoverClasses[landCoverClass] = text(clutter, "classes");
+      }
+    }
+  }
+  if (const json* clutter = optional(object, "clutter")) {
+    const json& note = JsonFields::object(*clutter, "clutter");
+    options.clutter =
+        StationSurroundingsNote{requiredText(note, "model"), requiredText(note, "landCover"), requiredText(note, "classes")};
   }
   return options;
 }

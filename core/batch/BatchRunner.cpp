@@ -167,11 +167,14 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
   // terrain's notes those of the whole run rather than any one site's.
   NetworkRunner siteRunner;
   siteRunner.source = plainElevationSource(source.provider);
+  // Elevation files read each site's blocks before it, as a run of it alone does.
+  siteRunner.source.prepareDisc = source.prepareDisc;
+  siteRunner.stationSurroundings = stationSurroundings;
   siteRunner.bearingCount = plan.options.shared.bearingCount;
   siteRunner.samplesPerBearing = plan.options.shared.samplesPerBearing;
   siteRunner.direction = plan.options.direction;
   const NetworkRunSettings settings{plan.options.shared.modelSettings, plan.options.shared.bearingCount,
-                                    plan.options.shared.samplesPerBearing};
+                                    plan.options.shared.samplesPerBearing, plan.options.clutter};
   Tally tally(share.size(), onSite);
 
   const auto runOne = [&](std::size_t index) {
@@ -232,7 +235,7 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
       written.write(BatchFolder::resultFileName, result.view());
       writeSiteRasterGeoTIFF(written.pathOf(BatchFolder::signalMapFileName), plan.layout, *products.raster,
                              inputs.parameters, plan.options.direction, settings.bearingCount,
-                             settings.samplesPerBearing);
+                             settings.samplesPerBearing, settings.clutter);
       cancellation.throwIfCancelled();
       const files::AtomicFolder::Outcome placed = written.commit(
           [&entry](const fs::path& existing) { return holdsResults(existing, entry.digest); });

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/elevation/DataGapCounts.h"
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/UnusableCacheFile.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/network/NetworkSite.h"
 #include "core/raster/SignalRaster.h"
 #include "platform/tasks/Cancellation.h"
@@ -73,6 +75,9 @@ struct BatchSummary {
 // Thread safety: a runner is not changed by a run; several runs may share one.
 struct BatchRunner {
   ElevationSource source;
+  // What stands around the receiving station, for every site's run
+  // (NetworkRunner::stationSurroundings); none: bare ground.
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
   // After each site of the shard, one call at a time, from worker threads.
   std::function<void(const BatchSiteReport&)> onSite;
 

@@ -41,6 +41,10 @@ struct ElevationSource {
   std::function<std::vector<std::string>(std::span<const SRTMCell> cells, const TileDownloadProgressCallback&,
                                          const tasks::CancellationToken&)>
       prefetchTiles;
+  // Makes the rest of a run's terrain at hand once its tiles are (elevation files
+  // read the blocks under the run's disc, side by side); empty for a source with
+  // nothing more to do. Throws what a lookup of the source throws.
+  std::function<void(const GeoCoordinate& center, double radiusMeters)> prepareDisc;
   // Sorted keys of the tiles the server answered with "no such tile"; may be empty.
   std::function<std::vector<std::string>()> missingTileKeys;
   // The terrain samples answered so far and those that fell in data gaps, per tile.

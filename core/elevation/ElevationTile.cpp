@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/support/Precondition.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -63,8 +65,43 @@ std::optional<std::int64_t> squareSide(std::size_t count) {
 }  // namespace
 
 ElevationTile::ElevationTile(std::int64_t swLatitude, std::int64_t swLongitude, std::int64_t sideLength,
-                             std::shared_ptr<const std::int16_t[]> samples)
-    : swLatitude_(swLatitude), swLongitude_(swLongitude), sideLength_(sideLength), samples_(std::move(samples)) {}
+                             std::shared_ptr<const std::int16_t[]> samples, bool bigEndian)
+    : swLatitude_(swLatitude),
+      swLongitude_(swLongitude),
+      sideLength_(sideLength),
+      samples_(std::move(samples)),
+      bigEndian_(bigEndian && std::endian::native != std::endian::big) {}
+
+std::span<const std::int16_t> ElevationTile::samples() const {
+  VANTOREL_PRECONDITION(!bigEndian_, "the samples of a tile over big-endian data are read converted");
+  return {samples_.get(), static_cast<std::size_t>(sideLength_ * sideLength_)};
+}
+
+ElevationTile ElevationTile::converted() const {
+  if (!bigEndian_) {
+    return *this;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples_.get());
+  return *fromRawBigEndianData(swLatitude_, swLongitude_, {bytes, static_cast<std::size_t>(sampleBytes())});
+}
+
+std::optional<ElevationTile> ElevationTile::overBigEndianData(std::int64_t swLatitude, std::int64_t swLongitude,
+                                                              std::shared_ptr<const std::uint8_t[]> owner,
+                                                              std::span<const std::uint8_t> rawBigEndianData) {
+  const std::size_t byteCount = rawBigEndianData.size();
+  if (byteCount % 2 != 0) {
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> side = squareSide(byteCount / 2);
+  if (!side) {
+    return std::nullopt;
+  }
+  VANTOREL_PRECONDITION(reinterpret_cast<std::uintptr_t>(rawBigEndianData.data()) % 2 == 0,
+                        "big-endian samples must be 2-byte aligned");
+  const auto* samples = reinterpret_cast<const std::int16_t*>(rawBigEndianData.data());
+  return ElevationTile(swLatitude, swLongitude, *side, std::shared_ptr<const std::int16_t[]>(std::move(owner), samples),
+                       true);
+}
 
 std::optional<ElevationTile> ElevationTile::fromRawBigEndianData(std::int64_t swLatitude, std::int64_t swLongitude,
                                                                  std::span<const std::uint8_t> rawBigEndianData) {
@@ -116,9 +153,20 @@ namespace {
 // depends on this rule; the relief shading reads the same samples differently.
 inline double engineHeightMeters(std::int16_t sample) { return sample <= 0 ? 0.0 : static_cast<double>(sample); }
 
+// A sample as stored: in the machine's order, or big-endian and swapped here.
+template <bool bigEndian>
+inline std::int16_t sampleAt(const std::int16_t* grid, std::int64_t index) {
+  if constexpr (bigEndian) {
+    const auto raw = static_cast<std::uint16_t>(grid[index]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((raw >> 8) | (raw << 8)));
+  } else {
+    return grid[index];
+  }
+}
+
 }  // namespace
 
-template <bool noteVoids>
+template <bool noteVoids, bool bigEndian>
 ElevationTile::Reading ElevationTile::interpolate(double latitude, double longitude) const {
   const auto lastIndex = sideLength_ - 1;
   const double m = static_cast<double>(lastIndex);
@@ -141,10 +189,10 @@ ElevationTile::Reading ElevationTile::interpolate(double latitude, double longit
   const double fx = columnPosition - column0;
 
   const std::int16_t* grid = samples_.get();
-  const std::int16_t sNW = grid[r0 * sideLength_ + c0];
-  const std::int16_t sNE = grid[r0 * sideLength_ + c1];
-  const std::int16_t sSW = grid[r1 * sideLength_ + c0];
-  const std::int16_t sSE = grid[r1 * sideLength_ + c1];
+  const std::int16_t sNW = sampleAt<bigEndian>(grid, r0 * sideLength_ + c0);
+  const std::int16_t sNE = sampleAt<bigEndian>(grid, r0 * sideLength_ + c1);
+  const std::int16_t sSW = sampleAt<bigEndian>(grid, r1 * sideLength_ + c0);
+  const std::int16_t sSE = sampleAt<bigEndian>(grid, r1 * sideLength_ + c1);
   const double hNW = engineHeightMeters(sNW);
   const double hNE = engineHeightMeters(sNE);
   const double hSW = engineHeightMeters(sSW);
@@ -167,11 +215,12 @@ ElevationTile::Reading ElevationTile::interpolate(double latitude, double longit
 }
 
 double ElevationTile::interpolatedElevation(double latitude, double longitude) const {
-  return interpolate<false>(latitude, longitude).heightMeters;
+  return (bigEndian_ ? interpolate<false, true>(latitude, longitude) : interpolate<false, false>(latitude, longitude))
+      .heightMeters;
 }
 
 ElevationTile::Reading ElevationTile::readElevation(double latitude, double longitude) const {
-  return interpolate<true>(latitude, longitude);
+  return bigEndian_ ? interpolate<true, true>(latitude, longitude) : interpolate<true, false>(latitude, longitude);
 }
 
 }  // namespace vantorel

@@ -47,15 +47,28 @@ class ElevationTile {
   static std::optional<ElevationTile> fromBigEndianDataInPlace(std::int64_t swLatitude, std::int64_t swLongitude,
                                                                memory::PageBuffer rawBigEndianData);
 
+  // A tile over .hgt content left where it lies, big-endian (a mapped file, say),
+  // each sample converted as it is read: no copy, and only the pages read are ever
+  // brought in. `owner` keeps `rawBigEndianData` alive and unchanged for the tile's
+  // life; the data must be 2-byte aligned. No tile under the same rules as above.
+  static std::optional<ElevationTile> overBigEndianData(std::int64_t swLatitude, std::int64_t swLongitude,
+                                                        std::shared_ptr<const std::uint8_t[]> owner,
+                                                        std::span<const std::uint8_t> rawBigEndianData);
+
   // South-west corner in whole degrees (south and west negative).
   std::int64_t swLatitude() const { return swLatitude_; }
   std::int64_t swLongitude() const { return swLongitude_; }
   // Samples along each side of the square grid; at least 2.
   std::int64_t sideLength() const { return sideLength_; }
+  // Whether the samples are held in the machine's own byte order, so that
+  // samples() may be read; a tile over big-endian data converts them on each read.
+  bool holdsConvertedSamples() const { return !bigEndian_; }
   // sideLength × sideLength heights in metres, row-major, north row first.
-  std::span<const std::int16_t> samples() const {
-    return {samples_.get(), static_cast<std::size_t>(sideLength_ * sideLength_)};
-  }
+  // Precondition: holdsConvertedSamples() (see converted()).
+  std::span<const std::int16_t> samples() const;
+  // This tile with its samples held converted: itself when they are, otherwise a
+  // converted copy (whose samples() may be read).
+  ElevationTile converted() const;
   // Bytes the samples occupy in memory.
   std::uint64_t sampleBytes() const { return static_cast<std::uint64_t>(sideLength_ * sideLength_) * 2; }
 
@@ -76,15 +89,16 @@ class ElevationTile {
 
  private:
   ElevationTile(std::int64_t swLatitude, std::int64_t swLongitude, std::int64_t sideLength,
-                std::shared_ptr<const std::int16_t[]> samples);
+                std::shared_ptr<const std::int16_t[]> samples, bool bigEndian = false);
 
-  template <bool noteVoids>
+  template <bool noteVoids, bool bigEndian>
   Reading interpolate(double latitude, double longitude) const;
 
   std::int64_t swLatitude_;
   std::int64_t swLongitude_;
   std::int64_t sideLength_;
   std::shared_ptr<const std::int16_t[]> samples_;
+  bool bigEndian_ = false;
 };
 
 }  // namespace vantorel

@@ -383,8 +383,9 @@ struct SRTMElevationProvider::State {
     fetch->promise.set_exception(std::current_exception());
   }
 
-  // The tile in the cache folder, read straight into the tile's own storage and
-  // swapped there; none when there is no usable file (an unusable one is set aside).
+  // The tile in the cache folder, mapped (a file this provider wrote) or read
+  // straight into the tile's own storage and swapped there; none when there is no
+  // usable file (an unusable one is set aside).
   // Opened without blocking and examined before a byte is read, so a pipe or a
   // device under the name never holds the fetch.
   Outcome loadCacheFile(const SRTMCell& cell) {
@@ -407,6 +408,24 @@ struct SRTMElevationProvider::State {
     if (!ElevationTile::isSRTMFileSize(byteCount)) {
       setAside(cell, path, describeSize(byteCount));
       return std::nullopt;
+    }
+    if (file->isReadOnlyForAll()) {
+      // A file this provider wrote (writeCacheFile) is mapped where it lies and its
+      // samples converted as they are read: only the pages a run touches are ever
+      // brought in, and nothing is copied. The provider never changes such a file in
+      // place (a new download replaces it by a rename, and the mapping keeps the old
+      // one), and nobody else may write to it. Any other file (tiles put there by
+      // hand, or by an older version) could be shortened by its writer while mapped,
+      // and a read of a page it lost would end the process (SIGBUS): it is copied
+      // into memory as it is opened.
+      try {
+        const std::shared_ptr<const std::uint8_t[]> mapped = file->mapWhole();
+        file.reset();
+        return ElevationTile::overBigEndianData(cell.southLatitudeDegrees(), cell.westLongitudeDegrees(), mapped,
+                                                {mapped.get(), static_cast<std::size_t>(byteCount)});
+      } catch (const fs::filesystem_error&) {
+        // Not mappable (a file system without mappings): read as any other file.
+      }
     }
     memory::PageBuffer bytes(static_cast<std::size_t>(byteCount), memory::PageBuffer::Pages::huge);
     try {
@@ -508,11 +527,21 @@ struct SRTMElevationProvider::State {
       return false;
     }
     try {
+      bool placed = true;
       if (existing == fs::file_type::not_found) {
-        files::AtomicFile file(path);
-        return file.commitUnlessPresent(bytes) || fs::is_regular_file(fs::symlink_status(path, error));
+        placed = files::AtomicFile(path).commitUnlessPresent(bytes);
+      } else {
+        files::writeFileAtomically(path, bytes);
       }
-      files::writeFileAtomically(path, bytes);
+      if (!placed) {
+        // Another process's copy of the same tile, which it makes read-only itself.
+        return fs::is_regular_file(fs::symlink_status(path, error));
+      }
+      // Read-only, as the mark of a file this provider wrote and nobody changes in
+      // place: loadCacheFile maps such files instead of copying them.
+      std::error_code ignored;
+      fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                      fs::perm_options::replace, ignored);
       return true;
     } catch (const std::exception&) {
       // A cache that cannot be written only costs a download next time.

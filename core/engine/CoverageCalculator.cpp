@@ -11,14 +11,51 @@
 
 namespace vantorel {
 
+std::vector<std::optional<StationCorrection>> applyStationCorrections(
+    const StationSurroundings& surroundings, const PropagationModel& model, const TerrainProfile& profile,
+    std::span<const GeoCoordinate> coordinates, std::span<double> losses, const tasks::CancellationToken& cancellation) {
+  VANTOREL_PRECONDITION(coordinates.size() == profile.points.size() && losses.size() + 1 == coordinates.size(),
+                        "a coordinate per point and a loss per point after the site");
+  std::vector<std::optional<StationCorrection>> corrections(coordinates.size());
+  surroundings.corrections(coordinates.subspan(1), profile.receiverAntennaHeightAGL, profile.frequencyMHz,
+                           std::span(corrections).subspan(1));
+  // The points raised to one height share one sweep of every prefix at that height:
+  // a handful of heights at most (one per kind of clutter).
+  std::vector<double> heights;
+  for (const auto& correction : corrections) {
+    if (correction && std::find(heights.begin(), heights.end(), correction->antennaHeightAGL) == heights.end()) {
+      heights.push_back(correction->antennaHeightAGL);
+    }
+  }
+  std::vector<double> raisedLosses(losses.size());
+  for (const double height : heights) {
+    TerrainProfileView raised = profile.view();
+    raised.receiverAntennaHeightAGL = height;
+    model.pathLossOfEveryPrefix(raised, raisedLosses, cancellation);
+    for (std::size_t k = 1; k < corrections.size(); ++k) {
+      if (corrections[k] && corrections[k]->antennaHeightAGL == height) {
+        losses[k - 1] = raisedLosses[k - 1] + corrections[k]->lossDb;
+      }
+    }
+  }
+  return corrections;
+}
+
 namespace {
 
-// The vertical pattern's loss toward point k, at [k − 1], to take off its levels.
+// The vertical pattern's loss toward point k, at [k − 1], to take off its levels:
+// toward the raised antenna of a point in clutter (`corrections`, empty or one per
+// point).
 std::vector<double> verticalLossesOf(const TerrainProfileView& profile, double bearingDegrees,
-                                     const AntennaOffsets::VerticalLossFunction& verticalLossDb) {
+                                     const AntennaOffsets::VerticalLossFunction& verticalLossDb,
+                                     std::span<const std::optional<StationCorrection>> corrections) {
   std::vector<double> losses(profile.points.size() - 1);
   for (std::size_t k = 1; k < profile.points.size(); ++k) {
-    losses[k - 1] = verticalLossDb(bearingDegrees, profile.receiverDepressionDegrees(k));
+    TerrainProfileView toPoint = profile;
+    if (!corrections.empty() && corrections[k]) {
+      toPoint.receiverAntennaHeightAGL = corrections[k]->antennaHeightAGL;
+    }
+    losses[k - 1] = verticalLossDb(bearingDegrees, toPoint.receiverDepressionDegrees(k));
   }
   return losses;
 }
@@ -80,14 +117,18 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
   // has the gain offset, which the line-of-sight model ignores).
   const bool takesVerticalLoss = antenna.verticalLossDb && model.unit() == SignalUnit::dBm;
 
+  const StationSurroundings* surroundings = model.unit() == SignalUnit::dBm ? stationSurroundings.get() : nullptr;
+
   const auto computeBearing = [&](std::size_t index) {
     // A bearing not begun before the run was cancelled is not begun at all; the
     // throw fails the group, which then starts no others.
     cancellation.throwIfCancelled();
     const double bearing = static_cast<double>(index) * step;
+    std::vector<GeoCoordinate> coordinates;
     const TerrainProfile profile = sampler.sampleProfile(
         parameters.location, bearing, rangeMeters, samplesPerBearing, parameters.antennaHeightAboveGroundMeters,
-        parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
+        parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz,
+        surroundings != nullptr ? &coordinates : nullptr);
 
     // The repeater antenna's gain on this bearing, toward the point and toward the
     // station alike: the pattern's offset, then the peak.
@@ -98,11 +139,17 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
     // Long bearings (many samples) take a while: the model stops between prefixes
     // once the run is cancelled.
     model.pathLossOfEveryPrefix(profile.view(), losses, cancellation);
+    // Where the station stands in clutter, the loss to its raised antenna and the
+    // clutter's own, the same in both directions.
+    std::vector<std::optional<StationCorrection>> corrections;
+    if (surroundings != nullptr) {
+      corrections = applyStationCorrections(*surroundings, model, profile, coordinates, losses, cancellation);
+    }
     // The vertical pattern's loss toward each point, which the one antenna has in
     // both directions; none without a vertical pattern.
     std::vector<double> verticalLosses;
     if (takesVerticalLoss) {
-      verticalLosses = verticalLossesOf(profile.view(), bearing, antenna.verticalLossDb);
+      verticalLosses = verticalLossesOf(profile.view(), bearing, antenna.verticalLossDb, corrections);
     }
 
     std::vector<BearingSample> samples(computed.size());
@@ -170,6 +217,9 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
     }
   }
   result.directions = std::move(directions);
+  if (surroundings != nullptr) {
+    result.clutter = surroundings->note();
+  }
   return result;
 }
 

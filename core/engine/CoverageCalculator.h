@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/engine/AntennaOffsets.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/PropagationModel.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/engine/TerrainProfileSampler.h"
 #include "core/link/LinkDirection.h"
 #include "platform/tasks/Cancellation.h"
@@ -45,6 +47,12 @@ struct CoverageCalculator {
   // talk-out and talk-in beside it (CoverageResult::directions): the three come from
   // the same losses, so they cost hardly more than one.
   LinkDirection direction = LinkDirection::talkOut;
+  // What stands around the receiving station (land cover): where it gives a point a
+  // correction, that point's path loss is the loss to the station's antenna at the
+  // corrected height plus the correction's loss, in both directions, under the models
+  // in dBm. None: bare
+  // ground everywhere.
+  std::shared_ptr<const StationSurroundings> stationSurroundings;
 
   explicit CoverageCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 
@@ -80,5 +88,18 @@ struct CoverageCalculator {
                                  const ProgressCallback& progress,
                                  const tasks::CancellationToken& cancellation = {}) const;
 };
+
+// Corrects the path losses of one profile (losses[k − 1] is point k's, as
+// PropagationModel::pathLossOfEveryPrefix gives them) for what stands around the
+// receiving station at each point: a point with a correction gets the loss of the
+// path to it with the station's antenna at the corrected height, plus the
+// correction's loss; the others keep theirs. The calculators' one rule for it.
+// Returns every point's correction (none for the site and for points without).
+// Precondition: a coordinate for every point of the profile, a loss for every point
+// after the site.
+std::vector<std::optional<StationCorrection>> applyStationCorrections(
+    const StationSurroundings& surroundings, const PropagationModel& model, const TerrainProfile& profile,
+    std::span<const GeoCoordinate> coordinates, std::span<double> losses,
+    const tasks::CancellationToken& cancellation = {});
 
 }  // namespace vantorel

@@ -11,6 +11,7 @@
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
 #include "core/link/LinkDirection.h"
+#include "core/engine/StationSurroundings.h"
 
 namespace vantorel {
 
@@ -53,6 +54,9 @@ struct CoverageResult {
   // The settings the run's model was made with (only longleyRice reads any); the
   // defaults for a run given a model directly.
   ModelSettings modelSettings = {};
+  // Where the receiving station's surroundings changed the scores from (the
+  // calculator's stationSurroundings, under a model in dBm); none without.
+  std::optional<StationSurroundingsNote> clutter = {};
   // What the terrain under the run lacked, in sentences (tiles read as sea level,
   // samples in data gaps), for the files made of the result; set by the run that
   // fetched the tiles (CoverageRunner), empty when nothing was lacking.

@@ -27,6 +27,12 @@ class LongleyRiceModel final : public PropagationModel {
   SignalUnit unit() const override { return SignalUnit::dBm; }
   double pathLoss(const TerrainProfileView& profile) const override;
   PathEvaluation pathLossWithDiagnostics(const TerrainProfileView& profile) const override;
+  // Every prefix's loss, each pathLoss()'s to the last bit: those walked from the
+  // site (LongleyRice::walksFromLastPoint false) in one sweep
+  // (LongleyRice::PrefixSweep), the others one by one. The token is looked at every
+  // few dozen prefixes.
+  void pathLossOfEveryPrefix(const TerrainProfileView& profile, std::span<double> losses,
+                             const tasks::CancellationToken& cancellation) const override;
 
   const LongleyRiceSettings& settings() const { return settings_; }
 

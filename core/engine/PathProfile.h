@@ -10,6 +10,7 @@
 #include "core/engine/ModelSettings.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/geodesy/GeoCoordinate.h"
 #include "core/link/LinkDirection.h"
 
@@ -92,6 +93,12 @@ struct PathProfile {
   // horizons, Δh, warnings). None under the other models, and for a path of 1 m or
   // less, which the model scores without a loss.
   std::optional<LongleyRiceResult> longleyRice;
+  // Where the receiving station's surroundings came from, when the calculator had
+  // them and the model gives dBm; and the destination's correction, when it stands
+  // in clutter above its antenna: the path (receiverHeightASL, the line) then runs to
+  // the raised antenna, and the score has the correction's loss taken off.
+  std::optional<StationSurroundingsNote> clutter;
+  std::optional<StationCorrection> stationCorrection;
 };
 
 // The unit of a model's score as shown after the number: "%" (clearance of the first

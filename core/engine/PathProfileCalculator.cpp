@@ -119,9 +119,23 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   }
   distances.push_back(pathLength);
 
-  const TerrainProfile terrain =
+  const StationSurroundings* surroundings =
+      signalUnit(parameters.propagationModel) == SignalUnit::dBm ? stationSurroundings.get() : nullptr;
+  std::vector<GeoCoordinate> coordinates;
+  TerrainProfile terrain =
       sampler.sampleProfile(parameters.location, bearingDegrees, distances, parameters.antennaHeightAboveGroundMeters,
-                            parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz);
+                            parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz,
+                            surroundings != nullptr ? &coordinates : nullptr);
+  // The destination's surroundings as a run corrects that point
+  // (applyStationCorrections): the path to the raised antenna, less the loss.
+  std::optional<StationCorrection> correction;
+  if (surroundings != nullptr) {
+    surroundings->corrections(std::span(coordinates).last(1), terrain.receiverAntennaHeightAGL, terrain.frequencyMHz,
+                              std::span(&correction, 1));
+    if (correction) {
+      terrain.receiverAntennaHeightAGL = correction->antennaHeightAGL;
+    }
+  }
   const TerrainProfileView view = terrain.view();
 
   // As a run: called once, after the sampling, on the path's bearing; the offset
@@ -142,17 +156,24 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   // levels of it through the run's link budget.
   const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
   PathEvaluation evaluation = model->pathLossWithDiagnostics(view);
+  // As a run: in clutter, the loss to the raised antenna and the clutter's own.
+  const double pathLoss = correction ? evaluation.pathLoss + correction->lossDb : evaluation.pathLoss;
   const LinkBudget budget(parameters, model->unit());
   profile.direction = direction;
-  profile.pathLoss = evaluation.pathLoss;
-  profile.score = budget.level(direction, evaluation.pathLoss, repeaterGainDbi);
+  profile.pathLoss = pathLoss;
+  profile.score = budget.level(direction, pathLoss, repeaterGainDbi);
   if (model->unit() == SignalUnit::dBm) {
-    profile.talkOutLevelDbm = budget.talkOut(evaluation.pathLoss, repeaterGainDbi);
-    profile.talkInLevelDbm = budget.talkIn(evaluation.pathLoss, repeaterGainDbi);
+    profile.talkOutLevelDbm = budget.talkOut(pathLoss, repeaterGainDbi);
+    profile.talkInLevelDbm = budget.talkIn(pathLoss, repeaterGainDbi);
+  }
+  if (surroundings != nullptr) {
+    profile.clutter = surroundings->note();
+    profile.stationCorrection = correction;
   }
   if (antenna.verticalLossDb) {
-    // As a run: the angle of the receiving point, the loss toward it off each level
-    // (the one antenna's pattern works both ways).
+    // As a run: the angle of the receiving point (at its raised antenna, in
+    // clutter), the loss toward it off each level (the one antenna's pattern works
+    // both ways).
     const double depression = view.receiverDepressionDegrees(view.points.size() - 1);
     profile.verticalPattern = VerticalPatternLoss{depression, antenna.verticalLossDb(bearingDegrees, depression)};
     if (model->unit() == SignalUnit::dBm) {

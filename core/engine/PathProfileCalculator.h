@@ -60,6 +60,9 @@ struct PathProfileCalculator {
   // The direction of the link the score and the band are of; both levels are given
   // whatever it is.
   LinkDirection direction = LinkDirection::talkOut;
+  // The run's (CoverageCalculator::stationSurroundings): the destination is scored as
+  // a run scores that point, its correction applied.
+  std::shared_ptr<const StationSurroundings> stationSurroundings;
 
   explicit PathProfileCalculator(std::shared_ptr<ElevationProviding> elevationProvider);
 

@@ -16,7 +16,8 @@ TerrainProfileSampler::TerrainProfileSampler(std::shared_ptr<ElevationProviding>
 TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
                                                     double distanceMeters, std::int64_t sampleCount,
                                                     double transmitterAntennaHeightAGL,
-                                                    double receiverAntennaHeightAGL, double frequencyMHz) const {
+                                                    double receiverAntennaHeightAGL, double frequencyMHz,
+                                                    std::vector<GeoCoordinate>* coordinates) const {
   VANTOREL_PRECONDITION(sampleCount >= 2, "a terrain profile needs at least 2 samples");
   const auto count = static_cast<std::size_t>(sampleCount);
   const double spacing = distanceMeters / static_cast<double>(sampleCount - 1);
@@ -26,13 +27,14 @@ TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin,
     distances[i] = static_cast<double>(i) * spacing;
   }
   return sampleProfile(origin, bearingDegrees, distances, transmitterAntennaHeightAGL, receiverAntennaHeightAGL,
-                       frequencyMHz);
+                       frequencyMHz, coordinates);
 }
 
 TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
                                                     std::span<const double> distances,
                                                     double transmitterAntennaHeightAGL,
-                                                    double receiverAntennaHeightAGL, double frequencyMHz) const {
+                                                    double receiverAntennaHeightAGL, double frequencyMHz,
+                                                    std::vector<GeoCoordinate>* coordinatesOut) const {
   VANTOREL_PRECONDITION(distances.size() >= 2, "a terrain profile needs at least 2 samples");
   const std::size_t count = distances.size();
   std::vector<GeoCoordinate> coordinates(count);
@@ -52,6 +54,9 @@ TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin,
   std::vector<TerrainProfilePoint> points(count);
   for (std::size_t i = 0; i < count; ++i) {
     points[i] = TerrainProfilePoint{distances[i], elevations[i]};
+  }
+  if (coordinatesOut != nullptr) {
+    *coordinatesOut = std::move(coordinates);
   }
   return TerrainProfile(std::move(points), transmitterAntennaHeightAGL, receiverAntennaHeightAGL, frequencyMHz);
 }

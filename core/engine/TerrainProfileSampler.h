@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/engine/ElevationProviding.h"
 #include "core/engine/TerrainProfile.h"
@@ -24,16 +25,19 @@ struct TerrainProfileSampler {
   // Precondition: sampleCount >= 2.
   TerrainProfile sampleProfile(const GeoCoordinate& origin, double bearingDegrees, double distanceMeters,
                                std::int64_t sampleCount, double transmitterAntennaHeightAGL,
-                               double receiverAntennaHeightAGL, double frequencyMHz) const;
+                               double receiverAntennaHeightAGL, double frequencyMHz,
+                               std::vector<GeoCoordinate>* coordinates = nullptr) const;
 
   // The same at the given distances from the origin along `bearingDegrees` (metres,
   // in the order given; a distance of 0 is the origin itself). The equally spaced
   // form above is this one with distances i × spacing, so a path sampled here at a
-  // run's distances is the very path that run sampled.
+  // run's distances is the very path that run sampled. With `coordinates`, the
+  // points' coordinates are left there, in the same order.
   // Precondition: at least 2 distances.
   TerrainProfile sampleProfile(const GeoCoordinate& origin, double bearingDegrees,
                                std::span<const double> distancesMeters, double transmitterAntennaHeightAGL,
-                               double receiverAntennaHeightAGL, double frequencyMHz) const;
+                               double receiverAntennaHeightAGL, double frequencyMHz,
+                               std::vector<GeoCoordinate>* coordinates = nullptr) const;
 };
 
 }  // namespace vantorel

@@ -73,6 +73,11 @@ CoverageResult readCoverageJSON(std::string_view text) {
     if (const json* notes = optional(document, "terrainNotes")) {
       for (const json& note : list(*notes, "terrainNotes")) result.terrainNotes.push_back(JsonFields::text(note, "terrainNotes"));
     }
+    if (const json* clutter = optional(document, "clutter")) {
+      const json& note = object(*clutter, "clutter");
+      result.clutter =
+          StationSurroundingsNote{requiredText(note, "model"), requiredText(note, "landCover"), requiredText(note, "classes")};
+    }
     if (const json* tilt = optional(document, "antennaTilt")) {
       const json& read = object(*tilt, "antennaTilt");
       result.antennaTilt = AntennaTilt{requiredNumber(read, "downtiltDegrees"),

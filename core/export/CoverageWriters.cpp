@@ -122,6 +122,14 @@ std::string joinedNotes(std::span<const std::string> notes) {
   return text;
 }
 
+std::vector<std::string> mapNotes(const CoverageResult& result) {
+  std::vector<std::string> notes = result.terrainNotes;
+  if (result.clutter) {
+    notes.push_back(describe(*result.clutter) + ".");
+  }
+  return notes;
+}
+
 std::string_view rawValue(CoverageFormat format) {
   switch (format) {
     case CoverageFormat::json:
@@ -224,29 +232,54 @@ nlohmann::json bandJSON(const CoverageBand& band) {
   };
 }
 
+namespace {
+
+// `value` as nlohmann::json::dump(2) writes it nested `depth` levels deep: every
+// line after the first indented by two spaces a level (a string's own line breaks
+// are escaped, so each '\n' of the dump begins a line).
+void writeNested(std::ostream& out, const nlohmann::json& value, int depth) {
+  const std::string text = value.dump(2);
+  const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    out.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));
+    out << indent;
+    start = end + 1;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+nlohmann::json bearingSampleJSON(const BearingSample& sample) {
+  nlohmann::json boundaries = nlohmann::json::object();
+  for (const auto& [bandId, meters] : sample.bandBoundaries) {
+    boundaries[bandId] = meters;
+  }
+  return {{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}};
+}
+
+}  // namespace
+
+// The document is written as it is made, bearing after bearing, in the bytes that
+// building it whole and dumping it with an indent of 2 would give (its members in
+// nlohmann::json's sorted order): a run of many bearings never holds it all.
 void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   nlohmann::json bands = nlohmann::json::array();
   for (const CoverageBand& band : result.bands) {
     bands.push_back(bandJSON(band));
-  }
-  nlohmann::json samples = nlohmann::json::array();
-  for (const BearingSample& sample : result.bearingSamples) {
-    nlohmann::json boundaries = nlohmann::json::object();
-    for (const auto& [bandId, meters] : sample.bandBoundaries) {
-      boundaries[bandId] = meters;
-    }
-    samples.push_back({{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}});
   }
   nlohmann::json document = {
       {"siteParameters", result.siteParameters},
       {"direction", rawValue(result.direction)},
       {"station", stationName(result.siteParameters)},
       {"bands", std::move(bands)},
-      {"bearingSamples", std::move(samples)},
+      {"bearingSamples", nullptr},  // streamed below
   };
   // As the profile document keeps them: only for the model that reads them.
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
+  }
+  if (result.clutter) {
+    document["clutter"] = *result.clutter;
   }
   if (result.antennaTilt) {
     document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
@@ -255,7 +288,27 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (!result.terrainNotes.empty()) {
     document["terrainNotes"] = result.terrainNotes;
   }
-  out << document.dump(2) << '\n';
+  out << "{\n";
+  bool first = true;
+  for (const auto& [key, value] : document.items()) {
+    out << (first ? "  " : ",\n  ") << nlohmann::json(key).dump() << ": ";
+    first = false;
+    if (key != "bearingSamples") {
+      writeNested(out, value, 1);
+      continue;
+    }
+    if (result.bearingSamples.empty()) {
+      out << "[]";
+      continue;
+    }
+    out << "[\n";
+    for (std::size_t i = 0; i < result.bearingSamples.size(); ++i) {
+      out << (i == 0 ? "    " : ",\n    ");
+      writeNested(out, bearingSampleJSON(result.bearingSamples[i]), 2);
+    }
+    out << "\n  ]";
+  }
+  out << "\n}\n";
 }
 
 void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result) {
@@ -336,7 +389,11 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
   if (!result.terrainNotes.empty()) {
     features.back()["properties"]["terrainNotes"] = result.terrainNotes;
   }
-  const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  if (result.clutter) {
+    // A foreign member, which readers of GeoJSON keep or pass over.
+    collection["clutter"] = Json::parse(nlohmann::json(*result.clutter).dump());
+  }
   out << collection.dump(2) << '\n';
 }
 
@@ -350,8 +407,8 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
       << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
       << "  <Document>\n"
       << "    <name>Vantorel coverage</name>\n";
-  if (!result.terrainNotes.empty()) {
-    out << "    <description>" << escapeXML(joinedNotes(result.terrainNotes)) << "</description>\n";
+  if (const std::vector<std::string> notes = mapNotes(result); !notes.empty()) {
+    out << "    <description>" << escapeXML(joinedNotes(notes)) << "</description>\n";
   }
   for (const CoverageBand& band : result.bands) {
     out << "    <Style id=\"" << escapeXML(kmlStyleId(band.id)) << "\">\n"

@@ -101,6 +101,9 @@ void writeCoverage(std::ostream& out, CoverageFormat format, const CoverageResul
 // The sentences one after another, a space between: how the files that hold one
 // text (KML, GeoTIFF metadata) carry CoverageResult::terrainNotes.
 std::string joinedNotes(std::span<const std::string> notes);
+// The result's terrain notes and, when clutter was applied, the sentence saying so
+// (describe(StationSurroundingsNote)): the text a map file's description carries.
+std::vector<std::string> mapNotes(const CoverageResult& result);
 // "#rrggbb" of the colour's red, green and blue, each component clamped to 0…1.
 std::string hexColorRGB(const ColorRGBA& color);
 // KML's "aabbggrr" (alpha first, then blue, green, red), lowercase hex.

@@ -65,6 +65,10 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
     options.SetNameValue("BLOCKXSIZE", "256");
     options.SetNameValue("BLOCKYSIZE", "256");
     options.SetNameValue("COMPRESS", "DEFLATE");
+    // Tiles compressed on every core, for this dataset only: each tile is compressed
+    // on its own either way, so the file's bytes are the same. (GDAL_NUM_THREADS,
+    // the global setting, would reach the KMZ writer's PNG tiles too.)
+    options.SetNameValue("NUM_THREADS", "ALL_CPUS");
     // Band after band, so a tile of one band is written whole before the next.
     options.SetNameValue("INTERLEAVE", "BAND");
     const DatasetPtr dataset(driver->Create(file.c_str(), columns, rows, 4, GDT_Float32, options.List()));

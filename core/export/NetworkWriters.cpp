@@ -173,6 +173,9 @@ void writeNetworkJSON(std::ostream& out, std::span<const SiteRunInputs> sites, c
   if (model == PropagationModelType::longleyRice) {
     document["longleyRice"] = settings.modelSettings.longleyRice;
   }
+  if (settings.clutter) {
+    document["clutter"] = *settings.clutter;
+  }
   out << document.dump(2) << '\n';
 }
 

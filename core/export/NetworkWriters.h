@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
 #include "core/support/RawValueEnum.h"
@@ -54,6 +56,9 @@ struct NetworkRunSettings {
   ModelSettings modelSettings;
   std::int64_t bearingCount = 0;
   std::int64_t samplesPerBearing = 0;
+  // Where the receiving station's clutter came from, when it was applied (a model in
+  // dBm with land cover); the JSON says so under "clutter".
+  std::optional<StationSurroundingsNote> clutter = {};
 };
 
 // The GeoTIFF's band descriptions, in band order.

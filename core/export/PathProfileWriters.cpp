@@ -74,6 +74,15 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile) {
       {"limitingPointIndex",
        profile.limitingPointIndex ? nlohmann::json(*profile.limitingPointIndex) : nlohmann::json(nullptr)},
   };
+  if (profile.clutter) {
+    nlohmann::json clutter = *profile.clutter;
+    clutter["stationCorrection"] =
+        profile.stationCorrection
+            ? nlohmann::json{{"antennaHeightMeters", profile.stationCorrection->antennaHeightAGL},
+                             {"lossDb", profile.stationCorrection->lossDb}}
+            : nlohmann::json(nullptr);
+    document["clutter"] = std::move(clutter);
+  }
   if (profile.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = profile.modelSettings.longleyRice;
     document["longleyRicePrediction"] =

@@ -101,8 +101,9 @@ std::vector<SignalRaster> signalRastersOf(const CoverageResult& result, std::opt
 }
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
-  writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes);
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                        const std::optional<StationSurroundingsNote>& clutter) {
+  writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes, clutter);
 }
 
 namespace {
@@ -111,7 +112,7 @@ namespace {
 // layout's own for a site's map, the site's for its window of a network's map.
 void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
                   const SiteParameters& parameters, std::span<const std::string> terrainNotes,
-                  const GeoCoordinate& site) {
+                  const std::optional<StationSurroundingsNote>& clutter, const GeoCoordinate& site) {
   static constexpr std::string_view format = "GeoTIFF";
   VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
   registerDrivers();
@@ -132,6 +133,10 @@ void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaste
     options.SetNameValue("BLOCKXSIZE", "256");
     options.SetNameValue("BLOCKYSIZE", "256");
     options.SetNameValue("COMPRESS", "DEFLATE");
+    // Tiles compressed on every core, for this dataset only: each tile is compressed
+    // on its own either way, so the file's bytes are the same. (GDAL_NUM_THREADS,
+    // the global setting, would reach the KMZ writer's PNG tiles too.)
+    options.SetNameValue("NUM_THREADS", "ALL_CPUS");
     // Several bands are stored one after the other, so that a reader of one band
     // reads none of the others.
     if (rasters.size() > 1) options.SetNameValue("INTERLEAVE", "BAND");
@@ -165,6 +170,9 @@ void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaste
     if (!terrainNotes.empty()) {
       dataset->SetMetadataItem(key::terrainNotes, joinedNotes(terrainNotes).c_str());
     }
+    if (clutter) {
+      dataset->SetMetadataItem(key::clutter, describe(*clutter).c_str());
+    }
     dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
 
     for (std::size_t index = 0; index < rasters.size(); ++index) {
@@ -192,14 +200,16 @@ void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaste
 }  // namespace
 
 void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes) {
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                        const std::optional<StationSurroundingsNote>& clutter) {
   VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
-  writeGeoTIFF(path, rasters, parameters, terrainNotes, rasters.front().layout.site);
+  writeGeoTIFF(path, rasters, parameters, terrainNotes, clutter, rasters.front().layout.site);
 }
 
 void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
                             const SiteRaster& raster, const SiteParameters& parameters, LinkDirection direction,
-                            std::int64_t bearingCount, std::int64_t samplesPerBearing) {
+                            std::int64_t bearingCount, std::int64_t samplesPerBearing,
+                            const std::optional<StationSurroundingsNote>& clutter) {
   VANTOREL_PRECONDITION(raster.values.size() == static_cast<std::size_t>(raster.window.cellCount()),
                         "the raster must hold its window's cells");
   // The window as a map of its own, its cells still counted from the network's
@@ -216,7 +226,7 @@ void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRaste
   window.bearingCount = bearingCount;
   window.samplesPerBearing = samplesPerBearing;
   window.values = raster.values;
-  writeGeoTIFF(path, std::span(&window, 1), parameters, {}, parameters.location);
+  writeGeoTIFF(path, std::span(&window, 1), parameters, {}, clutter, parameters.location);
 }
 
 std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,

@@ -19,6 +19,7 @@
 #include "core/engine/CoverageResult.h"
 #include "core/engine/SiteParameters.h"
 #include "core/network/NetworkMap.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/raster/SignalRaster.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
@@ -44,6 +45,7 @@ class SignalRasterReadError : public std::runtime_error {
 namespace SignalRasterMetadata {
 inline constexpr const char* unit = "UNIT";                    // "dBm" or "%"
 inline constexpr const char* model = "MODEL";                  // the model's raw value
+inline constexpr const char* clutter = "CLUTTER";              // describe(note), only when clutter was applied
 inline constexpr const char* frequencyMHz = "FREQUENCY_MHZ";
 inline constexpr const char* siteLatitude = "SITE_LATITUDE";   // degrees
 inline constexpr const char* siteLongitude = "SITE_LONGITUDE"; // degrees
@@ -85,20 +87,23 @@ std::vector<SignalRaster> signalRastersOf(const CoverageResult& result,
 // SignalRasterWriteError or std::filesystem::filesystem_error. Precondition: at
 // least one raster, all of the same layout.
 void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {},
+                        const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
 // The same with one band.
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {});
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes = {},
+                        const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
 
 // One site's values on a network's cells (`layout`) as a GeoTIFF of their own,
 // written as writeSignalGeoTIFF writes a map: the raster's window georeferenced
 // where it lies on the network's map, so GIS tools show it in place, and the
 // metadata of the site (its parameters and place, the direction, the run's bearings
-// and samples, the map's cell size). Throws as writeSignalGeoTIFF does. Precondition: the raster holds
-// its window's cells.
+// and samples, the map's cell size, the clutter when it was charged). Throws as
+// writeSignalGeoTIFF does. Precondition: the raster holds its window's cells.
 void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
                             const SiteRaster& raster, const SiteParameters& parameters, LinkDirection direction,
-                            std::int64_t bearingCount, std::int64_t samplesPerBearing);
+                            std::int64_t bearingCount, std::int64_t samplesPerBearing,
+                            const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
 
 // The values of a signal map's GeoTIFF (writeSignalGeoTIFF, writeSiteRasterGeoTIFF)
 // that must hold `columnCount` × `rowCount` cells, row-major, exactly as written.

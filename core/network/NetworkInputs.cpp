@@ -42,7 +42,7 @@ std::string columnOf(RunInput input, const NetworkSite& site) {
   }
 }
 
-SiteParameters parametersOf(const NetworkSite& site, const SiteParameters& shared) {
+SiteParameters siteParametersOf(const NetworkSite& site, const SiteParameters& shared) {
   SiteParameters parameters = shared;
   parameters.location = site.location;
   if (site.antennaHeightAboveGroundMeters) parameters.antennaHeightAboveGroundMeters = *site.antennaHeightAboveGroundMeters;
@@ -79,6 +79,10 @@ CoverageCalculator::GainOffsetFunction SiteRunInputs::gainOffsetFunction() const
 
 namespace NetworkSites {
 
+SiteParameters parametersOf(const NetworkSite& site, const NetworkInputs& shared) {
+  return siteParametersOf(site, shared.parameters);
+}
+
 void check(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
   for (const NetworkSite& site : sites) {
     if (site.antennaAzimuthDegrees && !hasPattern(site, shared)) {
@@ -88,7 +92,7 @@ void check(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
     const std::optional<double> azimuth =
         hasPattern(site, shared) ? std::optional(azimuthOf(site, shared)) : std::nullopt;
     if (const std::optional<RunRefusal> refused =
-            RunRefusals::check(parametersOf(site, shared.parameters), azimuth, shared.modelSettings)) {
+            RunRefusals::check(siteParametersOf(site, shared.parameters), azimuth, shared.modelSettings)) {
       throw NetworkSiteRefusal(site, columnOf(refused->input, site), refused->message);
     }
   }
@@ -118,7 +122,7 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
   for (const NetworkSite& site : sites) {
     SiteRunInputs inputs;
     inputs.name = site.name;
-    inputs.parameters = parametersOf(site, shared.parameters);
+    inputs.parameters = siteParametersOf(site, shared.parameters);
     inputs.antennaAzimuthDegrees = azimuthOf(site, shared);
     if (site.antennaPatternFile) {
       auto [entry, fresh] = read.try_emplace(*site.antennaPatternFile);

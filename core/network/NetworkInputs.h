@@ -80,6 +80,10 @@ class SitePatternError : public std::runtime_error {
 
 namespace NetworkSites {
 
+// The site's parameters as resolve() gives them: the shared ones with the site's
+// own place and values in their place. Reads no file.
+SiteParameters parametersOf(const NetworkSite& site, const NetworkInputs& shared);
+
 // The refusals resolve() makes before it reads any pattern file, alone: every site
 // checked as a run checks its inputs, and an azimuth without any pattern to turn,
 // as NetworkSiteRefusal.

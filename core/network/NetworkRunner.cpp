@@ -92,7 +92,8 @@ SiteProducts NetworkRunner::runSite(const SiteRunInputs& site, const ModelSettin
                                     const SignalRasterLayout* layout,
                                     const CoverageCalculator::ProgressCallback& onProgress,
                                     const tasks::CancellationToken& cancellation) const {
-  const CoverageRunner runner{source, bearingCount, samplesPerBearing, layout != nullptr, direction};
+  const CoverageRunner runner{source, bearingCount, samplesPerBearing, layout != nullptr, direction,
+                              stationSurroundings};
   CoverageRunner::Callbacks callbacks;
   callbacks.onProgress = onProgress;
   CoverageRunOutcome outcome =
@@ -129,6 +130,8 @@ NetworkRunOutcome NetworkRunner::run(std::span<const SiteRunInputs> sites, const
   // Each site then runs on tiles that are all at hand, without asking for them again.
   NetworkRunner siteRunner = *this;
   siteRunner.source = plainElevationSource(source.provider);
+  // Elevation files read each site's blocks before it, as a run of it alone does.
+  siteRunner.source.prepareDisc = source.prepareDisc;
 
   std::optional<NetworkComposer> composer;
   if (composesMap && !sites.empty()) {

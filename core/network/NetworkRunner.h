@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/elevation/TileDownloadProgress.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/ModelSettings.h"
+#include "core/engine/StationSurroundings.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
 #include "core/raster/SignalRaster.h"
@@ -70,6 +72,9 @@ struct NetworkRunner {
   // The direction of the link each site is scored in, and so the map composed of
   // them (CoverageRunner::direction).
   LinkDirection direction = RunDefaults::direction;
+  // What stands around the receiving station, for every site's run
+  // (CoverageRunner::stationSurroundings); none: bare ground.
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
 
   // The map's cells for `sites` (SignalResampler::plan over their circles, anchored
   // on the first), with cells of `cellSizeMeters` or else the default

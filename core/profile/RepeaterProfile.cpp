@@ -387,6 +387,19 @@ std::string RepeaterProfile::writeJSON() const {
   if (detail != AnalysisDetail::standard) {
     document["detail"] = std::string(rawValue(detail));
   }
+  if (!elevationFiles.empty()) {
+    json files = json::array();
+    for (const std::filesystem::path& file : elevationFiles) {
+      files.push_back(file.string());
+    }
+    document["elevationFiles"] = std::move(files);
+  }
+  if (landCover) {
+    document["landCover"] = landCover->string();
+  }
+  if (landCoverClasses) {
+    document["landCoverClasses"] = landCoverClasses->string();
+  }
   document["direction"] = std::string(rawValue(direction));
   if (!sites.empty()) {
     json list = json::array();
@@ -457,6 +470,23 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
         throw ProfileFormatError("The value of \"detail\" (\"" + detailText + "\") is not standard, fine or terrain.");
       }
       profile.detail = *read;
+    }
+    if (const json* files = optional(document, "elevationFiles")) {
+      for (const json& file : list(*files, "elevationFiles")) {
+        if (!file.is_string() || file.get<std::string>().empty()) {
+          throw Error("elevationFiles", "must hold file names");
+        }
+        profile.elevationFiles.emplace_back(file.get<std::string>());
+      }
+    }
+    for (const auto& [key, field] : {std::pair{"landCover", &RepeaterProfile::landCover},
+                                     std::pair{"landCoverClasses", &RepeaterProfile::landCoverClasses}}) {
+      if (const json* file = optional(document, key)) {
+        if (!file->is_string() || file->get<std::string>().empty()) {
+          throw Error(key, "must be a file name");
+        }
+        profile.*field = std::filesystem::path(file->get<std::string>());
+      }
     }
     if (const auto direction = document.find("direction"); direction != document.end() && !direction->is_null()) {
       const auto read = direction->is_string() ? fromRawValue<LinkDirection>(direction->get<std::string>())

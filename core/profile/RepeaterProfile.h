@@ -50,6 +50,15 @@ struct RepeaterProfile {
   // model, so the files of the other models are as they always were; a file without
   // the key reads the model's defaults.
   ModelSettings modelSettings;
+  // Elevation model files in front of the SRTM tiles, in their order, as paths.
+  // Stored under the optional key "elevationFiles" (an array of texts) only when
+  // there are any: absent, the SRTM tiles alone, as before the key existed.
+  std::vector<std::filesystem::path> elevationFiles;
+  // A land-cover raster for the receiving station's clutter and the CSV of its
+  // classes (none: ESA WorldCover's), as paths under the optional keys "landCover"
+  // and "landCoverClasses", written only when set.
+  std::optional<std::filesystem::path> landCover;
+  std::optional<std::filesystem::path> landCoverClasses;
   // A network's sites, in its order; empty for a profile of one site, which the
   // parameters describe alone. Stored under the optional key "sites" only when there
   // are any, so a profile of one site is byte for byte what it always was; the

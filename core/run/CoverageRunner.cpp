@@ -21,6 +21,10 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
         SRTMCell::touchedByCircle(parameters.location, parameters.maxAnalysisRangeKm * 1000.0);
     outcome.missingTileKeys = source.prefetchTiles(cells, callbacks.onDownload, cancellation);
   }
+  if (source.prepareDisc && bearingCount > 0) {
+    cancellation.throwIfCancelled();
+    source.prepareDisc(parameters.location, parameters.maxAnalysisRangeKm * 1000.0);
+  }
   if (callbacks.onTerrainReady) {
     cancellation.throwIfCancelled();
     callbacks.onTerrainReady();
@@ -30,6 +34,7 @@ CoverageRunOutcome CoverageRunner::run(const SiteParameters& parameters, const M
   calculator.samplesPerBearing = samplesPerBearing;
   calculator.keepsSignalGrid = keepsSignalGrid;
   calculator.direction = direction;
+  calculator.stationSurroundings = stationSurroundings;
   outcome.result =
       calculator.computeCoverage(parameters, modelSettings, antenna, callbacks.onProgress, cancellation);
   if (source.dataGapCounts) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +32,9 @@ struct CoverageRunOutcome {
 
 // A coverage run as the window and the command line make it: first every tile the
 // analysis circle touches is made sure of (SRTMCell::touchedByCircle, fetched
-// through the source's prefetchTiles, several at a time), then the calculator runs
-// over tiles that are all at hand. Checked inputs are the caller's business
+// through the source's prefetchTiles, several at a time), and the rest of its
+// terrain prepared (prepareDisc: elevation files' blocks), then the calculator runs
+// over terrain that is all at hand. Checked inputs are the caller's business
 // (RunRefusals).
 //
 // Thread safety: a runner is not changed by a run; several runs may share one.
@@ -52,6 +54,9 @@ struct CoverageRunner {
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
   bool keepsSignalGrid = true;  // CoverageCalculator::keepsSignalGrid
   LinkDirection direction = RunDefaults::direction;  // CoverageCalculator::direction
+  // What stands around the receiving station (CoverageCalculator::stationSurroundings);
+  // none: bare ground.
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
 
   // Blocks until done. Throws TerrainUnavailableError when tiles could not be had,
   // the calculation's own failures unchanged, and tasks::OperationCancelled once

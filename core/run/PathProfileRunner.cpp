@@ -61,6 +61,7 @@ PathProfile PathProfileRunner::run(const SiteParameters& parameters, const Model
   calculator.bearingCount = bearingCount;
   calculator.samplesPerBearing = samplesPerBearing;
   calculator.direction = direction;
+  calculator.stationSurroundings = stationSurroundings;
   return calculator.computeProfile(parameters, modelSettings, destination, antenna);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/TileDownloadProgress.h"
@@ -24,6 +25,9 @@ struct PathProfileRunner {
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
   LinkDirection direction = RunDefaults::direction;  // PathProfileCalculator::direction
+  // What stands around the receiving station (CoverageCalculator::stationSurroundings);
+  // none: bare ground.
+  std::shared_ptr<const StationSurroundings> stationSurroundings = {};
 
   // Blocks until done. Throws what PathProfileCalculator::computeProfile throws,
   // TerrainUnavailableError when tiles could not be had, and

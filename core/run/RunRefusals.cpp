@@ -6,6 +6,7 @@
 #include "core/engine/itm/LongleyRice.h"
 #include "core/geodesy/GeoCoordinate.h"
 #include "core/run/AnalysisDetail.h"
+#include "core/terrain/HeightGainTerminalCorrection.h"
 #include "core/units/NumberText.h"
 
 namespace vantorel::RunRefusals {
@@ -217,6 +218,16 @@ std::optional<RunRefusal> checkFan(std::int64_t bearingCount, std::int64_t sampl
   return std::nullopt;
 }
 
+std::optional<RunRefusal> checkClutter(const SiteParameters& parameters) {
+  const double frequency = parameters.frequencyMHz;
+  if (frequency >= HeightGainTerminalCorrection::minimumFrequencyMHz &&
+      frequency <= HeightGainTerminalCorrection::maximumFrequencyMHz) {
+    return std::nullopt;
+  }
+  return RunRefusal{RunInput::frequency, std::string(clutterFrequencyMessage),
+                    "must be from 30 to 3000 MHz with land cover"};
+}
+
 std::string_view inputName(RunInput input) {
   switch (input) {
     case RunInput::location:
@@ -251,6 +262,10 @@ std::string_view inputName(RunInput input) {
       return "the Longley-Rice settings";
     case RunInput::antennaPattern:
       return "the antenna pattern";
+    case RunInput::elevationFiles:
+      return "the elevation files";
+    case RunInput::landCover:
+      return "the land cover";
   }
   return "an input";
 }

@@ -36,6 +36,11 @@ enum class RunInput {
   // The directional antenna's pattern file (read before any run, so never refused
   // by check(); a file that does not read is about this input).
   antennaPattern,
+  // The elevation model files in front of the tiles (opened before a run; a file
+  // that cannot serve is about this input).
+  elevationFiles,
+  // The land-cover raster or its classes file (opened before a run).
+  landCover,
 };
 
 // Why a run will not start: the input at fault, the sentence the window shows, and
@@ -135,6 +140,12 @@ std::optional<RunRefusal> check(const SiteParameters& parameters,
 // product at most maximumTerrainPoints (refused as the samples', the count that
 // makes the product too large once the bearings are within theirs).
 std::optional<RunRefusal> checkFan(std::int64_t bearingCount, std::int64_t samplesPerBearing);
+
+// With land cover (a run's station surroundings): a frequency the clutter loss
+// takes, HeightGainTerminalCorrection's 30 to 3000 MHz, refused as the frequency's.
+inline constexpr std::string_view clutterFrequencyMessage =
+    "With land cover, the frequency must be from 30 to 3000 MHz (the range of the ITU-R P.2108 clutter loss).";
+std::optional<RunRefusal> checkClutter(const SiteParameters& parameters);
 
 // The input in words, for a message that is not the window's: "the analysis range".
 std::string_view inputName(RunInput input);

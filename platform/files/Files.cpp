@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,7 @@ ReadOnlyFile::ReadOnlyFile(const fs::path& path) : path_(path) {
   }
   type_ = fileTypeOf(status.st_mode);
   size_ = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  readOnlyForAll_ = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && status.st_uid == ::geteuid();
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -199,6 +201,19 @@ void ReadOnlyFile::readExactly(std::span<std::uint8_t> destination) {
     }
     filled += static_cast<std::size_t>(count);
   }
+}
+
+std::shared_ptr<const std::uint8_t[]> ReadOnlyFile::mapWhole() const {
+  const auto length = static_cast<std::size_t>(size_);
+  void* const address =
+      length == 0 ? MAP_FAILED : ::mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor_, 0);
+  if (address == MAP_FAILED) {
+    throwFileError("cannot map file", path_, length == 0 ? EINVAL : errno);
+  }
+  return std::shared_ptr<const std::uint8_t[]>(static_cast<const std::uint8_t*>(address),
+                                               [length](const std::uint8_t* mapped) {
+                                                 ::munmap(const_cast<std::uint8_t*>(mapped), length);
+                                               });
 }
 
 std::optional<fs::path> moveAside(const fs::path& path, const std::string& suffix) noexcept {

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
-#include <optional>
 
 #include "platform/memory/PageBuffer.h"
 
@@ -61,11 +62,24 @@ class ReadOnlyFile {
   // or with EIO when the file ends before the buffer is full.
   void readExactly(std::span<std::uint8_t> destination);
 
+  // Whether no one may write to the file under its permissions as fstat() saw them
+  // at the opening: no write bit is set, and it belongs to this process's user.
+  bool isReadOnlyForAll() const { return readOnlyForAll_; }
+
+  // The whole file (of size() bytes, at least one) mapped read-only and shared, its
+  // pages read from the system's cache as they are touched; the mapping outlives
+  // this object and ends with the last copy of the pointer. A mapped file that
+  // someone shortens afterwards makes a read of its lost pages fail with SIGBUS,
+  // so map only files nobody else writes (isReadOnlyForAll). Throws
+  // std::filesystem::filesystem_error when the system refuses.
+  std::shared_ptr<const std::uint8_t[]> mapWhole() const;
+
  private:
   std::filesystem::path path_;
   int descriptor_ = -1;
   std::filesystem::file_type type_ = std::filesystem::file_type::unknown;
   std::uint64_t size_ = 0;
+  bool readOnlyForAll_ = false;
 };
 
 // Renames whatever is at `path` (a file, a link itself, a folder, a pipe) to the

@@ -74,11 +74,33 @@ void paintBackground(QPainter& painter, const QRectF& box) {
 constexpr QColor textColor(28, 28, 30);
 }  // namespace
 
-QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font) {
+QString directionCaption(const CoverageResult& result) {
+  const QString name = QString::fromUtf8(displayName(result.direction));
+  const SignalUnit unit =
+      result.signalGrid ? result.signalGrid->unit() : signalUnit(result.siteParameters.propagationModel);
+  if (unit != SignalUnit::dBm) {
+    return name + QStringLiteral(": a clearance, the same every way");
+  }
+  switch (result.direction) {
+    case LinkDirection::talkIn:
+      return name + QStringLiteral(": where the repeater hears a station");
+    case LinkDirection::bothWays:
+      return name + QStringLiteral(": where a station works it both ways");
+    case LinkDirection::talkOut:
+      break;
+  }
+  return name + QStringLiteral(": where the repeater is heard");
+}
+
+QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font, const QString& caption) {
   const QFontMetricsF titleMetrics(boldOf(font));
   const QFontMetricsF metrics(font);
   double width = titleMetrics.horizontalAdvance(QString::fromUtf8(title));
   double height = titleMetrics.height();
+  if (!caption.isEmpty()) {
+    width = std::max(width, metrics.horizontalAdvance(caption));
+    height += rowSpacing + metrics.height();
+  }
   for (const ColorLegendRow& row : legendRows) {
     width = std::max(width, swatchSize + swatchLabelSpacing + metrics.horizontalAdvance(row.label));
     height += rowSpacing + rowHeight(metrics);
@@ -87,10 +109,10 @@ QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font) {
 }
 
 void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& legendRows,
-           const QFont& font) {
+           const QFont& font, const QString& caption) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box(topLeft, size(legendRows, font));
+  const QRectF box(topLeft, size(legendRows, font, caption));
   paintBackground(painter, box);
 
   const QFont titleFont = boldOf(font);
@@ -104,6 +126,11 @@ void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLeg
   y += titleMetrics.height();
 
   painter.setFont(font);
+  if (!caption.isEmpty()) {
+    y += rowSpacing;
+    painter.drawText(QPointF(x, y + metrics.ascent()), caption);
+    y += metrics.height();
+  }
   const double height = rowHeight(metrics);
   for (const ColorLegendRow& row : legendRows) {
     y += rowSpacing;

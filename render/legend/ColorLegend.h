@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/engine/CoverageBand.h"
+#include "core/engine/CoverageResult.h"
 #include "core/engine/SignalGrid.h"
 
 class QPainter;
@@ -54,9 +55,16 @@ std::vector<ColorLegendRow> rows(const std::vector<CoverageBand>& bands);
 // The caption font the legend uses (regular; the title is its bold variant).
 QFont captionFont();
 
-QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font);
+// The line under the title that names the direction of the link the bands are of
+// ("Talk-in: where the repeater hears a station"); under the line-of-sight model,
+// whose clearance is the same every way, it says that instead.
+QString directionCaption(const CoverageResult& result);
+
+// The box of the rows, with `caption` (none when empty) under the title.
+QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font, const QString& caption = {});
 // Paints the box with its top-left corner at `topLeft`.
-void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font);
+void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font,
+           const QString& caption = {});
 
 inline constexpr double rampWidth = 168.0;
 inline constexpr double rampHeight = 14.0;

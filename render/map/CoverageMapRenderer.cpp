@@ -440,8 +440,10 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
       ColorLegend::paintSignal(painter, legendBox.topLeft(), legend, font);
     } else {
       const auto rows = ColorLegend::rows(model.coverageResult()->bands);
-      legendBox = QRectF(legendTopLeft(viewport, ColorLegend::size(rows, font)), ColorLegend::size(rows, font));
-      ColorLegend::paint(painter, legendBox.topLeft(), rows, font);
+      const QString caption = ColorLegend::directionCaption(*model.coverageResult());
+      const QSizeF size = ColorLegend::size(rows, font, caption);
+      legendBox = QRectF(legendTopLeft(viewport, size), size);
+      ColorLegend::paint(painter, legendBox.topLeft(), rows, font, caption);
     }
     // Above the legend: what the lines mean, and what the terrain lacked.
     std::vector<QString> notes;

@@ -20,12 +20,12 @@ namespace vantorel {
 namespace {
 
 constexpr double captionHeight = 46.0;
-// One more line below the path's: the vertical pattern's, each of the Longley-Rice
-// model's two.
+// One more line below the score's: the two levels', then the path's (in
+// captionHeight); the vertical pattern's, each of the Longley-Rice model's two.
 constexpr double captionLineHeight = 15.0;
 
 double captionHeightOf(const PathProfile& profile) {
-  return captionHeight + (profile.verticalPattern ? captionLineHeight : 0.0) +
+  return captionHeight + captionLineHeight + (profile.verticalPattern ? captionLineHeight : 0.0) +
          (profile.longleyRice ? 2.0 * captionLineHeight : 0.0);
 }
 constexpr double leftAxisWidth = 64.0;
@@ -141,9 +141,11 @@ void paintCaption(QPainter& painter, const QRectF& area, const PathProfile& prof
 
   painter.setFont(caption);
   painter.setPen(PathProfileRenderer::axisColor);
-  const double pathBaseline = baseline + 6.0 + captionMetrics.ascent();
-  painter.drawText(QPointF(area.left() + leftAxisWidth, pathBaseline), PathProfileRenderer::pathText(profile, units));
+  const double linkBaseline = baseline + 6.0 + captionMetrics.ascent();
+  painter.drawText(QPointF(area.left() + leftAxisWidth, linkBaseline), PathProfileRenderer::linkText(profile));
   const double line = captionMetrics.height();
+  const double pathBaseline = linkBaseline + line;
+  painter.drawText(QPointF(area.left() + leftAxisWidth, pathBaseline), PathProfileRenderer::pathText(profile, units));
   double nextBaseline = pathBaseline + line;
   if (profile.verticalPattern) {
     painter.drawText(QPointF(area.left() + leftAxisWidth, nextBaseline),
@@ -216,10 +218,17 @@ PathProfileChartLayout PathProfileChartLayout::of(const QRectF& area, const Path
 namespace PathProfileRenderer {
 
 QString scoreText(const PathProfile& profile) {
-  if (profile.siteParameters.propagationModel == PropagationModelType::simpleLineOfSight) {
-    return QStringLiteral("Fresnel clearance %1 %").arg(fixed(profile.score, 1));
+  const SignalUnit unit = signalUnit(profile.siteParameters.propagationModel);
+  return QString::fromStdString(quantityName(unit, profile.direction)) +
+         QStringLiteral(" %1 %2").arg(fixed(profile.score, 1), QString::fromUtf8(rawValue(unit).data()));
+}
+
+QString linkText(const PathProfile& profile) {
+  if (!profile.talkOutLevelDbm || !profile.talkInLevelDbm) {
+    return QStringLiteral("The same clearance both ways");
   }
-  return QStringLiteral("Received level %1 dBm").arg(fixed(profile.score, 1));
+  return QStringLiteral("Talk-out %1 dBm at the station, talk-in %2 dBm at the repeater")
+      .arg(fixed(*profile.talkOutLevelDbm, 1), fixed(*profile.talkInLevelDbm, 1));
 }
 
 QString bandText(const PathProfile& profile) {
@@ -278,7 +287,8 @@ QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units) {
 }
 
 QString resultText(const PathProfile& profile, UnitSystem units) {
-  QStringList lines{scoreText(profile) + QStringLiteral(" \u2014 ") + bandText(profile), pathText(profile, units)};
+  QStringList lines{scoreText(profile) + QStringLiteral(" \u2014 ") + bandText(profile), linkText(profile),
+                    pathText(profile, units)};
   if (profile.verticalPattern) {
     lines << verticalPatternText(profile);
   }

@@ -54,8 +54,12 @@ inline const QColor limitingPointColor{230, 120, 0};
 inline const QColor horizonColor{0, 140, 140};
 inline const QColor axisColor{90, 90, 90};
 
-// "Received level -93.2 dBm" or "Fresnel clearance 45.3 %".
+// The score in the profile's direction: "Talk-out level -93.2 dBm", "Both ways
+// level -99.0 dBm" or "Talk-in Fresnel clearance 45.3 %".
 QString scoreText(const PathProfile& profile);
+// Both levels: "Talk-out -89.0 dBm at the station, talk-in -99.0 dBm at the
+// repeater"; under line of sight "The same clearance both ways".
+QString linkText(const PathProfile& profile);
 // The band's label, or "No coverage band".
 QString bandText(const PathProfile& profile);
 // "7.46 mi at 87.4°", and "beyond the analysis range" when it is.
@@ -70,7 +74,8 @@ QString longleyRiceModeText(const PathProfile& profile);
 // receiver (-0.02°)", the angles above each antenna's horizontal; empty otherwise.
 QString longleyRiceHorizonsText(const PathProfile& profile, UnitSystem units);
 
-// The whole result in words, a line each: the score and its band, the path, with a
+// The whole result in words, a line each: the score and its band, both levels, the
+// path, with a
 // vertical pattern the point's angle and loss in it, and under Longley-Rice its mode
 // and horizons (what the caption paints, for a screen reader
 // and for copying).

@@ -153,6 +153,25 @@ class ContentViewTests : public QObject {
     QCOMPARE(window->panel()->viewModel(), window->viewModel());
   }
 
+  // The map's direction toggle shows the run in another direction at once: no new
+  // run, the inputs the same, the map and the legend in the direction picked.
+  void theDirectionToggleShowsTheRunInAnotherDirection() {
+    testing::WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.viewModel().run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(f.viewModel().run().coverageResult().has_value(), 60000);
+    CoverageMapView* map = f.window->map();
+    QTRY_VERIFY(map->model().coverageResult().has_value());
+    QCOMPARE(map->model().coverageResult()->direction, LinkDirection::talkOut);
+    QTest::mouseClick(map->directionButton(LinkDirection::talkIn), Qt::LeftButton);
+    QCOMPARE(f.viewModel().inputs().linkDirection(), LinkDirection::talkIn);
+    QVERIFY(!f.viewModel().run().isCalculating());
+    QVERIFY(!f.viewModel().run().resultIsOutdated());
+    QTRY_COMPARE(map->model().coverageResult()->direction, LinkDirection::talkIn);
+    QVERIFY(map->directionButton(LinkDirection::talkIn)->isChecked());
+    QVERIFY(map->legendView()->caption().startsWith("Talk-in"));
+  }
+
   // Export offers the format of the layer the map shows.
   void theExportFollowsTheMapsLayer() {
     testing::WindowFixture f;
@@ -449,7 +468,7 @@ class ContentViewTests : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(map->model().coverageResult().has_value(), 60000);
     QTRY_VERIFY(accessible->text(QAccessible::Description).startsWith("Coverage: "));
     QCOMPARE(accessible->text(QAccessible::Description),
-             ProfileSummaryFormatter::coverageInWords(*vm->run().coverageResult(), UnitSystem::imperial));
+             ProfileSummaryFormatter::coverageInWords(*vm->run().shownResult(), UnitSystem::imperial));
     QVERIFY(accessible->text(QAccessible::Description).contains(" mi max, "));
     vm->inputs().setUnitSystem(UnitSystem::metric);
     QVERIFY(accessible->text(QAccessible::Description).contains(" km max, "));
@@ -471,7 +490,7 @@ class ContentViewTests : public QObject {
     CoverageMapModel bare(std::nullopt, std::nullopt, QString());
     bare.camera().setRegion(map->cameraRegion());
     CoverageMapModel wedges(std::nullopt, std::nullopt, QString());
-    wedges.update(vm->run().coverageResult(), std::nullopt, QString());
+    wedges.update(vm->run().shownResult(), std::nullopt, QString());
     wedges.camera().setRegion(map->cameraRegion());
     const QImage without = CoverageMapRenderer::render(map->size(), bare, {});
     const QImage with = CoverageMapRenderer::render(map->size(), wedges, {});
@@ -668,7 +687,7 @@ class ContentViewTests : public QObject {
     // Every band's colour is on the map where the run's samples lie in it: where all
     // the samples around a point are in one band, the pixel is that band alone blended
     // over the bare map (not a stack of the weaker bands whose reach passes over it).
-    const CoverageResult& result = *vm->run().coverageResult();
+    const CoverageResult result = *vm->run().shownResult();
     CoverageMapModel bare(std::nullopt, std::nullopt, QString());
     bare.camera().setRegion(window->map()->cameraRegion());
     const QImage bareMap = CoverageMapRenderer::render(mapShot.size(), bare, {nullptr, &window->map()->terrain(), false});

@@ -238,6 +238,8 @@ class WindowMenusTests : public QObject {
     const QString html = about->html();
     for (const QString& part : {QStringLiteral("Vantorel 0.1.0"), QStringLiteral("<b>Licence:</b> © Quillmere. All rights reserved."),
                                 QStringLiteral("SRTM elevation data (NASA/USGS, public domain)"),
+                                AboutDialog::landCoverCredit().toHtmlEscaped(),
+                                QStringLiteral("ESA WorldCover project"),
                                 QStringLiteral("<a href=\"https://www.openstreetmap.org/copyright\">© OpenStreetMap contributors</a>")}) {
       QVERIFY2(html.contains(part), qPrintable(part));
     }

@@ -11,6 +11,7 @@
 
 #include "core/geodesy/GeoMath.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/RasterFixtures.h"
 #include "tests/support/SyntheticTerrain.h"
 #include "tests/support/UndatedArchive.h"
 
@@ -31,6 +32,21 @@ class BatchCommand : public ::testing::Test {
       panel += std::to_string(degree) + " " + (degree < 60 || degree > 300 ? "0" : "20") + "\n";
     }
     writeWholeFile(folder / "panel.msi", panel);
+    // An elevation model over the sites, and land cover: trees around the first site,
+    // built-up to the east, grassland elsewhere.
+    RasterFixture dem;
+    dem.columns = 300;
+    dem.rows = 250;
+    dem.geoTransform = {-117.75, 0.002, 0.0, 34.75, 0.0, -0.002};
+    dem.value = [](int column, int row) { return 250.0 + (column * 7 + row * 3) % 180; };
+    writeRaster(folder / "dem.tif", dem);
+    RasterFixture cover;
+    cover.columns = 500;
+    cover.rows = 400;
+    cover.geoTransform = {-117.75, 0.001, 0.0, 34.7, 0.0, -0.001};
+    cover.type = GDT_Byte;
+    cover.value = [](int column, int) { return column < 150 ? 10.0 : (column > 350 ? 50.0 : 30.0); };
+    writeRaster(folder / "worldcover.tif", cover);
     writeWholeFile(folder / "sites.csv",
                    "name,lat,lon,power_w,pattern,azimuth\n"
                    "Alpha,34.5,-117.5,,,\n"
@@ -64,11 +80,16 @@ class BatchCommand : public ::testing::Test {
   TemporaryFolder folder;
 };
 
-// Talk-out with the defaults; both ways, with a feed line and a mobile station.
+// Talk-out with the defaults; both ways, with a feed line and a mobile station; an
+// elevation model in front of the tiles and the station's clutter from land cover.
 class BatchCommandLinks : public BatchCommand, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(BatchCommandLinks, MergedShardsWriteWhatNetworkWritesInEveryFormat) {
-  const std::vector<std::string>& link = GetParam();
+  // "@name" is the file of that name in the test's folder.
+  std::vector<std::string> link = GetParam();
+  for (std::string& argument : link) {
+    if (argument.starts_with("@")) argument = file(argument.substr(1));
+  }
   for (const char* shard : {"0/2", "1/2"}) {
     std::vector<std::string> tail = {"--shard", shard, "--quiet"};
     tail.insert(tail.end(), link.begin(), link.end());
@@ -99,7 +120,7 @@ TEST_P(BatchCommandLinks, MergedShardsWriteWhatNetworkWritesInEveryFormat) {
       EXPECT_TRUE(comparable(bytes) == comparable(readWholeFile(folder / ("network." + format)))) << format << " differs";
     } else {
       EXPECT_FALSE(merged.out.empty());
-      EXPECT_EQ(merged.out, network.out) << format;
+      EXPECT_TRUE(merged.out == network.out) << format << " differs";
     }
     EXPECT_NE(merged.err.find("note: the tile server has no elevation data for N35W118"), std::string::npos)
         << merged.err;
@@ -109,7 +130,9 @@ TEST_P(BatchCommandLinks, MergedShardsWriteWhatNetworkWritesInEveryFormat) {
 INSTANTIATE_TEST_SUITE_P(Links, BatchCommandLinks,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"--direction", "both", "--feedline-loss-db", "2",
-                                                                    "--station", "mobile"}));
+                                                                    "--station", "mobile"},
+                                           std::vector<std::string>{"--dem", "@dem.tif", "--land-cover",
+                                                                    "@worldcover.tif"}));
 
 TEST_F(BatchCommand, SaysWhatEachSiteDidAndSkipsWhatIsDoneOnARerun) {
   const CliRun first = batch({});

@@ -287,7 +287,8 @@ class MapLayersTests : public QObject {
     const QImage with = CoverageMapRenderer::render(size, noted, layers);
     const QFont font = ColorLegend::captionFont();
     const auto rows = ColorLegend::rows(result.bands);
-    const QPointF legendTop = CoverageMapRenderer::legendTopLeft(QSizeF(size), ColorLegend::size(rows, font));
+    const QPointF legendTop = CoverageMapRenderer::legendTopLeft(
+        QSizeF(size), ColorLegend::size(rows, font, ColorLegend::directionCaption(result)));
     // Inside the notes box, just above the legend: the box's light panel, not the map.
     const QPoint inNotes = (legendTop + QPointF(4.0, -12.0)).toPoint();
     QVERIFY(with.pixelColor(inNotes) != without.pixelColor(inNotes));

@@ -108,12 +108,13 @@ FileDialogOutcome CoverageExportDocument::writeSignalMap(const QString& filePath
   try {
     if (format == CoverageFormat::geotiff) {
       // One band for each direction the run computed.
-      writeSignalGeoTIFF(path, signalRastersOf(result_), result_.siteParameters, result_.terrainNotes);
+      writeSignalGeoTIFF(path, signalRastersOf(result_), result_.siteParameters, result_.terrainNotes,
+                         result_.clutter);
     } else {
       // The direction shown, as the map shows it.
       writeSignalKMZ(path, SignalResampler::resample(*result_.signalGrid), result_.siteParameters, result_.bands,
                      SectorPolygonBuilder::buildReachOutlines(SectorPolygonBuilder::buildSectors(result_)),
-                     result_.terrainNotes);
+                     mapNotes(result_));
     }
   } catch (const std::filesystem::filesystem_error& error) {
     return FileDialogOutcome::failure(QString::fromStdString(error.code().message()));

@@ -35,7 +35,8 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
   profile.parameters = *parameters;
   profile.unitSystemRawValue = std::string(rawValue(inputs_.unitSystem()));
   profile.modelSettings = inputs_.modelSettings();
-  if (const auto& result = run_.coverageResult()) {
+  // The figures of the direction shown, which the profile names.
+  if (const auto result = run_.shownResult()) {
     // Figures of other inputs than the saved ones would be a false record: an
     // outdated result leaves the list empty, saying a result was shown but not kept.
     profile.bandMetrics = run_.resultIsOutdated() ? std::vector<RepeaterProfile::BandMetric>()
@@ -43,6 +44,10 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
   }
   profile.directionalAntenna = inputs_.directionalAntenna();
   profile.detail = inputs_.analysisDetail();
+  profile.elevationFiles = inputs_.elevationFilePaths();
+  profile.landCover = inputs_.landCoverPath();
+  profile.landCoverClasses = inputs_.landCoverClassesPath();
+  profile.direction = inputs_.linkDirection();
   return RepeaterProfileDocument(std::move(profile));
 }
 
@@ -83,7 +88,8 @@ void CoverageFiles::handleImportResult(const FileDialogOutcome& result) {
 // --- Coverage export ---------------------------------------------------------
 
 std::optional<CoverageExportDocument> CoverageFiles::beginExportCoverage() {
-  const auto& result = run_.coverageResult();
+  // The direction shown (a GeoTIFF holds every direction the run computed).
+  const auto result = run_.shownResult();
   if (!result) {
     messages_.setErrorMessage(QStringLiteral("Calculate coverage before exporting it."));
     return std::nullopt;

@@ -1,11 +1,13 @@
 #include "ui/state/CoverageInputs.h"
 
-#include "ui/state/LocalCoordinateText.h"
-#include "ui/state/RefusalWording.h"
+#include <algorithm>
 
 #include "core/run/RunRefusals.h"
+#include "core/terrain/LandCoverMap.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/NumberText.h"
+#include "ui/state/LocalCoordinateText.h"
+#include "ui/state/RefusalWording.h"
 #include "ui/state/UserMessages.h"
 
 namespace vantorel {
@@ -110,7 +112,7 @@ std::optional<DirectionalAntenna> CoverageInputs::directionalAntenna() const {
 
 CoverageInputs::Derived CoverageInputs::derived() const {
   return {siteLocation(), currentParameters(), antennaHeightDisplay(), receiverHeightDisplay(),
-          maxAnalysisRangeDisplay()};
+          maxAnalysisRangeDisplay(), stationPreset()};
 }
 
 void CoverageInputs::emitDerivedChanges(const Derived& before) {
@@ -129,6 +131,9 @@ void CoverageInputs::emitDerivedChanges(const Derived& before) {
   }
   if (!sameParameters(before.currentParameters, after.currentParameters)) {
     emit currentParametersChanged();
+  }
+  if (before.stationPreset != after.stationPreset) {
+    emit stationPresetChanged();
   }
 }
 
@@ -163,6 +168,13 @@ void CoverageInputs::applyBandPreset(BandPreset preset) {
   if (const auto frequency = defaultFrequencyMHz(preset)) {
     setFrequencyMHz(*frequency);
   }
+}
+
+void CoverageInputs::applyStationPreset(StationPreset preset) {
+  const StationPresetValues values = presetValues(preset);
+  setStationTransmitPowerWatts(values.transmitPowerWatts);
+  setReceiverAntennaGainDbi(values.antennaGainDbi);
+  setReceiverHeightMeters(values.antennaHeightAboveGroundMeters);
 }
 
 void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
@@ -201,7 +213,150 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
     setAntennaDowntiltDegrees(RunDefaults::antennaDowntiltDegrees);
   }
   setAnalysisDetail(profile.detail);
+  setLinkDirection(profile.direction);
   setLongleyRiceSettings(profile.modelSettings.longleyRice);
+  setElevationFilePaths(profile.elevationFiles);
+  setLandCover(profile.landCover, profile.landCover ? profile.landCoverClasses : std::nullopt);
+}
+
+namespace {
+
+QString elevationFileRefusal(const RasterFileError& error) {
+  return QStringLiteral("Couldn't use the elevation file ") + QString::fromStdString(error.what());
+}
+
+}  // namespace
+
+std::shared_ptr<const ElevationFile> CoverageInputs::openElevationFile(const std::filesystem::path& path) const {
+  std::error_code error;
+  const auto modified = std::filesystem::last_write_time(path, error);
+  const auto size = error ? 0 : std::filesystem::file_size(path, error);
+  if (!error) {
+    const auto kept = openedFiles_.find(path);
+    if (kept != openedFiles_.end() && kept->second.modified == modified && kept->second.size == size) {
+      return kept->second.file;
+    }
+  }
+  std::shared_ptr<const ElevationFile> file = ElevationFile::open(path);
+  if (!error) {
+    openedFiles_[path] = OpenedFile{modified, size, file};
+  }
+  return file;
+}
+
+std::optional<std::vector<std::shared_ptr<const ElevationFile>>> CoverageInputs::openElevationFiles(
+    RunRefusal& refusal) const {
+  // Only the files listed stay open.
+  std::erase_if(openedFiles_, [this](const auto& entry) {
+    return std::find(elevationFilePaths_.begin(), elevationFilePaths_.end(), entry.first) ==
+           elevationFilePaths_.end();
+  });
+  std::vector<std::shared_ptr<const ElevationFile>> files;
+  for (const std::filesystem::path& path : elevationFilePaths_) {
+    try {
+      files.push_back(openElevationFile(path));
+    } catch (const RasterFileError& error) {
+      refusal = RunRefusal{RunInput::elevationFiles, elevationFileRefusal(error).toStdString(), {}};
+      return std::nullopt;
+    }
+  }
+  return files;
+}
+
+namespace {
+
+// The legend of `classes`, ESA WorldCover's without; throws what reading it throws.
+LandCoverLegend legendOf(const std::optional<std::filesystem::path>& classes) {
+  return classes ? LandCoverLegend::readFile(*classes) : LandCoverLegend::worldCover();
+}
+
+QString landCoverRefusal(const std::string& what) {
+  return QStringLiteral("Couldn't use the land cover ") + QString::fromStdString(what);
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<const StationSurroundings>> CoverageInputs::openLandCover(
+    const SiteParameters& parameters, RunRefusal& refusal) const {
+  if (!landCover_.map) {
+    return std::shared_ptr<const StationSurroundings>();
+  }
+  if (auto refused = RunRefusals::checkClutter(parameters)) {
+    refusal = std::move(*refused);
+    return std::nullopt;
+  }
+  try {
+    return std::make_shared<const LandCoverClutter>(LandCoverMap::open(*landCover_.map, legendOf(landCover_.classes)));
+  } catch (const RasterFileError& error) {
+    refusal = RunRefusal{RunInput::landCover, landCoverRefusal(error.what()).toStdString(), {}};
+  } catch (const LandCoverClassesError& error) {
+    refusal = RunRefusal{RunInput::landCover, landCoverRefusal(error.what()).toStdString(), {}};
+  } catch (const std::filesystem::filesystem_error& error) {
+    refusal = RunRefusal{RunInput::landCover,
+                         landCoverRefusal(landCover_.classes->string() + ": " + error.code().message()).toStdString(),
+                         {}};
+  }
+  return std::nullopt;
+}
+
+void CoverageInputs::chooseLandCover(const std::filesystem::path& path) {
+  try {
+    LandCoverMap::open(path, LandCoverLegend::worldCover());
+  } catch (const RasterFileError& error) {
+    messages_.setErrorMessage(landCoverRefusal(error.what()), RunInput::landCover);
+    return;
+  }
+  messages_.clearError();
+  setLandCover(path, landCover_.classes);
+}
+
+void CoverageInputs::chooseLandCoverClasses(const std::filesystem::path& path) {
+  try {
+    LandCoverLegend::readFile(path);
+  } catch (const LandCoverClassesError& error) {
+    messages_.setErrorMessage(landCoverRefusal(error.what()), RunInput::landCover);
+    return;
+  } catch (const std::filesystem::filesystem_error& error) {
+    messages_.setErrorMessage(landCoverRefusal(path.string() + ": " + error.code().message()), RunInput::landCover);
+    return;
+  }
+  messages_.clearError();
+  setLandCover(landCover_.map, path);
+}
+
+void CoverageInputs::addElevationFile(const std::filesystem::path& path) {
+  try {
+    openElevationFile(path);
+  } catch (const RasterFileError& error) {
+    messages_.setErrorMessage(elevationFileRefusal(error), RunInput::elevationFiles);
+    return;
+  }
+  messages_.clearError();
+  if (std::find(elevationFilePaths_.begin(), elevationFilePaths_.end(), path) != elevationFilePaths_.end()) {
+    return;
+  }
+  std::vector<std::filesystem::path> paths = elevationFilePaths_;
+  paths.push_back(path);
+  setElevationFilePaths(std::move(paths));
+}
+
+void CoverageInputs::removeElevationFile(std::size_t index) {
+  if (index >= elevationFilePaths_.size()) {
+    return;
+  }
+  std::vector<std::filesystem::path> paths = elevationFilePaths_;
+  paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(index));
+  setElevationFilePaths(std::move(paths));
+}
+
+void CoverageInputs::moveElevationFile(std::size_t index, bool towardsFirst) {
+  if (index >= elevationFilePaths_.size() || (towardsFirst && index == 0) ||
+      (!towardsFirst && index + 1 >= elevationFilePaths_.size())) {
+    return;
+  }
+  std::vector<std::filesystem::path> paths = elevationFilePaths_;
+  std::swap(paths[index], paths[towardsFirst ? index - 1 : index + 1]);
+  setElevationFilePaths(std::move(paths));
 }
 
 }  // namespace vantorel

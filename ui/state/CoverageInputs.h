@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -13,10 +17,14 @@
 #include "core/engine/PropagationModelType.h"
 #include "core/engine/SiteParameters.h"
 #include "core/geodesy/GeoCoordinate.h"
+#include "core/link/LinkDirection.h"
+#include "core/link/StationPreset.h"
 #include "core/profile/RepeaterProfile.h"
 #include "core/run/AnalysisDetail.h"
 #include "core/run/RunDefaults.h"
 #include "core/run/RunRefusals.h"
+#include "core/engine/StationSurroundings.h"
+#include "core/terrain/ElevationFile.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/StoredValue.h"
 
@@ -65,6 +73,8 @@ class CoverageInputs final : public QObject {
                  antennaAzimuthDegreesChanged)
   Q_PROPERTY(double antennaDowntiltDegrees READ antennaDowntiltDegrees WRITE setAntennaDowntiltDegrees NOTIFY
                  antennaDowntiltDegreesChanged)
+  Q_PROPERTY(vantorel::LinkDirection linkDirection READ linkDirection WRITE setLinkDirection NOTIFY
+                 linkDirectionChanged)
   Q_PROPERTY(vantorel::AnalysisDetail analysisDetail READ analysisDetail WRITE setAnalysisDetail NOTIFY
                  analysisDetailChanged)
   Q_PROPERTY(double antennaHeightDisplay READ antennaHeightDisplay WRITE setAntennaHeightDisplay NOTIFY
@@ -144,6 +154,15 @@ class CoverageInputs final : public QObject {
     write(antennaDowntiltDegrees_, degrees, &CoverageInputs::antennaDowntiltDegreesChanged);
   }
 
+  // Which way of the link the map, the figures and the path profile show: the
+  // Talk-out / Talk-in / Both ways picker. A window's run computes all three, so a
+  // change of it needs no new run and never makes a result outdated; saved in
+  // profiles.
+  LinkDirection linkDirection() const { return linkDirection_; }
+  void setLinkDirection(LinkDirection direction) {
+    write(linkDirection_, direction, &CoverageInputs::linkDirectionChanged);
+  }
+
   // How finely a run casts its fan (bearings × samples); saved in profiles.
   AnalysisDetail analysisDetail() const { return analysisDetail_; }
   void setAnalysisDetail(AnalysisDetail detail) {
@@ -158,6 +177,36 @@ class CoverageInputs final : public QObject {
     write(longleyRiceSettings_, settings, &CoverageInputs::longleyRiceSettingsChanged);
   }
 
+  // The elevation model files in front of the SRTM tiles, in the order they answer
+  // (ElevationFile, LayeredElevationProvider); empty: the tiles alone. Saved in
+  // profiles as paths.
+  const std::vector<std::filesystem::path>& elevationFilePaths() const { return elevationFilePaths_; }
+  void setElevationFilePaths(std::vector<std::filesystem::path> paths) {
+    write(elevationFilePaths_, std::move(paths), &CoverageInputs::elevationFilePathsChanged);
+  }
+
+  // A land-cover raster for the receiving station's clutter, and the CSV of its
+  // classes (none: ESA WorldCover's legend); saved in profiles as paths.
+  struct LandCover {
+    std::optional<std::filesystem::path> map;
+    std::optional<std::filesystem::path> classes;
+    friend bool operator==(const LandCover&, const LandCover&) = default;
+  };
+  const std::optional<std::filesystem::path>& landCoverPath() const { return landCover_.map; }
+  const std::optional<std::filesystem::path>& landCoverClassesPath() const { return landCover_.classes; }
+  void setLandCover(std::optional<std::filesystem::path> map, std::optional<std::filesystem::path> classes) {
+    write(landCover_, LandCover{std::move(map), std::move(classes)}, &CoverageInputs::landCoverChanged);
+  }
+
+  // Every file a run's terrain comes from besides the tiles, as a result records it.
+  struct TerrainPaths {
+    std::vector<std::filesystem::path> elevationFiles;
+    std::optional<std::filesystem::path> landCover;
+    std::optional<std::filesystem::path> landCoverClasses;
+    friend bool operator==(const TerrainPaths&, const TerrainPaths&) = default;
+  };
+  TerrainPaths terrainPaths() const { return {elevationFilePaths_, landCover_.map, landCover_.classes}; }
+
   // --- Derived properties ---
   // Shown values in the current unit system; writing stores the converted value.
   double antennaHeightDisplay() const { return heightFromMeters(unitSystem_, antennaHeightMeters_); }
@@ -167,6 +216,11 @@ class CoverageInputs final : public QObject {
   double maxAnalysisRangeDisplay() const { return distanceFromKilometers(unitSystem_, maxAnalysisRangeKm_); }
   void setMaxAnalysisRangeDisplay(double distance) {
     setMaxAnalysisRangeKm(kilometersFromDistance(unitSystem_, distance));
+  }
+  // The station's preset when its power, gain and height are exactly a preset's
+  // values; none for a station of the user's own ("Custom").
+  std::optional<StationPreset> stationPreset() const {
+    return matchingPreset({stationTransmitPowerWatts_, receiverAntennaGainDbi_, receiverHeightMeters_});
   }
   // The site as typed: both texts whole number literals, |lat| <= 90, |lon| <= 180.
   std::optional<GeoCoordinate> siteLocation() const;
@@ -179,6 +233,18 @@ class CoverageInputs final : public QObject {
   // RefusalWording; the model's settings included). Shared by the run and the path
   // profile.
   std::optional<SiteParameters> validatedRunParameters(RunRefusal& refusal) const;
+  // The elevation files opened for a run, in their order; none with `refusal` set
+  // (RunInput::elevationFiles, "Couldn't use the elevation file FILE: reason") for the
+  // first that cannot serve. Shared by the run and the path profile. A file opened
+  // before and unchanged since (its time and size) is the one kept open, so a run
+  // after another finds the blocks the other read.
+  std::optional<std::vector<std::shared_ptr<const ElevationFile>>> openElevationFiles(RunRefusal& refusal) const;
+  // The receiving station's clutter for a run of `parameters`: none (no pointer)
+  // without land cover; nothing with `refusal` set when the map or its classes
+  // cannot serve (RunInput::landCover, "Couldn't use the land cover FILE: reason") or
+  // the frequency is one the clutter loss does not take (RunRefusals::checkClutter).
+  std::optional<std::shared_ptr<const StationSurroundings>> openLandCover(const SiteParameters& parameters,
+                                                                          RunRefusal& refusal) const;
   // The directional antenna's offsets as a run uses them (makeAntennaOffsets: the
   // horizontal cut, and the vertical one leaned by the tilt when the pattern has
   // it); empty when no pattern is set (omnidirectional).
@@ -194,13 +260,31 @@ class CoverageInputs final : public QObject {
   void applyDeviceLocation(const GeoCoordinate& coordinate);
   // Sets the preset and, when it has one, its default frequency.
   void applyBandPreset(BandPreset preset);
+  // Sets the station's power, antenna gain and antenna height to the preset's.
+  void applyStationPreset(StationPreset preset);
   // Back to an omnidirectional antenna.
   void clearAntennaPattern() { setAntennaPattern(nullptr); }
+  // Puts the file last among the elevation files once it opens as one; otherwise
+  // sets the error ("Couldn't use the elevation file …") and changes nothing. A file
+  // already listed is not listed twice.
+  void addElevationFile(const std::filesystem::path& path);
+  // Takes the file at `index` off the list; moves it one place up (towards the first,
+  // which answers first) or down. An index the move leaves the list by does nothing.
+  void removeElevationFile(std::size_t index);
+  void moveElevationFile(std::size_t index, bool towardsFirst);
+  // Takes the land-cover raster (its classes file kept) once it opens as one, or the
+  // classes file once it reads; otherwise sets the error and changes nothing.
+  void chooseLandCover(const std::filesystem::path& path);
+  void chooseLandCoverClasses(const std::filesystem::path& path);
+  // No land cover (and back to ESA WorldCover's classes).
+  void clearLandCover() { setLandCover(std::nullopt, std::nullopt); }
   // Copies a loaded profile's settings. A profile does not record the preset: the
   // preset is the one whose default frequency the profile's is (146.52 MHz: VHF), any
-  // other frequency counts as custom; one without a pattern is omnidirectional (and
+  // other frequency counts as custom; its elevation files and land cover are taken as
+  // saved (a missing one is refused when a run opens it); one without a pattern is omnidirectional (and
   // untilted), one without a detail standard; its Longley-Rice settings are the model's defaults
-  // unless it holds its own.
+  // unless it holds its own. Its station and direction are its own (a profile from
+  // before either existed holds the receiver and reads 5 W, talk-out).
   void applyProfile(const RepeaterProfile& profile);
 
  signals:
@@ -222,13 +306,17 @@ class CoverageInputs final : public QObject {
   void antennaPatternChanged();
   void antennaAzimuthDegreesChanged();
   void antennaDowntiltDegreesChanged();
+  void linkDirectionChanged();
   void analysisDetailChanged();
   void longleyRiceSettingsChanged();
+  void elevationFilePathsChanged();
+  void landCoverChanged();
   void antennaHeightDisplayChanged();
   void receiverHeightDisplayChanged();
   void maxAnalysisRangeDisplayChanged();
   void siteLocationChanged();
   void currentParametersChanged();
+  void stationPresetChanged();
 
  private:
   // The derived values, to tell after a write which of them changed.
@@ -238,6 +326,7 @@ class CoverageInputs final : public QObject {
     double antennaHeightDisplay;
     double receiverHeightDisplay;
     double maxAnalysisRangeDisplay;
+    std::optional<StationPreset> stationPreset;
   };
   Derived derived() const;
   void emitDerivedChanges(const Derived& before);
@@ -273,8 +362,21 @@ class CoverageInputs final : public QObject {
   std::shared_ptr<const AntennaPattern> antennaPattern_;
   double antennaAzimuthDegrees_ = RunDefaults::antennaAzimuthDegrees;
   double antennaDowntiltDegrees_ = RunDefaults::antennaDowntiltDegrees;
+  LinkDirection linkDirection_ = RunDefaults::direction;
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
+  std::vector<std::filesystem::path> elevationFilePaths_;
+  LandCover landCover_;
+
+  // The listed elevation files kept open, with what they were opened at.
+  struct OpenedFile {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    std::shared_ptr<const ElevationFile> file;
+  };
+  // The file at `path`, the kept one while it is unchanged; throws RasterFileError.
+  std::shared_ptr<const ElevationFile> openElevationFile(const std::filesystem::path& path) const;
+  mutable std::map<std::filesystem::path, OpenedFile> openedFiles_;
 };
 
 }  // namespace vantorel

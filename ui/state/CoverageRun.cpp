@@ -13,6 +13,7 @@
 #include "core/run/CoverageRunner.h"
 #include "core/run/TerrainNotes.h"
 #include "core/support/ErrorText.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/StoredValue.h"
@@ -86,6 +87,14 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::antennaDowntiltDegreesChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::longleyRiceSettingsChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
+  connect(&inputs_, &CoverageInputs::elevationFilePathsChanged, this, &CoverageRun::refreshOutdated);
+  connect(&inputs_, &CoverageInputs::landCoverChanged, this, &CoverageRun::refreshOutdated);
+  // The picker shows another direction of the same result.
+  connect(&inputs_, &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (coverageResult_) {
+      emit shownResultChanged();
+    }
+  });
 }
 
 CoverageRun::~CoverageRun() { cancellation_.cancel(); }
@@ -103,21 +112,32 @@ void CoverageRun::setProgress(double fraction) {
 }
 
 void CoverageRun::setCoverageResult(std::optional<CoverageResult> result) {
-  publish(std::move(result), currentAntenna());
+  publish(std::move(result), currentAntenna(), inputs_.terrainPaths());
 }
 
 CoverageRun::Antenna CoverageRun::currentAntenna() const {
   return Antenna{inputs_.antennaPattern(), inputs_.antennaAzimuthDegrees(), inputs_.antennaDowntiltDegrees()};
 }
 
-void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna) {
+void CoverageRun::publish(std::optional<CoverageResult> result, Antenna antenna,
+                          CoverageInputs::TerrainPaths terrain) {
   if (!coverageResult_ && !result) {
     return;
   }
   coverageResult_ = std::move(result);
   resultAntenna_ = std::move(antenna);
+  resultTerrain_ = std::move(terrain);
   emit coverageResultChanged();
+  emit shownResultChanged();
   refreshOutdated();
+}
+
+std::optional<CoverageResult> CoverageRun::shownResult() const {
+  if (!coverageResult_) {
+    return std::nullopt;
+  }
+  const LinkDirection direction = inputs_.linkDirection();
+  return coverageResult_->hasDirection(direction) ? coverageResult_->inDirection(direction) : *coverageResult_;
 }
 
 void CoverageRun::refreshOutdated() {
@@ -140,8 +160,10 @@ void CoverageRun::refreshOutdated() {
     const AnalysisDetail detail = inputs_.analysisDetail();
     const bool sameFan = !grid || (grid->bearingCount() == bearingCount(detail) &&
                                    grid->samplesPerBearing() == samplesPerBearing(detail));
+    // Other terrain gives other wedges.
+    const bool sameTerrain = inputs_.terrainPaths() == resultTerrain_;
     outdated = !parameters || !(*parameters == coverageResult_->siteParameters) || !samePattern || !sameAzimuth ||
-               !sameDowntilt || !sameModelSettings || !sameFan;
+               !sameDowntilt || !sameModelSettings || !sameFan || !sameTerrain;
   }
   if (storeIfChanged(resultIsOutdated_, outdated)) {
     emit resultIsOutdatedChanged();
@@ -175,7 +197,9 @@ void CoverageRun::showTerrainOf(const Outcome& outcome) {
 void CoverageRun::runCoverageCalculation() {
   RunRefusal refusal{};
   const auto parameters = inputs_.validatedRunParameters(refusal);
-  if (!parameters) {
+  const auto elevationFiles = parameters ? inputs_.openElevationFiles(refusal) : std::nullopt;
+  const auto landCover = elevationFiles ? inputs_.openLandCover(*parameters, refusal) : std::nullopt;
+  if (!parameters || !elevationFiles || !landCover) {
     messages_.setErrorMessage(QString::fromStdString(refusal.message), refusal.input);
     return;
   }
@@ -185,7 +209,7 @@ void CoverageRun::runCoverageCalculation() {
   if (isCalculating_) {
     cancellation_.cancel();
   } else {
-    replaced_ = Outcome{coverageResult_, missingTileKeys_, terrainNotes_, resultAntenna_};
+    replaced_ = Outcome{coverageResult_, missingTileKeys_, terrainNotes_, resultAntenna_, resultTerrain_};
   }
   const std::uint64_t number = ++runNumber_;
   cancellation_ = tasks::CancellationToken();
@@ -209,7 +233,12 @@ void CoverageRun::runCoverageCalculation() {
     });
   };
   const AnalysisDetail detail = inputs_.analysisDetail();
-  qt::startBackgroundRun([runner = CoverageRunner{terrain_, bearingCount(detail), samplesPerBearing(detail)},
+  // Every direction at once: the picker then shows any of them without a new run,
+  // for hardly more than one costs (the loss of each sample is found once).
+  CoverageRunner runner{withElevationFiles(terrain_, *elevationFiles), bearingCount(detail), samplesPerBearing(detail),
+                        true, LinkDirection::bothWays};
+  runner.stationSurroundings = *landCover;
+  qt::startBackgroundRun([runner = std::move(runner), terrainPaths = inputs_.terrainPaths(),
                           parameters = *parameters, modelSettings = inputs_.modelSettings(),
                           offsets = inputs_.antennaOffsets(), tilt = resultTiltOf(inputs_, parameters->propagationModel),
                           antenna = currentAntenna(),
@@ -233,7 +262,7 @@ void CoverageRun::runCoverageCalculation() {
       finished.result.antennaTilt = tilt;
       // The antenna the run started with: the inputs may have moved on meanwhile.
       outcome = Outcome{std::move(finished.result), toQStringList(finished.missingTileKeys), terrainNotesOf(finished),
-                        antenna};
+                        antenna, terrainPaths};
     } catch (const tasks::OperationCancelled&) {
       return;  // whoever cancelled has already put the window right
     } catch (const std::exception& error) {
@@ -257,7 +286,7 @@ void CoverageRun::cancelCoverageCalculation() {
   ++runNumber_;  // whatever the cancelled run still posts is stale
   Outcome replaced = std::exchange(replaced_, Outcome{});
   setDownloadStatus(QString());
-  publish(std::move(replaced.result), std::move(replaced.antenna));
+  publish(std::move(replaced.result), std::move(replaced.antenna), std::move(replaced.terrain));
   showTerrainOf(replaced);
   messages_.setStatusMessage(QStringLiteral("Calculation cancelled."), UserMessages::StatusTopic::run);
   setIsCalculating(false);
@@ -267,7 +296,7 @@ void CoverageRun::finish(Outcome outcome, const QString& failureDescription) {
   replaced_ = Outcome{};
   setDownloadStatus(QString());
   if (outcome.result) {
-    publish(std::move(outcome.result), std::move(outcome.antenna));
+    publish(std::move(outcome.result), std::move(outcome.antenna), std::move(outcome.terrain));
     showTerrainOf(outcome);
   } else {
     messages_.setErrorMessage("Coverage calculation failed: " + failureDescription);

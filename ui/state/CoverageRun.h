@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -11,10 +13,10 @@
 #include "core/elevation/ElevationSource.h"
 #include "core/engine/CoverageResult.h"
 #include "platform/tasks/Cancellation.h"
+#include "ui/state/CoverageInputs.h"
 
 namespace vantorel {
 
-class CoverageInputs;
 class UserMessages;
 
 // A window's coverage run: started from the inputs, checked as every run is checked
@@ -53,10 +55,15 @@ class CoverageRun final : public QObject {
   const std::optional<CoverageResult>& coverageResult() const { return coverageResult_; }
   // A result set from outside a run counts as made from the antenna the inputs have now.
   void setCoverageResult(std::optional<CoverageResult> result);
+  // The result as the window shows it: in the direction the inputs pick
+  // (CoverageInputs::linkDirection), which a window's run always computed; a
+  // result without that direction (one set from outside) as it is. None without a
+  // result. shownResultChanged follows a change of either.
+  std::optional<CoverageResult> shownResult() const;
   // Whether a result is shown that the inputs no longer describe: its siteParameters
   // differ from currentParameters (which a site that does not read never matches),
   // or the directional antenna does (the pattern by its content, the azimuth and the
-  // downtilt while a pattern is set), or, for a Longley-Rice result, its settings, or, for a result
+  // downtilt while a pattern is set), or the terrain's files (the elevation files, the land cover), or, for a Longley-Rice result, its settings, or, for a result
   // that kept its scores, the Detail's fan. The unit system and the band preset are views of the inputs,
   // not inputs, and never make a result outdated. False without a result.
   bool resultIsOutdated() const { return resultIsOutdated_; }
@@ -92,6 +99,7 @@ class CoverageRun final : public QObject {
   void isCalculatingChanged();
   void progressChanged();
   void coverageResultChanged();
+  void shownResultChanged();
   void downloadStatusChanged();
   void missingTileKeysChanged();
   void terrainNotesChanged();
@@ -109,10 +117,12 @@ class CoverageRun final : public QObject {
     QStringList missingTileKeys;
     QStringList terrainNotes;
     Antenna antenna;  // the one the result was made with
+    CoverageInputs::TerrainPaths terrain;  // the files it was made on
   };
 
   Antenna currentAntenna() const;
-  void publish(std::optional<CoverageResult> result, Antenna antenna);
+  void publish(std::optional<CoverageResult> result, Antenna antenna,
+               CoverageInputs::TerrainPaths terrain);
   void finish(Outcome outcome, const QString& failureDescription);
   void showTerrainOf(const Outcome& outcome);
   void refreshOutdated();
@@ -124,6 +134,7 @@ class CoverageRun final : public QObject {
   double progress_ = 0.0;
   std::optional<CoverageResult> coverageResult_;
   Antenna resultAntenna_;
+  CoverageInputs::TerrainPaths resultTerrain_;
   bool resultIsOutdated_ = false;
   QString downloadStatus_;
   std::optional<double> downloadProgress_;

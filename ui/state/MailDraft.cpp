@@ -14,9 +14,10 @@ MailDraft::MailDraft(const CoverageInputs& inputs, const CoverageRun& run, UserM
 
 QString MailDraft::summaryText(const SiteParameters& parameters) const {
   return ProfileSummaryFormatter::summaryText(
-      parameters, inputs_.unitSystem(), run_.coverageResult(), callsign_, contactNotes_,
+      parameters, inputs_.unitSystem(), run_.shownResult(), callsign_, contactNotes_,
       run_.resultIsOutdated() ? ProfileSummaryFormatter::ResultFreshness::outdated
-                              : ProfileSummaryFormatter::ResultFreshness::current);
+                              : ProfileSummaryFormatter::ResultFreshness::current,
+      inputs_.linkDirection());
 }
 
 std::optional<QString> MailDraft::summaryText() const {

@@ -8,6 +8,7 @@
 #include "core/run/AnalysisDetail.h"
 #include "core/run/PathProfileRunner.h"
 #include "core/support/ErrorText.h"
+#include "core/terrain/LayeredElevationProvider.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/LocalCoordinateText.h"
@@ -22,6 +23,12 @@ PathProfileViewModel::PathProfileViewModel(CoverageViewModel* coverage, QObject*
   // profile is asked for again, so it tells of the wedges the map now shows.
   connect(&coverage_->run(), &CoverageRun::coverageResultChanged, this, [this] {
     if (destination_ && coverage_->run().coverageResult()) {
+      requestProfile(*destination_);
+    }
+  });
+  // Another direction picked: the profile scores in it, as the map shows it.
+  connect(&coverage_->inputs(), &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (destination_) {
       requestProfile(*destination_);
     }
   });
@@ -88,7 +95,10 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   isOutdated_ = false;
   RunRefusal refusal{};
   const auto parameters = coverage_->inputs().validatedRunParameters(refusal);
-  if (!parameters) {
+  const auto elevationFiles =
+      parameters ? coverage_->inputs().openElevationFiles(refusal) : std::nullopt;
+  const auto landCover = elevationFiles ? coverage_->inputs().openLandCover(*parameters, refusal) : std::nullopt;
+  if (!parameters || !elevationFiles || !landCover) {
     isComputing_ = false;
     errorMessage_ = QString::fromStdString(refusal.message);
     emit changed();
@@ -103,8 +113,10 @@ void PathProfileViewModel::requestProfile(const GeoCoordinate& destination) {
   // runs the Detail makes, so the profile samples where the wedges were sampled.
   const AnalysisDetail detail = coverage_->inputs().analysisDetail();
   const QPointer<PathProfileViewModel> self(this);
-  qt::startBackgroundRun([runner = PathProfileRunner{coverage_->elevationSource(), bearingCount(detail),
-                                                     samplesPerBearing(detail)},
+  PathProfileRunner runner{withElevationFiles(coverage_->elevationSource(), *elevationFiles), bearingCount(detail),
+                           samplesPerBearing(detail), coverage_->inputs().linkDirection()};
+  runner.stationSurroundings = *landCover;
+  qt::startBackgroundRun([runner = std::move(runner),
                           parameters = *parameters, modelSettings = coverage_->inputs().modelSettings(),
                           offsets = coverage_->inputs().antennaOffsets(), destination, self, request] {
     std::optional<PathProfile> profile;

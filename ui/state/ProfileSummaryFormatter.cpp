@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/link/StationPreset.h"
 #include "core/profile/RepeaterProfile.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/DisplayPrecision.h"
@@ -36,7 +37,7 @@ QString tiltLine(const AntennaTilt& tilt) {
 
 QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
                     const std::optional<CoverageResult>& coverageResult, const QString& callsign,
-                    const QString& notes, ResultFreshness freshness) {
+                    const QString& notes, ResultFreshness freshness, LinkDirection direction) {
   const QString height = text(heightUnitLabel(unitSystem));
   const QString distance = text(distanceUnitLabel(unitSystem));
   const auto shownDistance = [&](double kilometers) {
@@ -62,6 +63,11 @@ QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
                asShownLength(heightFromMeters(unitSystem, parameters.receiverHeightAboveGroundMeters)) + " " + height +
                " AGL";
   lines << "Receiver antenna gain: " + asTyped(parameters.receiverAntennaGainDbi) + " dBi";
+  const std::optional<StationPreset> preset = matchingPreset(stationOf(parameters));
+  lines << "Station: " + (preset ? text(displayName(*preset)) : QStringLiteral("Custom")) + ", " +
+               asTyped(parameters.stationTransmitPowerWatts) + " W";
+  lines << "Feed-line loss: " + asTyped(parameters.feedLineLossDb) + " dB";
+  lines << "Direction: " + text(displayName(direction));
   lines << QString();
   if (!coverageResult) {
     lines << "(No coverage calculation run yet)";
@@ -93,10 +99,13 @@ QString coverageInWords(const CoverageResult& result, UnitSystem unitSystem) {
     bands << QString::fromStdString(metric.bandLabel) + " to " + shownDistance(metric.maxRangeKm) + " max, " +
                  shownDistance(metric.averageRangeKm) + " average";
   }
+  const QString coverage = result.direction == LinkDirection::talkOut
+                               ? QStringLiteral("Coverage")
+                               : text(displayName(result.direction)) + " coverage";
   if (bands.isEmpty()) {
-    return QStringLiteral("Coverage: no signal bands in this result.");
+    return coverage + ": no signal bands in this result.";
   }
-  QString words = "Coverage: " + bands.join("; ") + ".";
+  QString words = coverage + ": " + bands.join("; ") + ".";
   if (result.antennaTilt) {
     words += " " + tiltLine(*result.antennaTilt) + ".";
   }

@@ -21,15 +21,19 @@ enum class ResultFreshness { current, outdated };
 // settings are printed as the panel's fields show them (DisplayPrecision: every digit
 // typed, "462.5625 MHz"; heights and the radius to two decimals in the chosen units,
 // at least one decimal each), the coverage figures with "%.1f".
+// The station is named by its preset ("Handheld") or "Custom", beside its power,
+// and the direction shown is the one the figures are of.
 QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
                     const std::optional<CoverageResult>& coverageResult, const QString& callsign, const QString& notes,
-                    ResultFreshness freshness = ResultFreshness::current);
+                    ResultFreshness freshness = ResultFreshness::current,
+                    LinkDirection direction = LinkDirection::talkOut);
 
 // A result in one sentence, for whoever cannot see the map (its accessible
 // description): "Coverage: " and, strongest band first, each band's label with its
 // farthest and mean reach in the chosen units ("Excellent (>= -80 dBm) to 12.4 mi
 // max, 8.0 mi average; …"), then for a result that says so "Antenna downtilt: 6.0°
-// (vertical pattern used).".
+// (vertical pattern used).". A result in another direction than talk-out says so
+// first: "Talk-in coverage: …".
 QString coverageInWords(const CoverageResult& result, UnitSystem unitSystem);
 
 }  // namespace vantorel::ProfileSummaryFormatter

@@ -23,8 +23,9 @@ ColorLegendView::ColorLegendView(std::vector<CoverageBand> bands, QWidget* paren
   setBands(std::move(bands));
 }
 
-void ColorLegendView::setBands(std::vector<CoverageBand> bands) {
+void ColorLegendView::setBands(std::vector<CoverageBand> bands, QString caption) {
   rows_ = ColorLegend::rows(bands);
+  caption_ = std::move(caption);
   signal_.reset();
   relayout();
 }
@@ -32,6 +33,7 @@ void ColorLegendView::setBands(std::vector<CoverageBand> bands) {
 void ColorLegendView::setSignalLegend(SignalLegend legend) {
   signal_ = std::move(legend);
   rows_.clear();
+  caption_.clear();
   relayout();
 }
 
@@ -59,7 +61,7 @@ void ColorLegendView::setFoldable(bool foldable) {
 
 QSize ColorLegendView::expandedSize() const {
   const QFont font = ColorLegend::captionFont();
-  return wholePixels(signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font));
+  return wholePixels(signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, caption_));
 }
 
 QSize ColorLegendView::collapsedSize() const { return wholePixels(ColorLegend::collapsedSize(ColorLegend::captionFont())); }
@@ -73,7 +75,7 @@ void ColorLegendView::paintEvent(QPaintEvent*) {
   } else if (signal_) {
     ColorLegend::paintSignal(painter, QPointF(0.0, 0.0), *signal_, ColorLegend::captionFont());
   } else {
-    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, ColorLegend::captionFont());
+    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, ColorLegend::captionFont(), caption_);
   }
 }
 
@@ -88,6 +90,9 @@ void ColorLegendView::refreshAccessibleText() {
   // Folded or not, a screen reader hears every band, or the ramp's quantity and
   // thresholds.
   QStringList labels;
+  if (!caption_.isEmpty()) {
+    labels << caption_;
+  }
   if (signal_) {
     labels << signal_->title;
     for (const SignalLegend::Stop& stop : signal_->stops) {

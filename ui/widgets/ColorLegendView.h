@@ -22,8 +22,10 @@ class ColorLegendView final : public QWidget {
  public:
   explicit ColorLegendView(std::vector<CoverageBand> bands = {}, QWidget* parent = nullptr);
 
-  // Shows the bands' rows (and no ramp).
-  void setBands(std::vector<CoverageBand> bands);
+  // Shows the bands' rows (and no ramp), `caption` under the title (none when
+  // empty): the direction they are of (ColorLegend::directionCaption).
+  void setBands(std::vector<CoverageBand> bands, QString caption = {});
+  const QString& caption() const { return caption_; }
   // Shows the ramp instead of the rows.
   void setSignalLegend(SignalLegend legend);
   const std::vector<ColorLegendRow>& rows() const { return rows_; }
@@ -56,6 +58,7 @@ class ColorLegendView final : public QWidget {
 
   std::vector<ColorLegendRow> rows_;
   std::optional<SignalLegend> signal_;
+  QString caption_;
   bool collapsed_ = false;
 };
 

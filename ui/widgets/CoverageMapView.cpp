@@ -29,6 +29,20 @@ constexpr double keyPanPixels = 80.0;
 constexpr double wheelZoomPerNotch = 1.4142135623730951;
 // Between the outdated note and the legend box under it.
 constexpr int noteSpacing = 6;
+// Between the layer toggle and the direction toggle.
+constexpr int toggleSpacing = 8;
+
+QString directionToolTip(LinkDirection direction) {
+  switch (direction) {
+    case LinkDirection::talkIn:
+      return QStringLiteral("Where the repeater hears a station: the level at the repeater's receiver");
+    case LinkDirection::bothWays:
+      return QStringLiteral("Where a station works the repeater both ways: the weaker of the two levels");
+    case LinkDirection::talkOut:
+      break;
+  }
+  return QStringLiteral("Where the repeater is heard: the level at the station's receiver");
+}
 }  // namespace
 
 CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
@@ -41,6 +55,8 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
       legend_(new ColorLegendView({}, this)),
       layerToggle_(new QWidget(this)),
       layerGroup_(new QButtonGroup(this)),
+      directionToggle_(new QWidget(this)),
+      directionGroup_(new QButtonGroup(this)),
       outdatedNote_(new QLabel(outdatedNoteText(), this)),
       openURL_(settings.openURL ? std::move(settings.openURL)
                                 : std::function<void(const QUrl&)>([](const QUrl& url) { QDesktopServices::openUrl(url); })) {
@@ -68,6 +84,27 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
   layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
   connect(layerGroup_, &QButtonGroup::idClicked, this,
           [this](int id) { model_.setLayer(static_cast<CoverageLayer>(id)); });
+  directionToggle_->setObjectName(QStringLiteral("directionToggle"));
+  directionToggle_->setAccessibleName(QStringLiteral("Link direction"));
+  auto* directions = new QHBoxLayout(directionToggle_);
+  directions->setContentsMargins(0, 0, 0, 0);
+  directions->setSpacing(0);
+  for (const LinkDirection direction : allCases<LinkDirection>()) {
+    auto* button = new QPushButton(directionToggle_);
+    button->setText(QString::fromUtf8(displayName(direction)));
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    QString name = QString::fromUtf8(rawValue(direction));
+    name[0] = name[0].toUpper();
+    button->setObjectName(QStringLiteral("direction") + name);
+    button->setToolTip(directionToolTip(direction));
+    directionGroup_->addButton(button, static_cast<int>(direction));
+    directions->addWidget(button);
+  }
+  directionGroup_->setExclusive(true);
+  directionToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
+  connect(directionGroup_, &QButtonGroup::idClicked, this,
+          [this](int id) { emit directionChosen(static_cast<LinkDirection>(id)); });
   setFocusPolicy(Qt::StrongFocus);
   outdatedNote_->setObjectName(QStringLiteral("outdatedNote"));
   outdatedNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -104,18 +141,34 @@ QAbstractButton* CoverageMapView::layerButton(CoverageLayer layer) const {
   return layerGroup_->button(static_cast<int>(layer));
 }
 
+QAbstractButton* CoverageMapView::directionButton(LinkDirection direction) const {
+  return directionGroup_->button(static_cast<int>(direction));
+}
+
 void CoverageMapView::syncLayerToggle() {
   const auto& result = model_.coverageResult();
   layerToggle_->setVisible(result.has_value());
   layerButton(CoverageLayer::signal)->setEnabled(result && result->signalGrid);
   layerButton(model_.layer())->setChecked(true);
+  directionToggle_->setVisible(result.has_value());
+  for (const LinkDirection direction : allCases<LinkDirection>()) {
+    directionButton(direction)->setEnabled(result && result->hasDirection(direction));
+  }
+  if (result) {
+    directionButton(result->direction)->setChecked(true);
+  }
   placeLayerToggle();
 }
 
 void CoverageMapView::placeLayerToggle() {
   // Top centre: the legend takes a corner (CoverageMapRenderer::placeLegend).
+  // The two toggles side by side, the pair centred.
   layerToggle_->adjustSize();
-  layerToggle_->move((width() - layerToggle_->width()) / 2, static_cast<int>(CoverageMapRenderer::overlayPadding));
+  directionToggle_->adjustSize();
+  const int top = static_cast<int>(CoverageMapRenderer::overlayPadding);
+  const int both = layerToggle_->width() + toggleSpacing + directionToggle_->width();
+  layerToggle_->move((width() - both) / 2, top);
+  directionToggle_->move(layerToggle_->x() + layerToggle_->width() + toggleSpacing, top);
 }
 
 void CoverageMapView::update(std::optional<CoverageResult> coverageResult, std::optional<GeoCoordinate> siteLocation,
@@ -192,7 +245,7 @@ void CoverageMapView::syncLegend() {
   if (result && model_.layer() == CoverageLayer::signal) {
     legend_->setSignalLegend(CoverageMapRenderer::signalLegendOf(*result));
   } else if (result) {
-    legend_->setBands(result->bands);
+    legend_->setBands(result->bands, ColorLegend::directionCaption(*result));
   }
   outdatedNote_->setVisible(result.has_value() && resultOutdated_);
   placeLegend();
@@ -225,6 +278,7 @@ void CoverageMapView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) {
     layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
+    directionToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
   }
   if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
     placeLegend();

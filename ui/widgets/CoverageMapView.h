@@ -29,7 +29,10 @@ class ColorLegendView;
 // present, clear of the wedges (folded to its title where no corner is clear). At
 // the top centre, while a result is shown, a toggle chooses the layer: "Bands" (the
 // wedges) or "Signal" (the signal map, offered when the result kept its scores); the
-// choice stays for the next results. Drag
+// choice stays for the next results. Beside it a second toggle picks the direction
+// of the link, "Talk-out", "Talk-in" or "Both ways" (those the result computed): the
+// view shows the result it is given, in its own direction, and says which the user
+// picked (directionChosen) for the window to show the result in that one. Drag
 // pans; the wheel, a double-click (with Shift: out) and +/− zoom, never closer than
 // one level past the base map's deepest tiles; arrow keys pan. Ctrl+click, or "Path
 // Profile to Here" in the context menu, asks for the path profile to the point under
@@ -69,6 +72,8 @@ class CoverageMapView final : public QWidget {
   const ColorLegendView* legendView() const { return legend_; }
   // The toggle's button for `layer`.
   QAbstractButton* layerButton(CoverageLayer layer) const;
+  // The direction toggle's button for `direction`.
+  QAbstractButton* directionButton(LinkDirection direction) const;
   const QLabel* outdatedNote() const { return outdatedNote_; }
 
   // The path profile window's path, drawn from the site to `end` over the map while
@@ -91,6 +96,8 @@ class CoverageMapView final : public QWidget {
  signals:
   // The user asked for the path profile from the site to `destination`.
   void pathProfileRequested(const vantorel::GeoCoordinate& destination);
+  // The user picked another direction of the link on the toggle.
+  void directionChosen(vantorel::LinkDirection direction);
 
  public:
   // The frame drawn around the map while it has the keyboard focus, pixels.
@@ -128,6 +135,8 @@ class CoverageMapView final : public QWidget {
   ColorLegendView* legend_ = nullptr;
   QWidget* layerToggle_ = nullptr;
   QButtonGroup* layerGroup_ = nullptr;
+  QWidget* directionToggle_ = nullptr;
+  QButtonGroup* directionGroup_ = nullptr;
   QLabel* outdatedNote_ = nullptr;
   bool resultOutdated_ = false;
   // The user opened the folded legend: it stays open until the next result.

@@ -21,6 +21,8 @@
 #include "ui/widgets/panel/ProfileSection.h"
 #include "ui/widgets/panel/RepeaterHardwareSection.h"
 #include "ui/widgets/panel/RepeaterLocationSection.h"
+#include "ui/widgets/panel/StationSection.h"
+#include "ui/widgets/panel/TerrainSection.h"
 #include "ui/widgets/panel/UnitsSection.h"
 #include "ui/widgets/panel/UnreadInputGuard.h"
 
@@ -67,12 +69,14 @@ ParametersPanel::ParametersPanel(CoverageViewModel* viewModel, Environment envir
   location_ = new RepeaterLocationSection(model.inputs(), *model.locationService(), formWidget);
   hardware_ = new RepeaterHardwareSection(model, environment_, formWidget);
   frequency_ = new FrequencySection(model.inputs(), formWidget);
+  station_ = new StationSection(model.inputs(), formWidget);
   analysis_ = new AnalysisSection(model.inputs(), formWidget);
+  terrain_ = new TerrainSection(model, environment_, formWidget);
   calculation_ = new CalculationSection(model, *guard_, formWidget);
   profile_ = new ProfileSection(model, environment_, *guard_, formWidget);
   contact_ = new ContactSection(model, environment_, *guard_, formWidget);
-  for (QWidget* section : std::initializer_list<QWidget*>{units_, location_, hardware_, frequency_, analysis_,
-                                                          calculation_, profile_, contact_}) {
+  for (QWidget* section : std::initializer_list<QWidget*>{units_, location_, hardware_, frequency_, station_,
+                                                          analysis_, terrain_, calculation_, profile_, contact_}) {
     form->addWidget(section);
   }
   form->addStretch(1);
@@ -91,6 +95,7 @@ ParametersPanel::ParametersPanel(CoverageViewModel* viewModel, Environment envir
   } withFields[] = {{location_, "locationMessage"},
                     {hardware_, "hardwareMessage"},
                     {frequency_, "frequencyMessage"},
+                    {station_, "stationMessage"},
                     {analysis_, "analysisMessage"}};
   for (const auto& [section, name] : withFields) {
     auto* line = new IconLabel(PanelStyle::TextStyle::caption, PanelStyle::Tint::red, section);
@@ -117,7 +122,8 @@ void ParametersPanel::showFailure() {
   for (const RunInput input :
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
-        RunInput::antennaAzimuth, RunInput::antennaDowntilt, RunInput::antennaPattern}) {
+        RunInput::feedLineLoss, RunInput::stationTransmitPower, RunInput::antennaAzimuth, RunInput::antennaDowntilt,
+        RunInput::antennaPattern, RunInput::elevationFiles, RunInput::landCover}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
       marked = about == input ? field : marked;
@@ -125,9 +131,6 @@ void ParametersPanel::showFailure() {
   }
   if (QWidget* field = analysis_->markModelSettings(about == RunInput::longleyRiceSettings)) {
     marked = field;
-  }
-  if (about) {
-    analysis_->reveal(*about);
   }
   if (!marked && messages.errorMessage()) {
     // A number field that cannot read its text marks itself; its message goes under
@@ -160,8 +163,15 @@ QWidget* ParametersPanel::fieldFor(RunInput input) const {
       return location_->coordinateField();
     case RunInput::frequency:
       return frequency_->frequencyField();
+    case RunInput::elevationFiles:
+      return terrain_->fileList();
+    case RunInput::landCover:
+      return terrain_->landCoverName();
     default:
       if (QWidget* field = hardware_->fieldFor(input)) {
+        return field;
+      }
+      if (QWidget* field = station_->fieldFor(input)) {
         return field;
       }
       return analysis_->fieldFor(input);

@@ -24,6 +24,8 @@ class FrequencySection;
 class ProfileSection;
 class RepeaterHardwareSection;
 class RepeaterLocationSection;
+class StationSection;
+class TerrainSection;
 class UnitsSection;
 class UnreadInputGuard;
 
@@ -80,7 +82,9 @@ class ParametersPanel final : public QWidget {
   RepeaterLocationSection* location_ = nullptr;
   RepeaterHardwareSection* hardware_ = nullptr;
   FrequencySection* frequency_ = nullptr;
+  StationSection* station_ = nullptr;
   AnalysisSection* analysis_ = nullptr;
+  TerrainSection* terrain_ = nullptr;
   CalculationSection* calculation_ = nullptr;
   ProfileSection* profile_ = nullptr;
   ContactSection* contact_ = nullptr;

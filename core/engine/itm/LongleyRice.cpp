@@ -2,16 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "core/engine/itm/detail/PathParameters.h"
-#include "core/engine/itm/detail/ReferenceAttenuation.h"
-#include "core/engine/itm/detail/TerrainAnalysis.h"
-#include "core/engine/itm/detail/Variability.h"
+#include "core/engine/itm/detail/Prediction.h"
 #include "core/support/Precondition.h"
 
 // Where the 1.2.2 description leaves a choice open or NTIA's current release (whose
@@ -53,128 +49,7 @@ LongleyRiceError percentRefusal(LongleyRiceInput input, const char* name) {
                           std::string(name) + " must be greater than 0 and less than 100.");
 }
 
-bool within(double value, double minimum, double maximum) { return value >= minimum && value <= maximum; }
 bool percent(double value) { return value > 0.0 && value < 100.0; }
-
-template <class Heights>
-LongleyRiceResult predict(const LongleyRiceSettings& settings, double frequencyMHz, double transmitterHeightAGLMeters,
-                          double receiverHeightAGLMeters, int intervals, double spacingMeters, const Heights& heights) {
-  itm::PathParameters p;
-  p.distanceMeters = intervals * spacingMeters;
-  // k = 2π / λ = f / 47.70 MHz, in 1/m.
-  p.waveNumberPerMeter = frequencyMHz / 47.7;
-  // N0 reduced to the path's elevation with a scale height of 9.46 km, and the
-  // curvature of the effective earth from it.
-  const double generalElevation = itm::generalElevationMeters(heights, intervals);
-  p.surfaceRefractivityNUnits = settings.surfaceRefractivityNUnits * std::exp(-generalElevation / 9460.0);
-  p.effectiveCurvaturePerMeter = 157e-9 * (1.0 - 0.04665 * std::exp(p.surfaceRefractivityNUnits / 179.3));
-  // The surface transfer impedance of the ground, with 376.62 Ω the impedance of free space.
-  const std::complex<double> permittivity(settings.ground.relativePermittivity,
-                                          376.62 * settings.ground.conductivitySiemensPerMeter / p.waveNumberPerMeter);
-  p.groundImpedance = std::sqrt(permittivity - 1.0);
-  if (settings.polarization == Polarization::vertical) {
-    p.groundImpedance /= permittivity;
-  }
-  p.structuralHeightMeters = {transmitterHeightAGLMeters, receiverHeightAGLMeters};
-
-  const itm::TerrainAnalysis terrain = itm::analyseTerrain(heights, intervals, spacingMeters,
-                                                           p.structuralHeightMeters, p.effectiveCurvaturePerMeter);
-  p.deltaHMeters = terrain.deltaHMeters;
-  p.effectiveHeightMeters = terrain.effectiveHeightMeters;
-  p.horizonDistanceMeters = terrain.horizonDistanceMeters;
-  p.horizonAngleRadians = terrain.horizonAngleRadians;
-
-  const itm::ReferenceAttenuation reference = itm::referenceAttenuation(p);
-
-  itm::VariabilityDeviates deviates;
-  if (const auto* tls = std::get_if<TimeLocationSituation>(&settings.percentages)) {
-    deviates = {itm::inverseComplementaryNormal(tls->timePercent / 100.0),
-                itm::inverseComplementaryNormal(tls->locationPercent / 100.0),
-                itm::inverseComplementaryNormal(tls->situationPercent / 100.0)};
-  } else {
-    const auto& rc = std::get<ReliabilityConfidence>(settings.percentages);
-    const double reliability = itm::inverseComplementaryNormal(rc.reliabilityPercent / 100.0);
-    deviates = {reliability, reliability, itm::inverseComplementaryNormal(rc.confidencePercent / 100.0)};
-  }
-  const itm::VariableAttenuation variable =
-      itm::variableAttenuation(reference.attenuationDb, p, settings.climate, settings.variabilityMode,
-                               settings.noLocationVariability, settings.noSituationVariability, deviates);
-
-  LongleyRiceResult result;
-  result.distanceMeters = p.distanceMeters;
-  // 32.45, not the 32.44 of FreeSpacePathLoss::lossDb (RadioFormulas.cpp): both
-  // round 20 log10(4π / c) in these units (32.447...). NTIA's published cases come
-  // out right only with 32.45, the other models' reference values only with 32.44;
-  // neither is to be "fixed" to agree with the other.
-  result.freeSpaceLossDb = 32.45 + 20.0 * std::log10(frequencyMHz) + 20.0 * std::log10(p.distanceMeters / 1000.0);
-  result.referenceAttenuationDb = reference.attenuationDb;
-  result.basicTransmissionLossDb = result.freeSpaceLossDb + variable.attenuationDb;
-  if (terrain.terminalsInSight) {
-    result.propagationMode = PropagationMode::lineOfSight;
-  } else if (reference.region == itm::AttenuationRegion::scatter) {
-    result.propagationMode = PropagationMode::troposcatter;
-  } else {
-    result.propagationMode = PropagationMode::diffraction;
-  }
-  result.transmitterHorizon = {p.horizonDistanceMeters[0], p.horizonAngleRadians[0]};
-  result.receiverHorizon = {p.horizonDistanceMeters[1], p.horizonAngleRadians[1]};
-  result.transmitterEffectiveHeightMeters = p.effectiveHeightMeters[0];
-  result.receiverEffectiveHeightMeters = p.effectiveHeightMeters[1];
-  result.deltaHMeters = p.deltaHMeters;
-  result.surfaceRefractivityNUnits = p.surfaceRefractivityNUnits;
-
-  LongleyRiceWarnings& warnings = result.warnings;
-  constexpr LongleyRiceWarning heightWarning[2] = {LongleyRiceWarning::transmitterHeight,
-                                                   LongleyRiceWarning::receiverHeight};
-  constexpr LongleyRiceWarning angleWarning[2] = {LongleyRiceWarning::transmitterHorizonAngle,
-                                                  LongleyRiceWarning::receiverHorizonAngle};
-  constexpr LongleyRiceWarning shortHorizonWarning[2] = {LongleyRiceWarning::transmitterHorizonDistanceShort,
-                                                         LongleyRiceWarning::receiverHorizonDistanceShort};
-  constexpr LongleyRiceWarning longHorizonWarning[2] = {LongleyRiceWarning::transmitterHorizonDistanceLong,
-                                                        LongleyRiceWarning::receiverHorizonDistanceLong};
-  for (int j = 0; j < 2; ++j) {
-    if (!within(p.structuralHeightMeters[j], 1.0, 1000.0)) warnings.insert(heightWarning[j]);
-    if (std::abs(p.horizonAngleRadians[j]) > 200e-3) warnings.insert(angleWarning[j]);
-    if (p.horizonDistanceMeters[j] < 0.1 * reference.smoothEarthHorizonMeters[j]) {
-      warnings.insert(shortHorizonWarning[j]);
-    }
-    if (p.horizonDistanceMeters[j] > 3.0 * reference.smoothEarthHorizonMeters[j]) {
-      warnings.insert(longHorizonWarning[j]);
-    }
-  }
-  if (!within(frequencyMHz, 40.0, 10000.0)) warnings.insert(LongleyRiceWarning::frequency);
-  if (p.distanceMeters > 1000e3) warnings.insert(LongleyRiceWarning::pathDistanceNearUpperLimit);
-  if (p.distanceMeters > 2000e3) warnings.insert(LongleyRiceWarning::pathDistanceTooLong);
-  // Steeper than 0.2 rad between the effective antennas, the small-angle geometry of
-  // the model no longer holds.
-  if (p.distanceMeters < std::abs(p.effectiveHeightMeters[0] - p.effectiveHeightMeters[1]) / 200e-3) {
-    warnings.insert(LongleyRiceWarning::pathDistanceNearLowerLimit);
-  }
-  if (p.distanceMeters < 1e3) warnings.insert(LongleyRiceWarning::pathDistanceTooShort);
-  if (variable.extremeVariabilities) warnings.insert(LongleyRiceWarning::extremeVariabilities);
-  if (p.surfaceRefractivityNUnits < minimumSurfaceRefractivityNUnits) {
-    warnings.insert(LongleyRiceWarning::surfaceRefractivity);
-  }
-  if (reference.knifeEdgeDiffractionOnly) warnings.insert(LongleyRiceWarning::knifeEdgeDiffractionOnly);
-  return result;
-}
-
-// Whether a reciprocal prediction walks the path from its last point: rules that
-// read the same from both ends, so a path and its reverse are walked alike.
-bool walksFromLastPoint(const TerrainProfileView& profile) {
-  if (profile.receiverAntennaHeightAGL != profile.transmitterAntennaHeightAGL) {
-    return profile.receiverAntennaHeightAGL > profile.transmitterAntennaHeightAGL;
-  }
-  const auto points = profile.points;
-  for (std::size_t first = 0, last = points.size() - 1; first < last; ++first, --last) {
-    const double near = points[first].groundElevationMeters;
-    const double far = points[last].groundElevationMeters;
-    if (far > near) return true;
-    if (near > far) return false;
-  }
-  // The same ground both ways round, under equal antennas: either walk is the other.
-  return false;
-}
 
 // A warning about one terminal told of the other, for a path walked from its far end.
 LongleyRiceWarnings withEndsSwapped(LongleyRiceWarnings warnings) {
@@ -202,19 +77,19 @@ LongleyRiceWarnings withEndsSwapped(LongleyRiceWarnings warnings) {
 std::optional<LongleyRiceError> firstRefusal(const LongleyRiceSettings& settings, double frequencyMHz,
                                              double transmitterHeightAGLMeters, double receiverHeightAGLMeters) {
   constexpr const char* forModel = " for the Longley-Rice model.";
-  if (!within(frequencyMHz, minimumFrequencyMHz, maximumFrequencyMHz)) {
+  if (!itm::withinInclusive(frequencyMHz, minimumFrequencyMHz, maximumFrequencyMHz)) {
     return rangeRefusal(LongleyRiceInput::frequency, "Frequency", minimumFrequencyMHz, maximumFrequencyMHz, " MHz",
                         forModel);
   }
-  if (!within(transmitterHeightAGLMeters, minimumTerminalHeightMeters, maximumTerminalHeightMeters)) {
+  if (!itm::withinInclusive(transmitterHeightAGLMeters, minimumTerminalHeightMeters, maximumTerminalHeightMeters)) {
     return rangeRefusal(LongleyRiceInput::transmitterHeight, "Antenna height", minimumTerminalHeightMeters,
                         maximumTerminalHeightMeters, " m above ground", forModel);
   }
-  if (!within(receiverHeightAGLMeters, minimumTerminalHeightMeters, maximumTerminalHeightMeters)) {
+  if (!itm::withinInclusive(receiverHeightAGLMeters, minimumTerminalHeightMeters, maximumTerminalHeightMeters)) {
     return rangeRefusal(LongleyRiceInput::receiverHeight, "Receiver height", minimumTerminalHeightMeters,
                         maximumTerminalHeightMeters, " m above ground", forModel);
   }
-  if (!within(settings.surfaceRefractivityNUnits, minimumSurfaceRefractivityNUnits,
+  if (!itm::withinInclusive(settings.surfaceRefractivityNUnits, minimumSurfaceRefractivityNUnits,
               maximumSurfaceRefractivityNUnits)) {
     return rangeRefusal(LongleyRiceInput::surfaceRefractivity, "Surface refractivity N0",
                         minimumSurfaceRefractivityNUnits, maximumSurfaceRefractivityNUnits, " N-units", ".");
@@ -271,8 +146,24 @@ LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, const Terrai
   const double spacingMeters = points.back().distanceMeters / intervals;
   VANTOREL_PRECONDITION(spacingMeters > 0.0, "a Longley-Rice path must have a length");
   const auto heights = [points](int i) { return points[static_cast<std::size_t>(i)].groundElevationMeters; };
-  return predict(settings, profile.frequencyMHz, profile.transmitterAntennaHeightAGL,
+  return itm::predict(settings, profile.frequencyMHz, profile.transmitterAntennaHeightAGL,
                  profile.receiverAntennaHeightAGL, intervals, spacingMeters, heights);
+}
+
+bool walksFromLastPoint(const TerrainProfileView& profile) {
+  if (profile.receiverAntennaHeightAGL != profile.transmitterAntennaHeightAGL) {
+    return profile.receiverAntennaHeightAGL > profile.transmitterAntennaHeightAGL;
+  }
+  const auto points = profile.points;
+  VANTOREL_PRECONDITION(!points.empty(), "a Longley-Rice path needs points");
+  for (std::size_t first = 0, last = points.size() - 1; first < last; ++first, --last) {
+    const double near = points[first].groundElevationMeters;
+    const double far = points[last].groundElevationMeters;
+    if (far > near) return true;
+    if (near > far) return false;
+  }
+  // The same ground both ways round, under equal antennas: either walk is the other.
+  return false;
 }
 
 LongleyRiceResult reciprocalPointToPoint(const LongleyRiceSettings& settings, const TerrainProfileView& profile) {
@@ -288,8 +179,8 @@ LongleyRiceResult reciprocalPointToPoint(const LongleyRiceSettings& settings, co
   const auto heights = [points, intervals](int i) {
     return points[static_cast<std::size_t>(intervals - i)].groundElevationMeters;
   };
-  LongleyRiceResult result = predict(settings, profile.frequencyMHz, profile.receiverAntennaHeightAGL,
-                                     profile.transmitterAntennaHeightAGL, intervals, spacingMeters, heights);
+  LongleyRiceResult result = itm::predict(settings, profile.frequencyMHz, profile.receiverAntennaHeightAGL,
+                                          profile.transmitterAntennaHeightAGL, intervals, spacingMeters, heights);
   std::swap(result.transmitterHorizon, result.receiverHorizon);
   std::swap(result.transmitterEffectiveHeightMeters, result.receiverEffectiveHeightMeters);
   result.warnings = withEndsSwapped(result.warnings);
@@ -302,7 +193,7 @@ LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, double frequ
   VANTOREL_PRECONDITION(elevationsMeters.size() >= 2, "a Longley-Rice path needs at least two points");
   VANTOREL_PRECONDITION(spacingMeters > 0.0, "a Longley-Rice path must have a length");
   const auto heights = [elevationsMeters](int i) { return elevationsMeters[static_cast<std::size_t>(i)]; };
-  return predict(settings, frequencyMHz, transmitterHeightAGLMeters, receiverHeightAGLMeters,
+  return itm::predict(settings, frequencyMHz, transmitterHeightAGLMeters, receiverHeightAGLMeters,
                  static_cast<int>(elevationsMeters.size() - 1), spacingMeters, heights);
 }
 

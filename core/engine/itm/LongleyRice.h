@@ -83,6 +83,11 @@ LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, const Terrai
 // Checks and allocates nothing, as pointToPoint.
 LongleyRiceResult reciprocalPointToPoint(const LongleyRiceSettings& settings, const TerrainProfileView& profile);
 
+// Whether reciprocalPointToPoint walks `profile` from its last point, by rules that
+// read the same from both ends, so that a path and its reverse are walked alike.
+// The profile needs a point (precondition).
+bool walksFromLastPoint(const TerrainProfileView& profile);
+
 // The same over ground heights `elevationsMeters` (transmitter first) spaced
 // `spacingMeters` apart: the layout of the model's published test profiles.
 LongleyRiceResult pointToPoint(const LongleyRiceSettings& settings, double frequencyMHz,

@@ -5,6 +5,7 @@
 
 #include "core/batch/SiteRecord.h"
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -94,6 +95,11 @@ TEST(SiteDigest, IsTheSameForTheSameInputsAndChangesWithEachOfThem) {
       {"the station's power",
        [](NetworkSite&, BatchOptions& options) { options.shared.parameters.stationTransmitPowerWatts = 50.0; }},
       {"the direction", [](NetworkSite&, BatchOptions& options) { options.direction = LinkDirection::bothWays; }},
+      {"an elevation model",
+       [](NetworkSite&, BatchOptions& options) { options.elevationFiles.push_back({"dem.tif", 1000, 17}); }},
+      {"land cover", [](NetworkSite&, BatchOptions& options) { options.landCover = BatchInputFile{"wc.tif", 5, 9}; }},
+      {"the clutter charged",
+       [](NetworkSite&, BatchOptions& options) { options.clutter = StationSurroundingsNote{"P.2108", "wc.tif", "ESA"}; }},
       {"a shared antenna",
        [](NetworkSite&, BatchOptions& options) { options.shared.antenna = DirectionalAntenna{panel(), 45.0, 2.0}; }},
       {"a Longley-Rice setting",
@@ -117,6 +123,35 @@ TEST(SiteDigest, IsTheSameForTheSameInputsAndChangesWithEachOfThem) {
   NetworkSite moved = siteRow();
   moved.sourceLine = 40;
   EXPECT_EQ(digestOf(moved, sharedOptions()), digest);
+}
+
+TEST(SiteDigest, ChangesWithATerrainFileOrTheClutterOfAClass) {
+  BatchOptions options = sharedOptions();
+  options.elevationFiles = {{"dem.tif", 1000, 17}, {"wide.tif", 20000, 18}};
+  options.landCover = BatchInputFile{"wc.tif", 5, 9};
+  options.landCoverClasses = {{10, "trees"}, {50, "urban"}};
+  const std::string digest = digestOf(siteRow(), options);
+  BatchOptions swapped = options;
+  std::swap(swapped.elevationFiles[0], swapped.elevationFiles[1]);
+  BatchOptions touched = options;
+  touched.elevationFiles[1].modifiedNanoseconds += 1;
+  BatchOptions regrown = options;
+  regrown.landCoverClasses[10] = "denseUrban";
+  for (const BatchOptions& changed : {swapped, touched, regrown}) {
+    EXPECT_NE(digestOf(siteRow(), changed), digest);
+  }
+  EXPECT_EQ(BatchOptionsJSON::write(BatchOptionsJSON::read(BatchOptionsJSON::write(options))),
+            BatchOptionsJSON::write(options));
+
+  // A file is known by its name, size and time of change, wherever it lies.
+  TemporaryFolder folder;
+  std::ofstream(folder / "dem.tif") << "heights";
+  const BatchInputFile file = BatchInputFile::of(folder / "dem.tif");
+  EXPECT_EQ(file.name, "dem.tif");
+  EXPECT_EQ(file.bytes, 7u);
+  std::filesystem::last_write_time(folder / "dem.tif",
+                                   std::filesystem::last_write_time(folder / "dem.tif") + std::chrono::seconds(1));
+  EXPECT_NE(BatchInputFile::of(folder / "dem.tif"), file);
 }
 
 TEST(SiteDigest, TakesAPatternByItsContentNotItsFile) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,44 @@ TEST(ElevationTile, DecodesInPlaceAsTheCopyingDecoderDoes) {
   }
   EXPECT_FALSE(ElevationTile::fromBigEndianDataInPlace(0, 0, memory::PageBuffer(6)));
   EXPECT_FALSE(ElevationTile::fromBigEndianDataInPlace(0, 0, memory::PageBuffer(9)));
+}
+
+// A tile over big-endian data where it lies (a mapped cache file) reads every
+// height, void and interpolation as the converted tile does, bit for bit, and its
+// converted copy holds the converted samples.
+TEST(ElevationTile, ReadsBigEndianDataWhereItLiesAsTheConvertedTile) {
+  auto height = [](int row, int column) {
+    if (row == 3 && column == 4) return ElevationTile::voidSample;
+    return static_cast<std::int16_t>((row * 131 + column * 17) % 3000 - 200);
+  };
+  const Bytes bytes = testing::makeHgtBytes(1201, height);
+  const std::shared_ptr<const std::uint8_t[]> owner(new std::uint8_t[bytes.size()]);
+  std::memcpy(const_cast<std::uint8_t*>(owner.get()), bytes.data(), bytes.size());
+  const std::optional<ElevationTile> over =
+      ElevationTile::overBigEndianData(34, -118, owner, {owner.get(), bytes.size()});
+  const std::optional<ElevationTile> converted = ElevationTile::fromRawBigEndianData(34, -118, bytes);
+  ASSERT_TRUE(over && converted);
+  EXPECT_FALSE(over->holdsConvertedSamples());
+  EXPECT_TRUE(converted->holdsConvertedSamples());
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> within(-0.01, 1.01);
+  for (int i = 0; i < 20000; ++i) {
+    // Points on the grid lines, the void's neighbours and the edges included.
+    const double latitude = i < 100 ? 35.0 - (3.0 + (i % 3) * 0.5) / 1200.0 : 34.0 + within(random);
+    const double longitude = i < 100 ? -118.0 + (4.0 + (i / 3 % 3) * 0.5) / 1200.0 : -118.0 + within(random);
+    const ElevationTile::Reading a = over->readElevation(latitude, longitude);
+    const ElevationTile::Reading b = converted->readElevation(latitude, longitude);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(a.heightMeters), std::bit_cast<std::uint64_t>(b.heightMeters)) << i;
+    ASSERT_EQ(a.readVoid, b.readVoid) << i;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(over->interpolatedElevation(latitude, longitude)),
+              std::bit_cast<std::uint64_t>(a.heightMeters));
+  }
+  const ElevationTile copy = over->converted();
+  ASSERT_TRUE(copy.holdsConvertedSamples());
+  EXPECT_TRUE(std::equal(copy.samples().begin(), copy.samples().end(), converted->samples().begin(),
+                         converted->samples().end()));
+  EXPECT_EQ(copy.swLatitude(), 34);
+  EXPECT_FALSE(ElevationTile::overBigEndianData(0, 0, owner, {owner.get(), 6}));
 }
 
 TEST(ElevationTile, OnlyTwoSizesAreSRTMFiles) {

@@ -468,6 +468,47 @@ TEST_F(SRTMElevationProviderServer, AValidCacheFileIsUsedWithoutARequestAndReadO
   EXPECT_EQ(server.totalRequestCount(), 0);
 }
 
+// Whether `file` is mapped into this process (a line of /proc/self/maps names it).
+bool isMapped(const fs::path& file) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string name = fs::canonical(file).string();
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) return true;
+  }
+  return false;
+}
+
+// The provider's own files are written read-only and mapped where they lie; a file
+// anyone may write (put there by hand) is copied as it is opened, so that shortening
+// it afterwards takes nothing from the tile (a mapped page lost so would end the
+// process with SIGBUS).
+TEST_F(SRTMElevationProviderServer, MapsItsOwnReadOnlyFilesAndCopiesFilesOthersMayWrite) {
+  server.respond(losAngelesPath, {200, gzipTile(432)});
+  {
+    auto provider = makeProvider();
+    EXPECT_EQ(provider->elevationMeters(losAngeles), 432.0);
+  }
+  const fs::perms written = fs::status(cacheFile("N34W118")).permissions();
+  EXPECT_EQ(written & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+  {
+    auto provider = makeProvider();
+    EXPECT_EQ(provider->elevationMeters({34.6, -117.4}), 432.0);
+    EXPECT_TRUE(isMapped(cacheFile("N34W118")));
+  }
+  EXPECT_FALSE(isMapped(cacheFile("N34W118")));
+  EXPECT_EQ(server.requestCount(losAngelesPath), 1);
+
+  const fs::path byHand = cacheFile("N35W118");
+  files::writeFileAtomically(byHand, testing::makeUniformHgtBytes(tileSide, 777));
+  ASSERT_NE(fs::status(byHand).permissions() & fs::perms::owner_write, fs::perms::none);
+  auto provider = makeProvider();
+  EXPECT_EQ(provider->elevationMeters({35.5, -117.5}), 777.0);
+  EXPECT_FALSE(isMapped(byHand));
+  fs::resize_file(byHand, 1000);
+  EXPECT_EQ(provider->elevationMeters({35.99, -117.01}), 777.0);
+  EXPECT_EQ(server.totalRequestCount(), 1);
+}
+
 TEST_F(SRTMElevationProviderServer, AnInterruptedCacheWriteLeavesNoFileAndStillReturnsTheTile) {
   server.respond(losAngelesPath, {200, gzipTile(321)});
   {

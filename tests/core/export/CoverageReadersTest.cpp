@@ -46,6 +46,7 @@ TEST(CoverageReaders, ReadsBackWhatTheWriterWroteExactly) {
   longleyRice.modelSettings.longleyRice.percentages = ReliabilityConfidence{90.0, 50.0};
   longleyRice.antennaTilt = AntennaTilt{2.5, true};
   longleyRice.direction = LinkDirection::bothWays;
+  longleyRice.clutter = StationSurroundingsNote{"ITU-R P.2108 height gain terminal correction", "wc.tif", "ESA WorldCover"};
   longleyRice.siteParameters.feedLineLossDb = 1.25;
   longleyRice.terrainNotes = {"No elevation data exists for N36W118; that area was read as sea level (0 m)."};
   for (const CoverageResult& written :
@@ -67,6 +68,7 @@ TEST(CoverageReaders, ReadsBackWhatTheWriterWroteExactly) {
     }
     EXPECT_EQ(read.antennaTilt, written.antennaTilt);
     EXPECT_EQ(read.direction, written.direction);
+    EXPECT_EQ(read.clutter, written.clutter);
     EXPECT_EQ(read.terrainNotes, written.terrainNotes);
     if (written.siteParameters.propagationModel == PropagationModelType::longleyRice) {
       EXPECT_EQ(read.modelSettings, written.modelSettings);

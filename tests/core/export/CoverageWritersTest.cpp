@@ -15,6 +15,8 @@
 #include "core/export/CoverageWriters.h"
 #include "core/engine/PropagationModelType.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/link/LinkDirection.h"
+#include "core/link/StationPreset.h"
 #include "core/sectors/SectorPolygonBuilder.h"
 
 namespace vantorel::testing {
@@ -91,6 +93,54 @@ TEST(CoverageJSON, SaysTheTiltAndTheVerticalPatternOnlyWhenTheResultHasThem) {
     const nlohmann::json written = nlohmann::json::parse(render(CoverageFormat::json, result)).at("antennaTilt");
     EXPECT_EQ(written, (nlohmann::json{{"downtiltDegrees", tilt.downtiltDegrees},
                                        {"verticalPatternUsed", tilt.verticalPatternUsed}}));
+  }
+}
+
+// The document as it was written before it was streamed: built whole, then dumped
+// with an indent of 2. The streamed bytes must be these, for every shape of result.
+std::string wholeDocument(const CoverageResult& result) {
+  nlohmann::json bandList = nlohmann::json::array();
+  for (const CoverageBand& band : result.bands) bandList.push_back(bandJSON(band));
+  nlohmann::json samples = nlohmann::json::array();
+  for (const BearingSample& sample : result.bearingSamples) {
+    nlohmann::json boundaries = nlohmann::json::object();
+    for (const auto& [bandId, meters] : sample.bandBoundaries) boundaries[bandId] = meters;
+    samples.push_back({{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}});
+  }
+  nlohmann::json document = {{"siteParameters", result.siteParameters},
+                              {"direction", rawValue(result.direction)},
+                              {"station", stationName(result.siteParameters)},
+                              {"bands", std::move(bandList)},
+                              {"bearingSamples", samples}};
+  if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
+    document["longleyRice"] = result.modelSettings.longleyRice;
+  }
+  if (result.antennaTilt) {
+    document["antennaTilt"] = {{"downtiltDegrees", result.antennaTilt->downtiltDegrees},
+                               {"verticalPatternUsed", result.antennaTilt->verticalPatternUsed}};
+  }
+  if (!result.terrainNotes.empty()) document["terrainNotes"] = result.terrainNotes;
+  return document.dump(2) + "\n";
+}
+
+TEST(CoverageJSON, IsStreamedInTheBytesOfTheWholeDocument) {
+  std::vector<CoverageResult> results;
+  results.push_back(sampleResult());
+  results.push_back(sampleResult(true));
+  results.back().antennaTilt = AntennaTilt{-2.5, false};
+  results.back().direction = LinkDirection::bothWays;
+  results.push_back(sampleResult());
+  results.back().bearingSamples.clear();
+  results.push_back(sampleResult());
+  results.back().siteParameters.propagationModel = PropagationModelType::longleyRice;
+  results.back().modelSettings.longleyRice.climate = RadioClimate::desert;
+  results.back().bearingSamples.front().bandBoundaries.clear();
+  results.back().bands.front().label = "Quote \" and \n line";
+  results.back().terrainNotes = {"A note.", "Another \"quoted\" note."};
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    std::ostringstream out;
+    writeCoverageJSON(out, results[i]);
+    EXPECT_EQ(out.str(), wholeDocument(results[i])) << i;
   }
 }
 

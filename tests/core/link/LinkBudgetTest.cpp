@@ -59,6 +59,20 @@ TEST(LinkBudget, LevelsOfEachDirectionFromOneLoss) {
   EXPECT_NEAR(budget.talkOut(130.0, 6.0) - budget.talkIn(130.0, 6.0), 10.0, 1e-12);
 }
 
+// The user's guide's worked example: a 50 W repeater with 2 dB of feed line on 6 dBi,
+// a 5 W handheld on 0 dBi, 140 dB of path loss; then a mobile at the same point.
+TEST(LinkBudget, TheGuidesWorkedExample) {
+  SiteParameters parameters = repeaterAndHandheld(2.0);
+  const LinkBudget handheld(parameters, SignalUnit::dBm);
+  EXPECT_NEAR(handheld.talkOut(140.0, 6.0), -89.0, 0.05);     // Good
+  EXPECT_NEAR(handheld.talkIn(140.0, 6.0), -99.0, 0.05);      // Marginal
+  EXPECT_NEAR(handheld.bothWays(140.0, 6.0), -99.0, 0.05);
+  applyStationPreset(parameters, StationPreset::mobile);
+  const LinkBudget mobile(parameters, SignalUnit::dBm);
+  EXPECT_NEAR(mobile.talkOut(140.0, 6.0), -86.0, 0.05);
+  EXPECT_NEAR(mobile.talkIn(140.0, 6.0), -86.0, 0.05);
+}
+
 // Talk-out is the level the models gave before the link had two directions, to the
 // last bit: (EIRP − loss) + station gain, with the EIRP (power + gain) as it was.
 TEST(LinkBudget, TalkOutWithoutAFeedLineIsTheEarlierLevelBitForBit) {

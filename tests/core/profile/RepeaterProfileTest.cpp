@@ -205,6 +205,33 @@ TEST(RepeaterProfileDetail, IsWrittenOnlyWhenNotStandardAndReadsBack) {
   EXPECT_EQ(bearingCount(AnalysisDetail::terrain) * samplesPerBearing(AnalysisDetail::terrain), 3600 * 450);
 }
 
+// Elevation files are written only when there are any, as paths in their order;
+// without the key a profile reads as the tiles alone.
+TEST(RepeaterProfileElevationFiles, AreWrittenOnlyWhenGivenAndReadBackInOrder) {
+  RepeaterProfile profile = initialProfile();
+  EXPECT_EQ(profile.writeJSON(), kValidFile);
+  EXPECT_TRUE(readText(kValidFile).elevationFiles.empty());
+  profile.elevationFiles = {"/data/lidar/county.tif", "/data/glo30.vrt"};
+  const std::string text = profile.writeJSON();
+  EXPECT_NE(text.find("\"elevationFiles\": [\n    \"/data/lidar/county.tif\",\n    \"/data/glo30.vrt\"\n  ]"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(readText(text).elevationFiles, profile.elevationFiles);
+  profile.landCover = "/data/worldcover.vrt";
+  profile.landCoverClasses = "/data/classes.csv";
+  const RepeaterProfile withLandCover = readText(profile.writeJSON());
+  EXPECT_EQ(withLandCover.landCover, profile.landCover);
+  EXPECT_EQ(withLandCover.landCoverClasses, profile.landCoverClasses);
+  EXPECT_FALSE(readText(kValidFile).landCover);
+  for (const char* refused : {"\"one.tif\"", "[3]", "[\"\"]"}) {
+    EXPECT_THROW(readText(replaced(kValidFile, "\n  \"name\"",
+                                   "\n  \"elevationFiles\": " + std::string(refused) + ",\n  \"name\"")),
+                 ProfileFormatError)
+        << refused;
+  }
+}
+
+
 // Every profile names its direction; each reads back as written, and a value that is
 // none of them is refused naming the three.
 TEST(RepeaterProfileDirection, IsWrittenAlwaysAndReadsBack) {

@@ -174,7 +174,7 @@ class AntennaPatternViewModelTests : public QObject {
     model().inputs().setAntennaAzimuthDegrees(720.0);  // not used without a pattern, so not checked
     runToTheEnd();
     const CoverageResult expected = CoverageCalculator(source_).computeCoverage(*model().inputs().currentParameters());
-    QVERIFY(sameCoverage(*model().run().coverageResult(), expected));
+    QVERIFY(sameCoverage(*model().run().shownResult(), expected));
   }
 
   void aPatternShapesTheRunByItsAzimuth() {
@@ -189,7 +189,7 @@ class AntennaPatternViewModelTests : public QObject {
     const CoverageResult expected =
         calculator.computeCoverage(parameters, *diffraction, bands(parameters.propagationModel),
                                    makeGainOffsetFunction(model().inputs().antennaPattern(), 90.0), {});
-    QVERIFY(sameCoverage(*model().run().coverageResult(), expected));
+    QVERIFY(sameCoverage(*model().run().shownResult(), expected));
 
     // Behind the antenna (bearing 270) the weakest band ends short of the
     // omnidirectional reach; in front (bearing 90) it is the same.
@@ -198,8 +198,8 @@ class AntennaPatternViewModelTests : public QObject {
     const auto reach = [&weakest](const CoverageResult& result, std::size_t index) {
       return result.bearingSamples[index].bandBoundaries.at(weakest);
     };
-    QCOMPARE(reach(*model().run().coverageResult(), 18), reach(omni, 18));
-    QVERIFY(reach(*model().run().coverageResult(), 54) < reach(omni, 54));
+    QCOMPARE(reach(*model().run().shownResult(), 18), reach(omni, 18));
+    QVERIFY(reach(*model().run().shownResult(), 54) < reach(omni, 54));
   }
 
   // The vertical cut enters the window's run leaned by the tilt, and the result says
@@ -213,7 +213,7 @@ class AntennaPatternViewModelTests : public QObject {
     const SiteParameters parameters = *model().inputs().currentParameters();
     const CoverageResult expected = CoverageCalculator(source_).computeCoverage(
         parameters, makeAntennaOffsets(model().inputs().antennaPattern(), 90.0, 4.0));
-    QVERIFY(sameCoverage(*model().run().coverageResult(), expected));
+    QVERIFY(sameCoverage(*model().run().shownResult(), expected));
     QCOMPARE(model().run().coverageResult()->antennaTilt, std::optional(AntennaTilt{4.0, true}));
     QVERIFY(!sameCoverage(expected, CoverageCalculator(source_).computeCoverage(
                                         parameters, makeGainOffsetFunction(model().inputs().antennaPattern(), 90.0))));
@@ -237,7 +237,7 @@ class AntennaPatternViewModelTests : public QObject {
     model().inputs().setAntennaDowntiltDegrees(6.0);
     runToTheEnd();
     const SiteParameters parameters = *model().inputs().currentParameters();
-    QVERIFY(sameCoverage(*model().run().coverageResult(),
+    QVERIFY(sameCoverage(*model().run().shownResult(),
                          CoverageCalculator(source_).computeCoverage(
                              parameters, makeGainOffsetFunction(model().inputs().antennaPattern(), 90.0))));
     QCOMPARE(model().run().coverageResult()->antennaTilt, std::optional(AntennaTilt{6.0, false}));

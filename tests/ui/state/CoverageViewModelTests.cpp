@@ -22,6 +22,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/support/RasterFixtures.h"
 #include "tests/ui/state/StateTestSupport.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/LocalCoordinateText.h"
@@ -201,6 +202,116 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(sourced.run().terrainNotes(), QStringList());
   }
 
+  // Elevation files: listed in order, one that does not open refused in the message
+  // area, the run's heights read from them before the tiles, a result made on other
+  // files outdated, and a listed file that is gone refused when the run opens it.
+  void elevationFilesAnswerBeforeTheTilesAndRefuseWhatCannotServe() {
+    QTemporaryDir folder;
+    const std::filesystem::path good = folder.filePath(QStringLiteral("site.tif")).toStdString();
+    const std::filesystem::path other = folder.filePath(QStringLiteral("other.tif")).toStdString();
+    // A degree around the default site, 2000 m everywhere.
+    vantorel::testing::RasterFixture fixture;
+    fixture.columns = 100;
+    fixture.rows = 100;
+    fixture.geoTransform = {-118.8, 0.01, 0.0, 37.1, 0.0, -0.01};
+    fixture.value = [](int, int) { return 2000.0; };
+    vantorel::testing::writeRaster(good, fixture);
+    vantorel::testing::writeRaster(other, fixture);
+
+    inputs().addElevationFile(folder.filePath(QStringLiteral("missing.tif")).toStdString());
+    QVERIFY(inputs().elevationFilePaths().empty());
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file ")));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::elevationFiles));
+    QSignalSpy listChanged(&inputs(), &CoverageInputs::elevationFilePathsChanged);
+    inputs().addElevationFile(other);
+    inputs().addElevationFile(good);
+    inputs().addElevationFile(good);  // listed once
+    QCOMPARE(messages().errorMessage(), std::nullopt);
+    QCOMPARE(inputs().elevationFilePaths(), (std::vector<std::filesystem::path>{other, good}));
+    inputs().moveElevationFile(1, true);
+    QCOMPARE(inputs().elevationFilePaths(), (std::vector<std::filesystem::path>{good, other}));
+    inputs().moveElevationFile(0, true);  // already first
+    inputs().removeElevationFile(1);
+    QCOMPARE(inputs().elevationFilePaths(), std::vector<std::filesystem::path>{good});
+    QCOMPARE(listChanged.count(), 4);
+
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QCOMPARE(source_->calls(), 0L);  // the file held every point
+    QVERIFY(!run().resultIsOutdated());
+    inputs().removeElevationFile(0);
+    QVERIFY(run().resultIsOutdated());
+    inputs().addElevationFile(good);
+    QVERIFY(!run().resultIsOutdated());
+
+    // A file written anew since is read anew: the run after finds it has no data and
+    // asks the tiles.
+    fixture.columns = 101;
+    fixture.noData = -9999.0;
+    fixture.value = [](int, int) { return -9999.0; };
+    vantorel::testing::writeRaster(good, fixture);
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QVERIFY(source_->calls() > 0);
+
+    std::filesystem::remove(good);
+    run().runCoverageCalculation();
+    QVERIFY(!run().isCalculating());
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file ") +
+                                                   QString::fromStdString(good.string()) +
+                                                   QStringLiteral(": cannot be opened")));
+  }
+
+  // Land cover: chosen once it opens, its classes once they read, a run's result
+  // saying its clutter was applied, a frequency the clutter loss cannot take refused,
+  // and a result made without it outdated.
+  void landCoverChargesTheStationAndIsRefusedWhenItCannotServe() {
+    QTemporaryDir folder;
+    const std::filesystem::path map = folder.filePath(QStringLiteral("cover.tif")).toStdString();
+    const std::filesystem::path classes = folder.filePath(QStringLiteral("classes.csv")).toStdString();
+    vantorel::testing::RasterFixture fixture;  // built-up over a degree around the default site
+    fixture.columns = 100;
+    fixture.rows = 100;
+    fixture.geoTransform = {-118.8, 0.01, 0.0, 37.1, 0.0, -0.01};
+    fixture.type = GDT_Byte;
+    fixture.value = [](int, int) { return 50.0; };
+    vantorel::testing::writeRaster(map, fixture);
+    std::ofstream(classes) << "50,denseUrban\n";
+    std::ofstream(folder.filePath(QStringLiteral("bad.csv")).toStdString()) << "50,jungle\n";
+
+    inputs().chooseLandCover(folder.filePath(QStringLiteral("none.tif")).toStdString());
+    QCOMPARE(inputs().landCoverPath(), std::nullopt);
+    QVERIFY(messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the land cover ")));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::landCover));
+    QSignalSpy changed(&inputs(), &CoverageInputs::landCoverChanged);
+    inputs().chooseLandCover(map);
+    inputs().chooseLandCoverClasses(folder.filePath(QStringLiteral("bad.csv")).toStdString());
+    QVERIFY(messages().errorMessage()->contains(QStringLiteral("\"jungle\"")));
+    inputs().chooseLandCoverClasses(classes);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(inputs().landCoverPath(), std::optional(map));
+    QCOMPARE(inputs().landCoverClassesPath(), std::optional(classes));
+
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QVERIFY(run().coverageResult()->clutter.has_value());
+    QCOMPARE(run().coverageResult()->clutter->classes, std::string("classes.csv"));
+    QVERIFY(!run().resultIsOutdated());
+    inputs().clearLandCover();
+    QVERIFY(run().resultIsOutdated());
+    QCOMPARE(inputs().landCoverClassesPath(), std::nullopt);
+
+    inputs().chooseLandCover(map);
+    inputs().setFrequencyMHz(5800.0);
+    run().runCoverageCalculation();
+    QVERIFY(!run().isCalculating());
+    QCOMPARE(messages().errorMessage(), std::optional(QString::fromUtf8(RunRefusals::clutterFrequencyMessage)));
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::frequency));
+  }
+
   void displayPropertiesConvert_data() {
     QTest::addColumn<bool>("imperial");
     QTest::addColumn<QString>("property");
@@ -270,9 +381,10 @@ class CoverageViewModelTests : public QObject {
                                      << QStringList{"antennaHeightDisplayChanged", "antennaHeightMetersChanged",
                                                     "currentParametersChanged"};
     QTest::newRow("antenna display, equal value") << "antenna display same" << QStringList{};
+    // The station's height, gain and power leave the handheld preset behind.
     QTest::newRow("receiver display") << "receiver display"
                                       << QStringList{"currentParametersChanged", "receiverHeightDisplayChanged",
-                                                     "receiverHeightMetersChanged"};
+                                                     "receiverHeightMetersChanged", "stationPresetChanged"};
     QTest::newRow("radius display") << "range display"
                                     << QStringList{"currentParametersChanged", "maxAnalysisRangeDisplayChanged",
                                                    "maxAnalysisRangeKmChanged"};
@@ -284,7 +396,19 @@ class CoverageViewModelTests : public QObject {
     QTest::newRow("frequency") << "frequency" << QStringList{"currentParametersChanged", "frequencyMHzChanged"};
     QTest::newRow("model") << "model" << QStringList{"currentParametersChanged", "propagationModelChanged"};
     QTest::newRow("receiver gain") << "receiver gain"
-                                   << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged"};
+                                   << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged",
+                                                  "stationPresetChanged"};
+    QTest::newRow("station power") << "station power"
+                                   << QStringList{"currentParametersChanged", "stationPresetChanged",
+                                                  "stationTransmitPowerWattsChanged"};
+    QTest::newRow("mobile station") << "apply mobile"
+                                    << QStringList{"currentParametersChanged", "receiverAntennaGainDbiChanged",
+                                                   "stationPresetChanged", "stationTransmitPowerWattsChanged"};
+    QTest::newRow("handheld station, the one there") << "apply handheld" << QStringList{};
+    QTest::newRow("feed line") << "feed line" << QStringList{"currentParametersChanged", "feedLineLossDbChanged"};
+    // Another direction shows the result otherwise; without one it is just picked.
+    QTest::newRow("direction") << "direction" << QStringList{"linkDirectionChanged"};
+    QTest::newRow("direction, equal value") << "direction same" << QStringList{};
     QTest::newRow("preset") << "preset" << QStringList{"bandPresetChanged"};
     QTest::newRow("pattern") << "pattern" << QStringList{"antennaPatternChanged"};
     QTest::newRow("no pattern, equal value") << "pattern none" << QStringList{};
@@ -297,7 +421,7 @@ class CoverageViewModelTests : public QObject {
     QTest::newRow("error") << "error" << QStringList{"errorMessageChanged"};
     QTest::newRow("no error, equal value") << "error none" << QStringList{};
     QTest::newRow("status") << "status" << QStringList{"statusMessageChanged"};
-    QTest::newRow("result") << "result" << QStringList{"coverageResultChanged"};
+    QTest::newRow("result") << "result" << QStringList{"coverageResultChanged", "shownResultChanged"};
     QTest::newRow("no result, equal value") << "result none" << QStringList{};
     QTest::newRow("callsign") << "callsign" << QStringList{"callsignChanged"};
     QTest::newRow("callsign, equal value") << "callsign same" << QStringList{};
@@ -343,6 +467,12 @@ class CoverageViewModelTests : public QObject {
         {"model",
          [](CoverageViewModel& m) { m.inputs().setPropagationModel(PropagationModelType::simpleLineOfSight); }},
         {"receiver gain", [](CoverageViewModel& m) { m.inputs().setReceiverAntennaGainDbi(2); }},
+        {"station power", [](CoverageViewModel& m) { m.inputs().setStationTransmitPowerWatts(25); }},
+        {"apply mobile", [](CoverageViewModel& m) { m.inputs().applyStationPreset(StationPreset::mobile); }},
+        {"apply handheld", [](CoverageViewModel& m) { m.inputs().applyStationPreset(StationPreset::handheld); }},
+        {"feed line", [](CoverageViewModel& m) { m.inputs().setFeedLineLossDb(2); }},
+        {"direction", [](CoverageViewModel& m) { m.inputs().setLinkDirection(LinkDirection::bothWays); }},
+        {"direction same", [](CoverageViewModel& m) { m.inputs().setLinkDirection(LinkDirection::talkOut); }},
         {"preset", [](CoverageViewModel& m) { m.inputs().setBandPreset(BandPreset::gmrs); }},
         {"pattern", [](CoverageViewModel& m) { m.inputs().setAntennaPattern(std::make_shared<AntennaPattern>()); }},
         {"pattern none", [](CoverageViewModel& m) { m.inputs().clearAntennaPattern(); }},
@@ -797,6 +927,64 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(messages().errorMessage(), std::nullopt);
     QCOMPARE(messages().statusMessage(), std::optional<QString>("Saved profile to survey.json."));
     QCOMPARE(source_->calls(), 72L * 120L);
+  }
+
+  // A window's run computes all three directions at once, so the picker shows any
+  // of them without a new run, and never makes the result outdated; talk-out is the
+  // run of one direction to the last bit.
+  void aRunComputesEveryDirectionForThePicker() {
+    run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!run().isCalculating(), 60000);
+    QVERIFY(run().coverageResult().has_value());
+    QCOMPARE(run().coverageResult()->directions.size(), std::size_t{3});
+    QCOMPARE(source_->calls(), 72L * 120L);  // the terrain once, for all three
+    CoverageCalculator single(source_);
+    const CoverageResult talkOut = single.computeCoverage(kInitialParameters);
+    QCOMPARE(run().shownResult()->direction, LinkDirection::talkOut);
+    for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
+      QCOMPARE(run().shownResult()->bearingSamples[i].bandBoundaries, talkOut.bearingSamples[i].bandBoundaries);
+    }
+    QSignalSpy shown(&run(), &CoverageRun::shownResultChanged);
+    QSignalSpy published(&run(), &CoverageRun::coverageResultChanged);
+    inputs().setLinkDirection(LinkDirection::talkIn);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(published.count(), 0);
+    QVERIFY(!run().resultIsOutdated());
+    QVERIFY(!run().isCalculating());
+    QCOMPARE(run().shownResult()->direction, LinkDirection::talkIn);
+    QCOMPARE(run().shownResult()->signalGrid->direction(), LinkDirection::talkIn);
+    // The 5 W handheld talks in 10 dB below the 50 W repeater: no band reaches
+    // farther in.
+    for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
+      for (const auto& [band, reach] : run().shownResult()->bearingSamples[i].bandBoundaries) {
+        QVERIFY(reach <= talkOut.bearingSamples[i].bandBoundaries.at(band));
+      }
+    }
+    // The mail's figures follow the picker.
+    QVERIFY(model().mail().summaryText()->contains("Direction: Talk-in"));
+  }
+
+  // A preset sets the station's three values; any of them changed by hand leaves it
+  // a station of the user's own.
+  void theStationPresetIsItsThreeValues() {
+    QCOMPARE(inputs().stationPreset(), std::optional(StationPreset::handheld));
+    inputs().applyStationPreset(StationPreset::base);
+    QCOMPARE(inputs().stationTransmitPowerWatts(), 50.0);
+    QCOMPARE(inputs().receiverAntennaGainDbi(), 4.5);
+    QCOMPARE(inputs().receiverHeightMeters(), 10.0);
+    QCOMPARE(inputs().stationPreset(), std::optional(StationPreset::base));
+    QCOMPARE(inputs().currentParameters()->stationTransmitPowerWatts, 50.0);
+    inputs().setReceiverHeightMeters(12.0);
+    QCOMPARE(inputs().stationPreset(), std::nullopt);
+    // A station the run refuses is refused naming it.
+    inputs().setStationTransmitPowerWatts(0.0);
+    run().runCoverageCalculation();
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::stationTransmitPower));
+    inputs().setStationTransmitPowerWatts(5.0);
+    inputs().setFeedLineLossDb(31.0);
+    run().runCoverageCalculation();
+    QCOMPARE(messages().errorInput(), std::optional(RunInput::feedLineLoss));
+    QVERIFY(!run().isCalculating());
   }
 
   // The Detail picker's fan: the run casts it, keeps every sample's score, and the

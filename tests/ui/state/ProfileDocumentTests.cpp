@@ -341,6 +341,31 @@ class ProfileDocumentTests : public QObject {
     QCOMPARE(other->inputs().unitSystem(), UnitSystem::metric);
   }
 
+  // The profile carries the station (power, and the receiver's gain and height),
+  // the feed line and the direction picked; they load back. A profile saved before
+  // any of them loads as the handheld's 5 W, no feed line, talk-out.
+  void theStationAndTheDirectionLoadBack() {
+    model().inputs().applyStationPreset(StationPreset::mobile);
+    model().inputs().setFeedLineLossDb(1.5);
+    model().inputs().setLinkDirection(LinkDirection::bothWays);
+    const QString path = pathOf("two way.json");
+    model().files().handleExportResult(model().files().beginSaveProfile()->writeFile(path));
+    const auto other = vantorel::testing::makeViewModel();
+    other->files().handleImportResult(FileDialogOutcome::success(path));
+    QCOMPARE(other->messages().errorMessage(), std::nullopt);
+    QCOMPARE(other->inputs().stationPreset(), std::optional(StationPreset::mobile));
+    QCOMPARE(other->inputs().feedLineLossDb(), 1.5);
+    QCOMPARE(other->inputs().linkDirection(), LinkDirection::bothWays);
+
+    const QString earlier = pathOf("earlier.json");
+    QVERIFY(writeAll(earlier, kSavedFile));
+    other->files().handleImportResult(FileDialogOutcome::success(earlier));
+    QCOMPARE(other->inputs().stationTransmitPowerWatts(), 5.0);
+    QCOMPARE(other->inputs().receiverHeightMeters(), 2.0);
+    QCOMPARE(other->inputs().feedLineLossDb(), 0.0);
+    QCOMPARE(other->inputs().linkDirection(), LinkDirection::talkOut);
+  }
+
   // A profile keeps no preset: loaded at a preset's own frequency it shows that
   // preset (and keeps the frequency), at any other the custom one.
   void aPresetsFrequencyLoadsAsThatPreset_data() {

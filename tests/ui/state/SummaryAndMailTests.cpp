@@ -29,6 +29,9 @@ const QStringList kInitialImperialLines{
     "Analysis radius: 25.0 mi",
     "Receiver height: 4.92 ft AGL",
     "Receiver antenna gain: 0.0 dBi",
+    "Station: Handheld, 5.0 W",
+    "Feed-line loss: 0.0 dB",
+    "Direction: Talk-out",
     "",
     "(No coverage calculation run yet)",
 };
@@ -94,7 +97,7 @@ class SummaryAndMailTests : public QObject {
     const QStringList lines = text.split('\n');
     QCOMPARE(lines.first(), QStringLiteral("Callsign: K6ABC"));
     QCOMPARE(lines[1], QStringLiteral("Site: 36.578581, -118.291995"));
-    const QStringList tail = lines.mid(11);
+    const QStringList tail = lines.mid(14);
     QCOMPARE(tail,
              (QStringList{"Coverage results:", "  Excellent (>= -80 dBm): max 0.0 mi, avg 0.0 mi",
                           "  Good (-95 to -80 dBm): max 10.0 mi, avg 10.0 mi",
@@ -113,6 +116,28 @@ class SummaryAndMailTests : public QObject {
     result.antennaTilt = AntennaTilt{-2.5, false};
     QVERIFY(ProfileSummaryFormatter::coverageInWords(result, UnitSystem::metric)
                 .endsWith(QStringLiteral("average. Antenna downtilt: -2.5\u00B0 (vertical pattern not used).")));
+  }
+
+  // The station as its preset, or Custom, with its power; the feed line; and the
+  // direction the figures are of.
+  void theStationTheFeedLineAndTheDirectionAreListed() {
+    SiteParameters parameters = kInitialParameters;
+    applyStationPreset(parameters, StationPreset::mobile);
+    parameters.feedLineLossDb = 2.5;
+    QStringList lines = ProfileSummaryFormatter::summaryText(parameters, UnitSystem::imperial, std::nullopt, QString(),
+                                                             QString(), ProfileSummaryFormatter::ResultFreshness::current,
+                                                             LinkDirection::bothWays)
+                            .split('\n');
+    QVERIFY(lines.contains("Station: Mobile, 50.0 W"));
+    QVERIFY(lines.contains("Feed-line loss: 2.5 dB"));
+    QVERIFY(lines.contains("Direction: Both ways"));
+    parameters.stationTransmitPowerWatts = 25.0;
+    lines = ProfileSummaryFormatter::summaryText(parameters, UnitSystem::imperial, std::nullopt, QString(), QString())
+                .split('\n');
+    QVERIFY(lines.contains("Station: Custom, 25.0 W"));
+    CoverageResult result = diffractionResult();
+    result.direction = LinkDirection::talkIn;
+    QVERIFY(ProfileSummaryFormatter::coverageInWords(result, UnitSystem::imperial).startsWith("Talk-in coverage: "));
   }
 
   void aSpaceIsACallsignAndAResultWithoutBandsGivesTheHeaderAlone() {
@@ -210,7 +235,7 @@ class SummaryAndMailTests : public QObject {
     model.inputs().setFrequencyMHz(440.0);
     const QString body = *model.mail().summaryText();
     QVERIFY(body.contains("Frequency: 440.0 MHz"));
-    QVERIFY(body.endsWith("Receiver antenna gain: 0.0 dBi\n\n(Inputs changed since the last calculation)"));
+    QVERIFY(body.endsWith("Direction: Talk-out\n\n(Inputs changed since the last calculation)"));
     QVERIFY(!body.contains("Coverage results:"));
     const auto url = model.mail().buildContactEmailURL();
     QCOMPARE(decoded(QUrlQuery(*url).queryItemValue("body", QUrl::FullyEncoded)), body);
@@ -223,8 +248,8 @@ class SummaryAndMailTests : public QObject {
     const QString text = ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial,
                                                               diffractionResult(), QString(), "Seen",
                                                               ProfileSummaryFormatter::ResultFreshness::outdated);
-    QCOMPARE(text.split('\n').mid(8),
-             (QStringList{"Receiver antenna gain: 0.0 dBi", "", "(Inputs changed since the last calculation)", "",
+    QCOMPARE(text.split('\n').mid(11),
+             (QStringList{"Direction: Talk-out", "", "(Inputs changed since the last calculation)", "",
                           "Notes: Seen"}));
   }
 

@@ -106,7 +106,8 @@ class AntennaPatternPanelTests : public QObject {
       }
     }
     QCOMPARE(labels, (QStringList{"Antenna Gain (dBi)", "Antenna Height (ft AGL)", "Transmit Power (W)",
-                                  "Antenna Pattern", "Antenna Azimuth (°)", "Antenna Downtilt (°)"}));
+                                  "Feed-Line Loss (dB)", "Antenna Pattern", "Antenna Azimuth (°)",
+                                  "Antenna Downtilt (°)"}));
     QVERIFY(hardware->isAncestorOf(f.button("chooseAntennaPatternButton")));
     QVERIFY(hardware->isAncestorOf(f.child<NumericField>("antennaAzimuthField")));
     QVERIFY(hardware->isAncestorOf(f.child<NumericField>("antennaDowntiltField")));

@@ -135,6 +135,55 @@ class CoverageMapViewTests : public QObject {
     QCOMPARE(view.layerButton(CoverageLayer::bands)->focusPolicy(), Qt::TabFocus);
   }
 
+  // Beside the layer toggle, the direction toggle: it offers the directions the
+  // result computed, checks the one it is shown in, and says which the user picks;
+  // the legend names the direction under its title.
+  void theDirectionToggleOffersTheResultsDirections() {
+    CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineSettings());
+    view.resize(700, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAbstractButton* out = view.directionButton(LinkDirection::talkOut);
+    QAbstractButton* in = view.directionButton(LinkDirection::talkIn);
+    QAbstractButton* both = view.directionButton(LinkDirection::bothWays);
+    QCOMPARE(out->text(), QStringLiteral("Talk-out"));
+    QCOMPARE(in->text(), QStringLiteral("Talk-in"));
+    QCOMPARE(both->text(), QStringLiteral("Both ways"));
+    QVERIFY(!out->isVisible());
+
+    // A result of one direction alone offers that one.
+    CoverageResult single = smallResult();
+    single.siteParameters.propagationModel = PropagationModelType::terrainDiffraction;
+    single.bands = bands(PropagationModelType::terrainDiffraction);
+    view.update(single, site, QStringLiteral("Repeater"));
+    QVERIFY(out->isVisible() && out->isChecked() && out->isEnabled());
+    QVERIFY(!in->isEnabled() && !both->isEnabled());
+    QCOMPARE(view.legendView()->caption(), QStringLiteral("Talk-out: where the repeater is heard"));
+    // The two toggles sit side by side at the top, clear of each other.
+    QVERIFY(!view.layerButton(CoverageLayer::bands)->parentWidget()->geometry().intersects(
+        out->parentWidget()->geometry()));
+
+    // One of every direction, shown in talk-in.
+    CoverageResult every = single;
+    for (const LinkDirection direction : allCases<LinkDirection>()) {
+      every.directions.push_back({direction, single.bearingSamples, nullptr});
+    }
+    every.direction = LinkDirection::talkIn;
+    view.update(every, site, QStringLiteral("Repeater"));
+    QVERIFY(in->isChecked() && out->isEnabled() && both->isEnabled());
+    QCOMPARE(view.legendView()->caption(), QStringLiteral("Talk-in: where the repeater hears a station"));
+    std::vector<LinkDirection> chosen;
+    connect(&view, &CoverageMapView::directionChosen, this, [&chosen](LinkDirection d) { chosen.push_back(d); });
+    QTest::mouseClick(both, Qt::LeftButton);
+    QCOMPARE(chosen, std::vector<LinkDirection>{LinkDirection::bothWays});
+
+    // Line of sight says its clearance is the same every way.
+    CoverageResult clearance = smallResult();
+    clearance.siteParameters.propagationModel = PropagationModelType::simpleLineOfSight;
+    view.update(clearance, site, QStringLiteral("Repeater"));
+    QCOMPARE(view.legendView()->caption(), QStringLiteral("Talk-out: a clearance, the same every way"));
+  }
+
   void layerToggleChoosesTheSignalMapAndItsLegend() {
     CoverageMapView view(std::nullopt, site, QStringLiteral("Repeater"), offlineSettings());
     view.resize(700, 500);

@@ -114,7 +114,7 @@ class GermanNumberFieldsTests : public QObject {
     profile.bearingDegrees = 87.4;
     profile.score = -93.25;
     QCOMPARE(PathProfileRenderer::pathText(profile, UnitSystem::metric), "12,00 km at 87,4°");
-    QCOMPARE(PathProfileRenderer::scoreText(profile), "Received level -93,3 dBm");
+    QCOMPARE(PathProfileRenderer::scoreText(profile), "Talk-out level -93,3 dBm");
   }
 };
 

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -37,6 +38,7 @@
 
 #include "core/engine/PropagationModelType.h"
 #include "tests/ui/state/StateTestSupport.h"
+#include "tests/support/RasterFixtures.h"
 #include "tests/ui/widgets/PanelFixture.h"
 #include "ui/state/ContactAddress.h"
 #include "ui/state/CoverageViewModel.h"
@@ -123,10 +125,68 @@ class ParametersPanelTests : public QObject {
       headers << section->title();
     }
     // "ITM" is a group inside Analysis, shown only for its model.
-    QCOMPARE(headers, (QStringList{"Units", "Repeater Location", "Repeater Hardware", "Frequency", "Analysis", "ITM",
-                                   "", "Profile", "Contact Us"}));
+    QCOMPARE(headers, (QStringList{"Units", "Repeater Location", "Repeater Hardware", "Frequency", "Station",
+                                   "Analysis", "ITM", "Terrain", "", "Profile", "Contact Us"}));
     QVERIFY(f.panel->findChild<vantorel::LogoHeaderView*>());
     QCOMPARE(f.panel->findChild<vantorel::LogoHeaderView*>()->logoSize().height(), 100);
+  }
+
+  // The Terrain section lists the elevation files in their order: Add… takes the
+  // file the dialog gives (one that is no elevation model is refused in the message
+  // area and framed), Remove and Up/Down act on the selected one.
+  void terrainSectionAddsRemovesAndOrdersElevationFiles() {
+    PanelFixture f;
+    QTemporaryDir folder;
+    vantorel::testing::RasterFixture fixture;
+    for (const char* name : {"a.tif", "b.tif"}) {
+      vantorel::testing::writeRaster(folder.filePath(QString::fromLatin1(name)).toStdString(), fixture);
+    }
+    auto* list = f.child<QListWidget>("elevationFileList");
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!f.button("removeElevationFileButton")->isEnabled());
+
+    f.answer(PanelFixture::Purpose::elevationFile, folder.filePath(QStringLiteral("notes.txt")));
+    QTest::mouseClick(f.button("addElevationFileButton"), Qt::LeftButton);
+    QCOMPARE(list->count(), 0);
+    QVERIFY(f.viewModel->messages().errorMessage()->startsWith(QStringLiteral("Couldn't use the elevation file")));
+    QVERIFY(PanelStyle::isMarkedInvalid(list));
+
+    for (const char* name : {"a.tif", "b.tif"}) {
+      f.answer(PanelFixture::Purpose::elevationFile, folder.filePath(QString::fromLatin1(name)));
+      QTest::mouseClick(f.button("addElevationFileButton"), Qt::LeftButton);
+    }
+    QCOMPARE(f.requestsFor(PanelFixture::Purpose::elevationFile).size(), 3);
+    QCOMPARE(f.viewModel->messages().errorMessage(), std::nullopt);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("a.tif"));
+    QCOMPARE(list->item(1)->toolTip(), folder.filePath(QStringLiteral("b.tif")));
+    QCOMPARE(list->currentRow(), 1);  // the one just added
+    QVERIFY(!f.button("moveElevationFileDownButton")->isEnabled());
+    QTest::mouseClick(f.button("moveElevationFileUpButton"), Qt::LeftButton);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("b.tif"));
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(f.viewModel->inputs().elevationFilePaths().front(),
+             std::filesystem::path(folder.filePath(QStringLiteral("b.tif")).toStdString()));
+    QTest::mouseClick(f.button("removeElevationFileButton"), Qt::LeftButton);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("a.tif"));
+
+    // The land cover beneath: none, then a map with WorldCover's classes, then none.
+    auto* landCover = f.child<QLabel>("landCoverName");
+    QCOMPARE(landCover->text(), QStringLiteral("None"));
+    QCOMPARE(f.child<QLabel>("landCoverClassesName")->text(), QStringLiteral("ESA WorldCover"));
+    QVERIFY(!f.button("clearLandCoverButton")->isEnabled());
+    f.answer(PanelFixture::Purpose::landCover, folder.filePath(QStringLiteral("b.tif")));
+    QTest::mouseClick(f.button("chooseLandCoverButton"), Qt::LeftButton);
+    QCOMPARE(landCover->text(), QStringLiteral("b.tif"));
+    // For a person to look at: the section with two files and a land cover.
+    f.answer(PanelFixture::Purpose::elevationFile, folder.filePath(QStringLiteral("b.tif")));
+    QTest::mouseClick(f.button("addElevationFileButton"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(f.panel->findChild<QGroupBox*>(QStringLiteral("Terrain"))->grab().save(QStringLiteral("terrain-section.png")));
+    QVERIFY(f.button("clearLandCoverButton")->isEnabled());
+    QTest::mouseClick(f.button("clearLandCoverButton"), Qt::LeftButton);
+    QCOMPARE(landCover->text(), QStringLiteral("None"));
   }
 
   // The sidebar can be narrowed to 320 pixels and has no horizontal scroll bar: a
@@ -182,9 +242,10 @@ class ParametersPanelTests : public QObject {
     for (const char* text :
          {"Unit system", "Imperial (ft, mi)", "Metric (m, km)", "Use Current Location", "Coordinates (lat, lon)",
           "e.g. 36.578581, -118.291995", "Apply", "Site: 36.578581, -118.291995", "Antenna Gain (dBi)",
-          "Transmit Power (W)", "Band preset", "Frequency (MHz)", "Propagation model", "Receiver assumptions",
-          "Receiver antenna gain (dBi)",
-          "Defaults represent a typical mobile/handheld station. Not modeled: feedline/connector loss.",
+          "Transmit Power (W)", "Feed-Line Loss (dB)", "Band preset", "Frequency (MHz)", "Propagation model",
+          "Station Preset", "Station Power (W)", "Station Gain (dBi)",
+          "The radio a user works the repeater with: it hears the repeater (talk-out) and the repeater hears it "
+          "(talk-in). A preset sets its power, gain and height together.",
           "Calculate Coverage",
           "First analysis of a new area downloads free public SRTM elevation tiles (~25 MB per 1°x1° cell) and "
           "caches them for next time.",
@@ -214,10 +275,10 @@ class ParametersPanelTests : public QObject {
     QTest::addColumn<QString>("heightText");
     QTest::addColumn<QString>("radiusText");
     QTest::addColumn<QString>("receiverText");
-    QTest::newRow("imperial") << 0 << "Antenna Height (ft AGL)" << "Analysis radius (mi)" << "Receiver height (ft AGL)"
+    QTest::newRow("imperial") << 0 << "Antenna Height (ft AGL)" << "Analysis radius (mi)" << "Station Height (ft AGL)"
                               << "100" << "25" << "4.92";
     // Converted lengths to two decimals, not the six a conversion leaves (40.2336).
-    QTest::newRow("metric") << 1 << "Antenna Height (m AGL)" << "Analysis radius (km)" << "Receiver height (m AGL)"
+    QTest::newRow("metric") << 1 << "Antenna Height (m AGL)" << "Analysis radius (km)" << "Station Height (m AGL)"
                             << "30.48" << "40.23" << "1.5";
   }
   void labelsFollowTheUnitSystem() {
@@ -443,8 +504,11 @@ class ParametersPanelTests : public QObject {
         {"antennaDowntiltField", "Antenna Downtilt (°)", "Antenna Downtilt (°)"},
         {"frequencyField", "Frequency (MHz)", "Frequency (MHz)"},
         {"radiusField", "Analysis radius (mi)", "Analysis radius (km)"},
-        {"receiverHeightField", "Receiver height (ft AGL)", "Receiver height (m AGL)"},
-        {"receiverGainField", "Receiver antenna gain (dBi)", "Receiver antenna gain (dBi)"},
+        {"feedLineLossField", "Feed-Line Loss (dB)", "Feed-Line Loss (dB)"},
+        {"stationPresetPicker", "Station Preset", "Station Preset"},
+        {"stationPowerField", "Station Power (W)", "Station Power (W)"},
+        {"receiverHeightField", "Station Height (ft AGL)", "Station Height (m AGL)"},
+        {"receiverGainField", "Station Gain (dBi)", "Station Gain (dBi)"},
         {"coordinateField", "Coordinates (lat, lon)", "Coordinates (lat, lon)"},
         {"callsignField", "Callsign", "Callsign"},
         {"notesField", "Notes (optional)", "Notes (optional)"},
@@ -784,7 +848,9 @@ class ParametersPanelTests : public QObject {
     QTest::newRow("saving without a site") << "save" << "coordinateField" << "locationMessage";
     QTest::newRow("a run refusing the power") << "power" << "transmitPowerField" << "hardwareMessage";
     QTest::newRow("a run refusing the radius") << "radius" << "radiusField" << "analysisMessage";
-    QTest::newRow("a run refusing the receiver height") << "receiver" << "receiverHeightField" << "analysisMessage";
+    QTest::newRow("a run refusing the receiver height") << "receiver" << "receiverHeightField" << "stationMessage";
+    QTest::newRow("a run refusing the station power") << "station" << "stationPowerField" << "stationMessage";
+    QTest::newRow("a run refusing the feed line") << "feed line" << "feedLineLossField" << "hardwareMessage";
     QTest::newRow("a pattern file that does not read") << "pattern" << "antennaPatternName" << "hardwareMessage";
     QTest::newRow("a failed download") << "download" << "" << "";
   }
@@ -822,6 +888,12 @@ class ParametersPanelTests : public QObject {
     } else if (cause == "receiver") {
       inputs.setReceiverHeightMeters(std::numeric_limits<double>::infinity());
       QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
+    } else if (cause == "station") {
+      inputs.setStationTransmitPowerWatts(2000.0);
+      QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
+    } else if (cause == "feed line") {
+      inputs.setFeedLineLossDb(45.0);
+      QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
     } else if (cause == "pattern") {
       f.viewModel->files().loadAntennaPattern(QDir::temp().filePath(QStringLiteral("no-such-pattern.ant")));
     } else {
@@ -833,10 +905,11 @@ class ParametersPanelTests : public QObject {
     QVERIFY(errorLine->isVisible());
     QCOMPARE(errorLine->text(), *f.viewModel->messages().errorMessage());
     for (const char* name : {"coordinateField", "transmitPowerField", "radiusField", "receiverHeightField",
-                             "antennaPatternName", "frequencyField"}) {
+                             "stationPowerField", "feedLineLossField", "antennaPatternName", "frequencyField"}) {
       QCOMPARE(PanelStyle::isMarkedInvalid(f.child<QWidget>(name)), markedField == QLatin1String(name));
     }
-    for (const char* name : {"locationMessage", "hardwareMessage", "frequencyMessage", "analysisMessage"}) {
+    for (const char* name :
+         {"locationMessage", "hardwareMessage", "frequencyMessage", "stationMessage", "analysisMessage"}) {
       QCOMPARE(f.child<QWidget>(name)->isVisible(), sectionMessage == QLatin1String(name));
     }
     if (markedField.isEmpty()) {
@@ -1124,13 +1197,37 @@ class ParametersPanelTests : public QObject {
     QVERIFY(!f.shows("analysisMessage"));
   }
 
-  void receiverAssumptionsStartCollapsed() {
+  // The Station section: the preset picker names the preset the three values are
+  // (a fresh window's station is the handheld), picking one sets all three, and a
+  // value of the user's own makes it Custom; the items state the typical values in
+  // the unit system shown.
+  void theStationPresetSetsPowerGainAndHeight() {
     PanelFixture f;
-    QVERIFY(!f.shows("receiverGroup"));
-    QTest::mouseClick(f.child<QToolButton>("receiverDisclosure"), Qt::LeftButton);
-    QVERIFY(f.shows("receiverGroup"));
-    QTest::mouseClick(f.child<QToolButton>("receiverDisclosure"), Qt::LeftButton);
-    QVERIFY(!f.shows("receiverGroup"));
+    auto* picker = f.child<QComboBox>("stationPresetPicker");
+    QCOMPARE(picker->count(), 4);
+    QCOMPARE(picker->itemText(0), QStringLiteral("Handheld (5 W, 0 dBi, 4.9 ft)"));
+    QCOMPARE(picker->itemText(1), QStringLiteral("Mobile (50 W, 3 dBi, 4.9 ft)"));
+    QCOMPARE(picker->itemText(2), QStringLiteral("Base (50 W, 4.5 dBi, 32.8 ft)"));
+    QCOMPARE(picker->itemText(3), QStringLiteral("Custom"));
+    QCOMPARE(picker->currentIndex(), 0);
+    picker->activated(2);
+    CoverageInputs& inputs = f.viewModel->inputs();
+    QCOMPARE(inputs.stationTransmitPowerWatts(), 50.0);
+    QCOMPARE(inputs.receiverAntennaGainDbi(), 4.5);
+    QCOMPARE(inputs.receiverHeightMeters(), 10.0);
+    QCOMPARE(picker->currentIndex(), 2);
+    QCOMPARE(f.field("stationPowerField")->text(), QStringLiteral("50"));
+    f.commit("stationPowerField", QStringLiteral("25"));
+    QCOMPARE(inputs.stationTransmitPowerWatts(), 25.0);
+    QCOMPARE(picker->currentIndex(), 3);
+    picker->activated(3);  // Custom changes nothing
+    QCOMPARE(inputs.stationTransmitPowerWatts(), 25.0);
+    QCOMPARE(picker->currentIndex(), 3);
+    QTest::mouseClick(f.button("unitSegment1"), Qt::LeftButton);
+    QCOMPARE(picker->itemText(2), QStringLiteral("Base (50 W, 4.5 dBi, 10 m)"));
+    QCOMPARE(picker->currentIndex(), 3);
+    f.commit("feedLineLossField", QStringLiteral("2.5"));
+    QCOMPARE(inputs.feedLineLossDb(), 2.5);
   }
 
   void notesGrowFromTwoToFiveLines() {

@@ -152,10 +152,19 @@ class PathProfileViewTests : public QObject {
 
   void captionNamesTheScoreTheBandAndThePathInTheUnitSystem() {
     const PathProfile diffraction = hillProfile(PropagationModelType::terrainDiffraction);
-    QCOMPARE(PathProfileRenderer::scoreText(diffraction), QString::asprintf("Received level %.1f dBm", diffraction.score));
+    QCOMPARE(PathProfileRenderer::scoreText(diffraction), QString::asprintf("Talk-out level %.1f dBm", diffraction.score));
     const PathProfile lineOfSight = hillProfile(PropagationModelType::simpleLineOfSight);
     QCOMPARE(PathProfileRenderer::scoreText(lineOfSight),
-             QString::asprintf("Fresnel clearance %.1f %%", lineOfSight.score));
+             QString::asprintf("Talk-out Fresnel clearance %.1f %%", lineOfSight.score));
+    QCOMPARE(PathProfileRenderer::linkText(lineOfSight), QStringLiteral("The same clearance both ways"));
+    // Both levels whatever the direction, the score in the profile's own.
+    PathProfile talkIn = diffraction;
+    talkIn.direction = LinkDirection::talkIn;
+    talkIn.score = *talkIn.talkInLevelDbm;
+    QCOMPARE(PathProfileRenderer::scoreText(talkIn), QString::asprintf("Talk-in level %.1f dBm", talkIn.score));
+    QCOMPARE(PathProfileRenderer::linkText(talkIn),
+             QString::asprintf("Talk-out %.1f dBm at the station, talk-in %.1f dBm at the repeater",
+                               *diffraction.talkOutLevelDbm, *diffraction.talkInLevelDbm));
     QVERIFY(lineOfSight.score < 0.0);
     QCOMPARE(PathProfileRenderer::bandText(lineOfSight), QStringLiteral("No coverage band"));
     QVERIFY(diffraction.band.has_value());
@@ -201,7 +210,7 @@ class PathProfileViewTests : public QObject {
                                GeoMath::radiansToDegrees(prediction.receiverHorizon.elevationAngleRadians)));
     QVERIFY(
         PathProfileRenderer::longleyRiceHorizonsText(profile, UnitSystem::imperial).contains(QStringLiteral(" mi ")));
-    QCOMPARE(PathProfileRenderer::scoreText(profile), QString::asprintf("Received level %.1f dBm", profile.score));
+    QCOMPARE(PathProfileRenderer::scoreText(profile), QString::asprintf("Talk-out level %.1f dBm", profile.score));
     const PathProfile diffraction = hillProfile(PropagationModelType::terrainDiffraction);
     QVERIFY(PathProfileRenderer::longleyRiceModeText(diffraction).isEmpty());
     QVERIFY(PathProfileRenderer::longleyRiceHorizonsText(diffraction, UnitSystem::metric).isEmpty());
@@ -333,8 +342,8 @@ class PathProfileViewTests : public QObject {
     const PathProfile& profile = *window.chart()->profile();
     const QString words = PathProfileRenderer::resultText(profile, UnitSystem::imperial);
     QVERIFY(words.startsWith(PathProfileRenderer::scoreText(profile) + QStringLiteral(" \u2014 ") +
-                             PathProfileRenderer::bandText(profile) + "\n" +
-                             PathProfileRenderer::pathText(profile, UnitSystem::imperial)));
+                             PathProfileRenderer::bandText(profile) + "\n" + PathProfileRenderer::linkText(profile) +
+                             "\n" + PathProfileRenderer::pathText(profile, UnitSystem::imperial)));
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("resultText"))->text(), words);
     QCOMPARE(window.chart()->accessibleDescription(), words);
     QCOMPARE(window.chart()->accessibleName(), "Path profile chart");
@@ -516,6 +525,27 @@ class PathProfileViewTests : public QObject {
     QCOMPARE(window.chart()->profile()->siteParameters, coverage->run().coverageResult()->siteParameters);
     QCOMPARE(window.chart()->profile()->siteParameters.propagationModel, PropagationModelType::simpleLineOfSight);
     QCOMPARE(window.viewModel().destination(), std::optional(destination));
+  }
+
+  // The window scores in the direction the map shows, asks again when another is
+  // picked, and names it; both levels are there whatever the direction.
+  void theWindowScoresInTheDirectionPicked() {
+    auto coverage = viewModelOver(hill());
+    coverage->inputs().setMaxAnalysisRangeKm(20.0);
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    const PathProfile out = *window.chart()->profile();
+    QCOMPARE(out.direction, LinkDirection::talkOut);
+    QCOMPARE(out.score, *out.talkOutLevelDbm);
+    coverage->inputs().setLinkDirection(LinkDirection::talkIn);
+    testing::finishBackgroundRuns();
+    const PathProfile in = *window.chart()->profile();
+    QCOMPARE(in.direction, LinkDirection::talkIn);
+    QCOMPARE(in.score, *in.talkInLevelDbm);
+    QCOMPARE(*in.talkOutLevelDbm, *out.talkOutLevelDbm);
+    QVERIFY(window.findChild<QLabel*>(QStringLiteral("resultText"))->text().startsWith("Talk-in level "));
+    QVERIFY(window.findChild<QLabel*>(QStringLiteral("resultText"))->text().contains(PathProfileRenderer::linkText(in)));
   }
 
   // Under Longley-Rice the window's profile is made with the window's settings for it.

@@ -12,7 +12,6 @@
 #include "ui/widgets/panel/CaseIndex.h"
 #include "ui/widgets/panel/LongleyRiceGroup.h"
 #include "ui/widgets/panel/PanelForms.h"
-#include "ui/widgets/panel/ReceiverAssumptions.h"
 
 namespace vantorel {
 
@@ -55,8 +54,6 @@ AnalysisSection::AnalysisSection(CoverageInputs& inputs, QWidget* parent)
   radiusRow->addRow(radiusLabel_, radiusField_);
   radiusRow->addRow(QStringLiteral("Detail"), buildDetailPicker());
   layout->addLayout(radiusRow);
-  receiver_ = new ReceiverAssumptions(inputs_, this);
-  layout->addWidget(receiver_);
 
   connect(modelPicker_, &QComboBox::activated, this,
           [this](int index) { inputs_.setPropagationModel(caseAt<PropagationModelType>(index)); });
@@ -70,20 +67,12 @@ QWidget* AnalysisSection::fieldFor(RunInput input) const {
   switch (input) {
     case RunInput::maxAnalysisRange:
       return radiusField_;
-    case RunInput::longleyRiceSettings:
-      return nullptr;
     default:
-      return receiver_->fieldFor(input);
+      return nullptr;
   }
 }
 
 QWidget* AnalysisSection::markModelSettings(bool refused) { return longleyRiceGroup_->markRefusedField(refused); }
-
-void AnalysisSection::reveal(RunInput input) {
-  if (receiver_->fieldFor(input)) {
-    receiver_->expand();
-  }
-}
 
 // Standard, Fine, Terrain, each with its fan: how finely a run samples, and so how
 // long it takes.

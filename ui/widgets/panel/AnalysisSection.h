@@ -12,11 +12,10 @@ namespace vantorel {
 class CoverageInputs;
 class LongleyRiceGroup;
 class NumericField;
-class ReceiverAssumptions;
 
 // The panel's "Analysis" section: the propagation model with its summary and, for
-// Longley-Rice, its settings; the analysis radius, the detail, and the receiver
-// assumptions.
+// Longley-Rice, its settings; the analysis radius and the detail. (The station the
+// coverage is scored for is a section of its own, StationSection.)
 class AnalysisSection final : public QGroupBox {
   Q_OBJECT
 
@@ -25,10 +24,9 @@ class AnalysisSection final : public QGroupBox {
 
   // The field a failure about `input` is shown on; none for an input not in here
   // or for the model's settings, whose one field at fault markModelSettings marks
-  // and returns. A folded field at fault is unfolded by reveal().
+  // and returns.
   QWidget* fieldFor(RunInput input) const;
   QWidget* markModelSettings(bool refused);
-  void reveal(RunInput input);
 
  private:
   QComboBox* buildDetailPicker();
@@ -43,7 +41,6 @@ class AnalysisSection final : public QGroupBox {
   QLabel* radiusLabel_ = nullptr;
   NumericField* radiusField_ = nullptr;
   QComboBox* detailPicker_ = nullptr;
-  ReceiverAssumptions* receiver_ = nullptr;
 };
 
 }  // namespace vantorel

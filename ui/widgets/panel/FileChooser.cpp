@@ -33,6 +33,10 @@ QString folderKey(FileRequest::Purpose purpose) {
       return QStringLiteral("dialogFolders/exports");
     case FileRequest::Purpose::antennaPattern:
       return QStringLiteral("dialogFolders/antennaPatterns");
+    case FileRequest::Purpose::elevationFile:
+    case FileRequest::Purpose::landCover:
+    case FileRequest::Purpose::landCoverClasses:
+      return QStringLiteral("dialogFolders/terrain");
   }
   return QStringLiteral("dialogFolders/other");
 }

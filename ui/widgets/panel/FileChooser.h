@@ -15,7 +15,15 @@ namespace vantorel {
 // What the panel asks of a file dialog: profiles, the coverage export and antenna
 // patterns all go through one request shape and one chooser.
 struct FileRequest {
-  enum class Purpose { saveProfile, loadProfile, exportCoverage, antennaPattern };
+  enum class Purpose {
+    saveProfile,
+    loadProfile,
+    exportCoverage,
+    antennaPattern,
+    elevationFile,
+    landCover,
+    landCoverClasses,
+  };
 
   Purpose purpose = Purpose::loadProfile;
   QString title;

@@ -39,6 +39,13 @@ RepeaterHardwareSection::RepeaterHardwareSection(CoverageViewModel& viewModel, c
       bindNumber("transmitPowerField", QStringLiteral("watts"), inputs, &CoverageInputs::transmitPowerWatts,
                  &CoverageInputs::setTransmitPowerWatts, &CoverageInputs::transmitPowerWattsChanged, this);
   layout->addRow(QStringLiteral("Transmit Power (W)"), transmitPowerField_);
+  feedLineLossField_ =
+      bindNumber("feedLineLossField", QStringLiteral("dB"), inputs, &CoverageInputs::feedLineLossDb,
+                 &CoverageInputs::setFeedLineLossDb, &CoverageInputs::feedLineLossDbChanged, this);
+  feedLineLossField_->setToolTip(
+      QStringLiteral("Loss of the feed line and duplexer between the repeater's radio and its antenna, 0 to 30 dB. "
+                     "The one antenna transmits and receives, so the loss costs talk-out and talk-in alike."));
+  layout->addRow(QStringLiteral("Feed-Line Loss (dB)"), feedLineLossField_);
 
   // Optional directional antenna: no pattern is an omnidirectional one.
   // The name beside its label, the buttons on a row of their own across the form:
@@ -88,6 +95,8 @@ QWidget* RepeaterHardwareSection::fieldFor(RunInput input) const {
   switch (input) {
     case RunInput::transmitPower:
       return transmitPowerField_;
+    case RunInput::feedLineLoss:
+      return feedLineLossField_;
     case RunInput::antennaHeight:
       return antennaHeightField_;
     case RunInput::antennaGain:

@@ -15,8 +15,8 @@ class NumericField;
 struct PanelEnvironment;
 
 // The panel's "Repeater Hardware" section: the repeater antenna's gain, height,
-// pattern file (with a picture of its two cuts), azimuth and downtilt, and the
-// transmit power.
+// pattern file (with a picture of its two cuts), azimuth and downtilt, the
+// transmit power and the loss of the feed line and duplexer between the two.
 class RepeaterHardwareSection final : public QGroupBox {
   Q_OBJECT
 
@@ -38,6 +38,7 @@ class RepeaterHardwareSection final : public QGroupBox {
   QLabel* antennaHeightLabel_ = nullptr;
   NumericField* antennaHeightField_ = nullptr;
   NumericField* transmitPowerField_ = nullptr;
+  NumericField* feedLineLossField_ = nullptr;
   QLabel* antennaPatternName_ = nullptr;
   QPushButton* chooseAntennaPatternButton_ = nullptr;
   QPushButton* clearAntennaPatternButton_ = nullptr;

@@ -15,6 +15,8 @@ struct PathParameters {
   double effectiveCurvaturePerMeter = 0.0;  // γe, the curvature of the effective earth
   double surfaceRefractivityNUnits = 0.0;   // Ns
   std::complex<double> groundImpedance;     // Zg, the surface transfer impedance
+  double groundAdmittance = 0.0;            // 1 / |Zg|
+  double logScaledWaveNumber = 0.0;         // ln(47.7 k), k in 1/m
   double deltaHMeters = 0.0;                // Δh, the terrain irregularity parameter
   std::array<double, 2> structuralHeightMeters{};
   std::array<double, 2> effectiveHeightMeters{};

@@ -105,7 +105,7 @@ class Diffraction {
         roughnessStandardDeviationMeters(irregularityOverStretchMeters(p.deltaHMeters, g.smoothEarthHorizonSumMeters));
     clutterDb_ = std::min(15.0, 2.171 * std::log(1.0 + 4.77e-4 * structural * p.waveNumberPerMeter * sigmaH));
 
-    admittance_ = 1.0 / std::abs(p.groundImpedance);
+    admittance_ = p.groundAdmittance;
     terminalGainDb_ = 20.0;
     terminalDistance_ = 0.0;
     for (int j = 0; j < 2; ++j) {
@@ -347,7 +347,7 @@ ReferenceAttenuation referenceAttenuation(const PathParameters& p) {
     double takeover = 10e6;
     if (a5 < 1000.0) {
       scatterSlope = (a6 - a5) / 200e3;
-      takeover = std::max({smoothEarthHorizonSum, horizonSum + 0.3 * naturalLength * std::log(47.7 * k),
+      takeover = std::max({smoothEarthHorizonSum, horizonSum + 0.3 * naturalLength * p.logScaledWaveNumber,
                            (a5 - diffractionIntercept - scatterSlope * d5) / (diffractionSlope - scatterSlope)});
       scatterIntercept = (diffractionSlope - scatterSlope) * takeover + diffractionIntercept;
     }

@@ -87,22 +87,28 @@ double inverseComplementaryNormal(double q) {
   return x < 0.0 ? -v : v;
 }
 
-VariableAttenuation variableAttenuation(double referenceAttenuationDb, const PathParameters& p, RadioClimate climate,
+FrequencyVariability frequencyVariability(RadioClimate climate, double k) {
+  const ClimateConstants& c = climates[static_cast<int>(climate)];
+  const double logFrequency = std::log(0.133 * k);
+  return {c.fm1 + c.fm2 / ((c.fm3 * logFrequency) * (c.fm3 * logFrequency) + 1.0),
+          c.fp1 + c.fp2 / ((c.fp3 * logFrequency) * (c.fp3 * logFrequency) + 1.0), std::pow(575.7e12 / k, 1.0 / 3.0)};
+}
+
+VariableAttenuation variableAttenuation(double referenceAttenuationDb, const PathParameters& p,
+                                        const FrequencyVariability& frequency, RadioClimate climate,
                                         VariabilityMode mode, bool noLocationVariability, bool noSituationVariability,
                                         VariabilityDeviates z) {
   const ClimateConstants& c = climates[static_cast<int>(climate)];
   const double k = p.waveNumberPerMeter;
   const double d = p.distanceMeters;
-
-  const double logFrequency = std::log(0.133 * k);
-  const double weakFactor = c.fm1 + c.fm2 / ((c.fm3 * logFrequency) * (c.fm3 * logFrequency) + 1.0);
-  const double strongFactor = c.fp1 + c.fp2 / ((c.fp3 * logFrequency) * (c.fp3 * logFrequency) + 1.0);
+  const double weakFactor = frequency.weakFactor;
+  const double strongFactor = frequency.strongFactor;
 
   // The effective distance: paths up to the sum of the two smooth-earth horizons over
   // a 9000 km earth and a frequency-dependent scatter length count as shortened to
   // 130 km in proportion, longer ones as 130 km plus their excess.
   const double reachMeters = std::sqrt(18e6 * p.effectiveHeightMeters[0]) +
-                             std::sqrt(18e6 * p.effectiveHeightMeters[1]) + std::pow(575.7e12 / k, 1.0 / 3.0);
+                             std::sqrt(18e6 * p.effectiveHeightMeters[1]) + frequency.scatterLengthMeters;
   const double de = d < reachMeters ? 130e3 * d / reachMeters : 130e3 + d - reachMeters;
 
   const double medianShiftDb = curveDb(c.median, de);

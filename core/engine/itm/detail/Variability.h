@@ -25,12 +25,22 @@ struct VariableAttenuation {
   bool extremeVariabilities = false;
 };
 
+// What the variability takes from the climate and the frequency alone: the
+// frequency factors of the time variability's two spreads and the frequency's part
+// of the effective distance, (575.7e12 / k)^(1/3) in metres.
+struct FrequencyVariability {
+  double weakFactor = 0.0;
+  double strongFactor = 0.0;
+  double scatterLengthMeters = 0.0;
+};
+FrequencyVariability frequencyVariability(RadioClimate climate, double waveNumberPerMeter);
+
 // The attenuation relative to free space at the asked-for quantiles (the model's
 // statistics): the reference attenuation less the climate's median shift and the time,
 // location and situation deviations, combined as the variability mode says; a field
 // stronger than in free space (a negative attenuation) is damped.
 VariableAttenuation variableAttenuation(double referenceAttenuationDb, const PathParameters& path,
-                                        RadioClimate climate, VariabilityMode mode, bool noLocationVariability,
+                                        const FrequencyVariability& frequency, RadioClimate climate, VariabilityMode mode, bool noLocationVariability,
                                         bool noSituationVariability, VariabilityDeviates deviates);
 
 }  // namespace vantorel::itm
