@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -45,6 +47,7 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   if (!settings.map.openURL) {
     settings.map.openURL = openURL_;
   }
+  reportsPanel_ = new ReportsPanel(viewModel_.get(), settings.panel);
   panel_ = new ParametersPanel(viewModel_.get(), std::move(settings.panel));
   panel_->setMinimumWidth(sidebarMinimumWidth);
   panel_->setMaximumWidth(sidebarMaximumWidth);
@@ -58,7 +61,16 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   setCentralWidget(splitter_);
-  menus_ = new WindowMenus(menuBar(), panel_, map_, this);
+  // Under the map and the panel, from the first reports read on; closing it only
+  // hides it, and loading reports shows it again.
+  reportsDock_ = new QDockWidget(QStringLiteral("Reports"), this);
+  reportsDock_->setObjectName(QStringLiteral("reportsDock"));
+  reportsDock_->setWidget(reportsPanel_);
+  reportsDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  reportsDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+  addDockWidget(Qt::BottomDockWidgetArea, reportsDock_);
+  reportsDock_->hide();
+  menus_ = new WindowMenus(menuBar(), panel_, reportsPanel_, map_, this);
   connect(menus_->actions().help, &QAction::triggered, this, &ContentView::showUserGuide);
   connect(menus_->actions().about, &QAction::triggered, this, &ContentView::showAbout);
   placeOnScreen();
@@ -83,6 +95,15 @@ ContentView::ContentView(Settings settings, QWidget* parent)
     QString sentence = text;
     if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
     viewModel_->messages().setStatusMessage(sentence + QLatin1Char('.'));
+  });
+  connect(reportsPanel_, &ReportsPanel::mapPointsChanged, this, [this] {
+    map_->model().setReportPoints(ReportsPanel::mapPointsOf(*viewModel_));
+  });
+  connect(&viewModel_->reports(), &SignalReports::changed, this, [this] {
+    // From the reading on, so a large file shows that it is being read.
+    if ((viewModel_->reports().hasReports() || viewModel_->reports().isBusy()) && !reportsDock_->isVisible()) {
+      reportsDock_->show();
+    }
   });
   refreshMapDescription();
 }
@@ -148,6 +169,7 @@ void ContentView::showPathProfile(const GeoCoordinate& destination) {
 ContentView::~ContentView() {
   // The widgets hold the view model; they go first.
   delete pathProfileWindow_;
+  delete reportsDock_;
   delete splitter_;
 }
 

@@ -7,7 +7,9 @@
 #include "app/WindowMenus.h"
 #include "ui/widgets/CoverageMapView.h"
 #include "ui/widgets/ParametersPanel.h"
+#include "ui/widgets/reports/ReportsPanel.h"
 
+class QDockWidget;
 class QSettings;
 class QSplitter;
 
@@ -21,7 +23,7 @@ class UserGuideWindow;
 // One window: its own view model, kept for the window's life, the parameters panel
 // in a sidebar of 320 to 420 pixels (360 at first, wider when a larger font needs
 // it) and the coverage map beside it, labelled "Repeater", under the window's menu
-// bar (WindowMenus). The map follows the view model's result and site, and tells a
+// bar (WindowMenus), and under both, once reports are loaded, the Reports panel. The map follows the view model's result and site, and tells a
 // screen reader the result in words; the panel does everything else. Closing the
 // window cancels its run; Quit (Ctrl+Q) closes every window, which quits the program.
 // The window opens where it was last closed (rememberedState), or centred at its
@@ -59,6 +61,9 @@ class ContentView final : public QMainWindow {
   CoverageViewModel* viewModel() const { return viewModel_.get(); }
   ParametersPanel* panel() const { return panel_; }
   CoverageMapView* map() const { return map_; }
+  // The Reports panel and the dock it sits in, hidden until reports are loaded.
+  ReportsPanel* reportsPanel() const { return reportsPanel_; }
+  QDockWidget* reportsDock() const { return reportsDock_; }
   QSplitter* splitter() const { return splitter_; }
   // The path profile window, once the map asked for a first profile.
   PathProfileWindow* pathProfileWindow() const { return pathProfileWindow_; }
@@ -85,6 +90,8 @@ class ContentView final : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   ParametersPanel* panel_ = nullptr;
   CoverageMapView* map_ = nullptr;
+  ReportsPanel* reportsPanel_ = nullptr;
+  QDockWidget* reportsDock_ = nullptr;
   bool mapUpdatePending_ = false;
   WindowMenus* menus_ = nullptr;
   std::function<void(const QUrl&)> openURL_;

@@ -8,6 +8,7 @@
 
 #include "ui/widgets/CoverageMapView.h"
 #include "ui/widgets/ParametersPanel.h"
+#include "ui/widgets/reports/ReportsPanel.h"
 
 namespace vantorel {
 
@@ -24,13 +25,16 @@ QAction* added(QMenu* menu, const QString& text, const QList<QKeySequence>& keys
 }
 }  // namespace
 
-WindowMenus::WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, CoverageMapView* map, QObject* parent)
+WindowMenus::WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, ReportsPanel* reports, CoverageMapView* map,
+                         QObject* parent)
     : QObject(parent) {
   QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
   actions_.loadProfile = placed(file, panel->loadProfileAction(), QStringLiteral("&Load Profile…"), {QKeySequence::Open});
   actions_.saveProfile = placed(file, panel->saveProfileAction(), QStringLiteral("&Save Profile…"), {QKeySequence::Save});
   actions_.exportCoverage =
       placed(file, panel->exportCoverageAction(), QStringLiteral("&Export Coverage…"), {QKeySequence(Qt::CTRL | Qt::Key_E)});
+  actions_.loadReports =
+      placed(file, reports->loadReportsAction(), QStringLiteral("Load &Reports…"), {QKeySequence(Qt::CTRL | Qt::Key_R)});
   file->addSeparator();
   actions_.quit = added(file, QStringLiteral("&Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)});
   actions_.quit->setMenuRole(QAction::QuitRole);

@@ -9,13 +9,15 @@ namespace vantorel {
 
 class CoverageMapView;
 class ParametersPanel;
+class ReportsPanel;
 
 // The menu bar of one window and its shortcuts:
-//   File      Load Profile… Ctrl+O, Save Profile… Ctrl+S, Export Coverage… Ctrl+E, Quit Ctrl+Q
+//   File      Load Profile… Ctrl+O, Save Profile… Ctrl+S, Export Coverage… Ctrl+E,
+//             Load Reports… Ctrl+R, Quit Ctrl+Q
 //   Coverage  Calculate Ctrl+Return, Cancel Escape
 //   View      Zoom In, Zoom Out, Fit Coverage
 //   Help      Vantorel Help F1, About Vantorel, About Qt
-// The panel's commands are the panel's own actions (enabled as its buttons are); the
+// The panels' commands are the panels' own actions (enabled as its buttons are); the
 // View commands move the map as its keys do. Help and About are the window's to show.
 class WindowMenus final : public QObject {
   Q_OBJECT
@@ -25,6 +27,7 @@ class WindowMenus final : public QObject {
     QAction* loadProfile = nullptr;
     QAction* saveProfile = nullptr;
     QAction* exportCoverage = nullptr;
+    QAction* loadReports = nullptr;
     QAction* quit = nullptr;
     QAction* calculate = nullptr;
     QAction* cancel = nullptr;
@@ -36,7 +39,8 @@ class WindowMenus final : public QObject {
     QAction* aboutQt = nullptr;
   };
 
-  WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, CoverageMapView* map, QObject* parent = nullptr);
+  WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, ReportsPanel* reports, CoverageMapView* map,
+              QObject* parent = nullptr);
 
   const Actions& actions() const { return actions_; }
 

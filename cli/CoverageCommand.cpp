@@ -10,6 +10,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandOutput.h"
+#include "cli/CompareCommand.h"
 #include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
 #include "cli/PathProfileCommand.h"
@@ -177,6 +178,12 @@ std::vector<Flag<CoverageOptions>> makeCoverageFlags() {
        .help = flagtable::choicesOf<PropagationModelType>(),
        .shownDefault = shown(rawValue(RunDefaults::propagationModel)),
        .store = choice(&O::propagationModel)},
+      {.spellings = {"--calibration-offset-db"}, .valueName = "DB", .section = analysis,
+       .help = "dB added to every predicted level in dBm, not to a clearance in %, " +
+               unbroken("-" + formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb) + " to " +
+                        formatRoundTrip(RunRefusals::maximumCalibrationOffsetDb)) +
+               "; compare fits it from measured reports (default: the profile's, or 0)",
+       .store = runInput(RunInput::calibrationOffset, number(&O::calibrationOffsetDb))},
       {.spellings = {"--detail"}, .valueName = "DETAIL", .section = analysis,
        .help = "how finely the run looks, as the window's Detail: standard (72 bearings x 120 points), fine "
                "(360 x 600) or terrain (3600 x 450, about one point per SRTM-3 sample); --bearings and --samples "
@@ -657,6 +664,7 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
     throw UsageError("option " + options.longleyRice.firstFlagGiven + " needs --model longleyRice");
   }
   modelSettings.longleyRice = applied(options.longleyRice, modelSettings.longleyRice);
+  if (options.calibrationOffsetDb) modelSettings.calibrationOffsetDb = *options.calibrationOffsetDb;
 
   // The desktop program's refusals and the fan's, before any work, naming where the
   // value came from: the option and the value as typed, else the profile.
@@ -763,12 +771,14 @@ std::string usageText(const CommandEnvironment& environment) {
   std::vector<flagtable::UsageLine> lines;
   addUsageLines(lines, coverageFlags(), environment);
   addUsageLines(lines, pathProfileOwnFlags(), environment);
+  addUsageLines(lines, compareOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
   addUsageLines(lines, networkOwnFlags(), environment);
   addUsageLines(lines, batchOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
+       vantorel-cli compare --reports FILE --lat DEG --lon DEG [options]
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
        vantorel-cli network --sites FILE [options]
@@ -776,20 +786,23 @@ std::string usageText(const CommandEnvironment& environment) {
        vantorel-cli merge DIR [--format FORMAT] [--output FILE]
        vantorel-cli --help | --version
 
-Predicts the radio coverage of a repeater over SRTM terrain and writes, for every
-bearing around the site, how far each signal band reaches: where the repeater is
-heard (talk-out), where it hears a station (talk-in), or both ways (--direction).
-"profile" writes the path from the site to one point instead: the ground at the
-run's sample spacing, the antenna-to-antenna line, the first Fresnel zone, the
-diffraction edges and the point's score and band, with the level each way.
-"path-loss" runs the Longley-Rice model on a terrain profile of your own and
-writes the loss, its propagation mode and horizons. "network" predicts every site
-of a sites file as "coverage" does and composes them into one map: which site
-serves each place best, by how much over the next, and how many sites reach it;
-the options are the values the sites share. "batch" computes a network's sites
-in shards, one a process of a cluster's job array, each site's results in a
-folder of its own under DIR, skipping those already done; "merge" then writes
-from DIR what "network" writes for the same sites and options.
+Predicts the radio coverage of a repeater over SRTM terrain and writes, for
+every bearing around the site, how far each signal band reaches: where the
+repeater is heard (talk-out), where it hears a station (talk-in), or both ways
+(--direction). "profile" writes the path from the site to one point instead: the
+ground at the run's sample spacing, the antenna-to-antenna line, the first
+Fresnel zone, the diffraction edges and the point's score and band, with the
+level each way. "compare" predicts the place of every measured signal report in
+FILE as "profile" would and writes the errors, their statistics and the
+calibration offset that removes the bias. "path-loss" runs the Longley-Rice
+model on a terrain profile of your own and writes the loss, its propagation mode
+and horizons. "network" predicts every site of a sites file as "coverage" does
+and composes them into one map: which site serves each place best, by how much
+over the next, and how many sites reach it; the options are the values the sites
+share. "batch" computes a network's sites in shards, one a process of a cluster's
+job array, each site's results in a folder of its own under DIR, skipping those
+already done; "merge" then writes from DIR what "network" writes for the same
+sites and options.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -817,6 +830,9 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "profile") {
     return runPathProfileCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "compare") {
+    return runCompareCommand(arguments.subspan(1), out, err, environment);
   }
   if (command == "path-loss") {
     return runPathLossCommand(arguments.subspan(1), out, err, environment);

@@ -127,6 +127,8 @@ struct CoverageOptions {
   std::optional<LinkDirection> direction;
   // The Longley-Rice model's settings; only with that model.
   LongleyRiceOptions longleyRice;
+  // dB added to every predicted level (ModelSettings::calibrationOffsetDb).
+  std::optional<double> calibrationOffsetDb;
   // A directional antenna: its MSI Planet pattern file and where its boresight
   // points. Without --pattern the profile's pattern, if any; the azimuth falls back
   // to the profile's and then to 0.
@@ -217,10 +219,10 @@ struct RunInputs {
 // file's (its antenna pattern and direction included), then the --station preset's,
 // then the flags given (--pattern replaces the profile's pattern, --azimuth turns
 // and --downtilt tilts whichever is used; --bearings and --samples replace the fan
-// of the profile's detail); the Longley-Rice settings likewise from
-// the model's defaults, the profile's and the flags. Throws UsageError for a
-// Longley-Rice flag when the model is another ("option --climate needs --model
-// longleyRice"), with
+// of the profile's detail); the Longley-Rice settings and the calibration offset
+// likewise from the model's defaults, the profile's and the flags. Throws UsageError
+// for a Longley-Rice flag when the model is another ("option --climate needs
+// --model longleyRice"), with
 // the desktop program's message for a site or numbers its run refuses (RunRefusals),
 // except that a value that is not finite and came from a flag is refused naming the
 // flag ("option --rx-gain-dbi must be a finite number"), and for an --azimuth,

@@ -169,6 +169,8 @@ std::string_view sectionHeading(FlagSection section) {
       return "Terrain data:";
     case FlagSection::pathProfile:
       return "Path profile:";
+    case FlagSection::compare:
+      return "Compare with signal reports:";
     case FlagSection::pathLoss:
       return "Path loss:";
     case FlagSection::network:
@@ -183,8 +185,9 @@ std::string_view sectionHeading(FlagSection section) {
 
 constexpr FlagSection sectionOrder[] = {FlagSection::siteAndStation, FlagSection::analysis,
                                         FlagSection::longleyRice,    FlagSection::terrainData,
-                                        FlagSection::pathProfile,    FlagSection::pathLoss,
-                                        FlagSection::network,        FlagSection::batch,
+                                        FlagSection::pathProfile,    FlagSection::compare,
+                                        FlagSection::pathLoss,       FlagSection::network,
+                                        FlagSection::batch,
                                         FlagSection::output};
 
 // The words of the help, then the default as one piece that is not broken, so

@@ -45,6 +45,7 @@ enum class FlagSection {
   longleyRice,
   terrainData,
   pathProfile,
+  compare,
   pathLoss,
   network,
   batch,

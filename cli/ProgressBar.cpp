@@ -16,7 +16,7 @@ void ProgressBar::show(double fraction) {
   const int filled = percent * width / 100;
   char figure[8];
   std::snprintf(figure, sizeof figure, "%3d%%", percent);
-  draw("Calculating coverage [" + std::string(static_cast<std::size_t>(filled), '#') +
+  draw(task_ + " [" + std::string(static_cast<std::size_t>(filled), '#') +
        std::string(static_cast<std::size_t>(width - filled), ' ') + "] " + figure);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "core/elevation/TileDownloadProgress.h"
 
@@ -14,7 +15,9 @@ namespace vantorel::cli {
 // of 25 MB (2 of 4 tiles)").
 class ProgressBar {
  public:
-  explicit ProgressBar(std::ostream& err) : err_(err) {}
+  // `task` names the bar's work: "Calculating coverage", "Predicting reports".
+  explicit ProgressBar(std::ostream& err, std::string task = "Calculating coverage")
+      : err_(err), task_(std::move(task)) {}
 
   void show(double fraction);
   void show(const TileDownloadProgress& download);
@@ -29,6 +32,7 @@ class ProgressBar {
   void draw(const std::string& line);
 
   std::ostream& err_;
+  std::string task_;
   int lastPercent_ = nothingShown;
   std::size_t drawnLength_ = 0;
 };

@@ -60,10 +60,8 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   return computeProfile(parameters, ModelSettings{}, destination, antenna);
 }
 
-PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters,
-                                                  const ModelSettings& modelSettings,
-                                                  const GeoCoordinate& destination,
-                                                  const AntennaOffsets& antenna) const {
+PathProfileCalculator::PathPlan PathProfileCalculator::plan(const SiteParameters& parameters,
+                                                            const GeoCoordinate& destination) const {
   if (!isValidCoordinate(destination)) {
     throw PathProfileError(PathProfileError::Kind::invalidDestination,
                            "The destination is not a valid coordinate (latitude -90 to 90, longitude -180 to 180).");
@@ -118,6 +116,24 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
     distances.push_back(static_cast<double>(i) * pathSpacing);  // as the sampler places a run's points
   }
   distances.push_back(pathLength);
+  return PathPlan{bearingDegrees, spacing, pathSpacing, std::move(distances)};
+}
+
+std::vector<GeoCoordinate> PathProfileCalculator::pathCoordinates(const SiteParameters& parameters,
+                                                                  const GeoCoordinate& destination) const {
+  const PathPlan path = plan(parameters, destination);
+  return TerrainProfileSampler::coordinatesAlong(parameters.location, path.bearingDegrees, path.distancesMeters);
+}
+
+PathProfile PathProfileCalculator::computeProfile(const SiteParameters& parameters,
+                                                  const ModelSettings& modelSettings,
+                                                  const GeoCoordinate& destination,
+                                                  const AntennaOffsets& antenna) const {
+  const PathPlan path = plan(parameters, destination);
+  const double bearingDegrees = path.bearingDegrees;
+  const double spacing = path.runSpacingMeters;
+  const double pathSpacing = path.spacingMeters;
+  const std::vector<double>& distances = path.distancesMeters;
 
   const StationSurroundings* surroundings =
       signalUnit(parameters.propagationModel) == SignalUnit::dBm ? stationSurroundings.get() : nullptr;

@@ -82,6 +82,21 @@ struct PathProfileCalculator {
   // The same with every model's default settings.
   PathProfile computeProfile(const SiteParameters& parameters, const GeoCoordinate& destination,
                              const AntennaOffsets& antenna = {}) const;
+
+  // The points computeProfile samples on the path to `destination`, site first, with
+  // no height read: what a caller fetches the tiles of before the profile. Throws
+  // PathProfileError as computeProfile does.
+  std::vector<GeoCoordinate> pathCoordinates(const SiteParameters& parameters, const GeoCoordinate& destination) const;
+
+ private:
+  struct PathPlan {
+    double bearingDegrees;
+    double runSpacingMeters;  // the run's
+    double spacingMeters;     // the path's own: the run's, or just under it
+    std::vector<double> distancesMeters;
+  };
+  // The path's bearing and the distances of its samples; the refusals.
+  PathPlan plan(const SiteParameters& parameters, const GeoCoordinate& destination) const;
 };
 
 }  // namespace vantorel

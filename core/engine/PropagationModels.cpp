@@ -1,9 +1,11 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 #include <utility>
 
+#include "core/engine/CalibratedModel.h"
 #include "core/engine/LongleyRiceModel.h"
 #include "core/engine/PropagationModelFactory.h"
 #include "core/engine/RadioFormulas.h"
@@ -180,17 +182,30 @@ double TerrainDiffractionModel::searchLossDb(const TerrainProfileView& profile, 
          searchLossDb(profile, bestIndex, hi, depth - 1, level + 1, edges);
 }
 
+namespace {
+
+std::shared_ptr<const PropagationModel> levelModel(std::shared_ptr<const PropagationModel> model,
+                                                   double calibrationOffsetDb) {
+  if (calibrationOffsetDb == 0.0) {
+    return model;
+  }
+  return std::make_shared<const CalibratedModel>(std::move(model), calibrationOffsetDb);
+}
+
+}  // namespace
+
 std::shared_ptr<const PropagationModel> PropagationModelFactory::make(PropagationModelType type,
                                                                       const ModelSettings& settings) {
   switch (type) {
     case PropagationModelType::simpleLineOfSight:
+      // A clearance is no level: the offset has nothing to correct.
       return std::make_shared<const SimpleLOSModel>();
     case PropagationModelType::terrainDiffraction:
-      return std::make_shared<const TerrainDiffractionModel>();
+      return levelModel(std::make_shared<const TerrainDiffractionModel>(), settings.calibrationOffsetDb);
     case PropagationModelType::longleyRice:
-      return std::make_shared<const LongleyRiceModel>(settings.longleyRice);
+      return levelModel(std::make_shared<const LongleyRiceModel>(settings.longleyRice), settings.calibrationOffsetDb);
   }
-  return std::make_shared<const TerrainDiffractionModel>();
+  return levelModel(std::make_shared<const TerrainDiffractionModel>(), settings.calibrationOffsetDb);
 }
 
 }  // namespace vantorel

@@ -37,16 +37,7 @@ TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin,
                                                     std::vector<GeoCoordinate>* coordinatesOut) const {
   VANTOREL_PRECONDITION(distances.size() >= 2, "a terrain profile needs at least 2 samples");
   const std::size_t count = distances.size();
-  std::vector<GeoCoordinate> coordinates(count);
-  // Walked from the site with longitude 180 written as -180 (the same meridian), so a
-  // site typed either way samples the very same points.
-  const GeoMath::GreatCircleWalk walk(GeoCoordinate(origin.latitude, GeoMath::canonicalLongitude(origin.longitude)),
-                                      bearingDegrees);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double d = distances[i];
-    // The site itself is taken unchanged (its longitude is not normalised).
-    coordinates[i] = d == 0.0 ? origin : walk.at(d);
-  }
+  std::vector<GeoCoordinate> coordinates = coordinatesAlong(origin, bearingDegrees, distances);
 
   std::vector<double> elevations(count, 0.0);
   elevationProvider->elevationsMeters(coordinates, elevations);
@@ -59,6 +50,21 @@ TerrainProfile TerrainProfileSampler::sampleProfile(const GeoCoordinate& origin,
     *coordinatesOut = std::move(coordinates);
   }
   return TerrainProfile(std::move(points), transmitterAntennaHeightAGL, receiverAntennaHeightAGL, frequencyMHz);
+}
+
+std::vector<GeoCoordinate> TerrainProfileSampler::coordinatesAlong(const GeoCoordinate& origin, double bearingDegrees,
+                                                                   std::span<const double> distances) {
+  std::vector<GeoCoordinate> coordinates(distances.size());
+  // Walked from the site with longitude 180 written as -180 (the same meridian), so a
+  // site typed either way samples the very same points.
+  const GeoMath::GreatCircleWalk walk(GeoCoordinate(origin.latitude, GeoMath::canonicalLongitude(origin.longitude)),
+                                      bearingDegrees);
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    const double d = distances[i];
+    // The site itself is taken unchanged (its longitude is not normalised).
+    coordinates[i] = d == 0.0 ? origin : walk.at(d);
+  }
+  return coordinates;
 }
 
 }  // namespace vantorel

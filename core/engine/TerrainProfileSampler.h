@@ -38,6 +38,10 @@ struct TerrainProfileSampler {
                                std::span<const double> distancesMeters, double transmitterAntennaHeightAGL,
                                double receiverAntennaHeightAGL, double frequencyMHz,
                                std::vector<GeoCoordinate>* coordinates = nullptr) const;
+
+  // The points the form above looks the heights up at, without looking them up.
+  static std::vector<GeoCoordinate> coordinatesAlong(const GeoCoordinate& origin, double bearingDegrees,
+                                                     std::span<const double> distancesMeters);
 };
 
 }  // namespace vantorel

@@ -77,10 +77,6 @@ std::vector<GeoCoordinate> counterClockwiseRing(const CoverageSector& sector) {
   return ring;
 }
 
-std::string kmlCoordinate(const GeoCoordinate& c) {
-  return formatRoundTrip(c.longitude) + "," + formatRoundTrip(c.latitude) + ",0";
-}
-
 // A style id that is a valid XML name whatever the band id holds.
 std::string kmlStyleId(const std::string& bandId) {
   std::string id = "band-";
@@ -92,18 +88,21 @@ std::string kmlStyleId(const std::string& bandId) {
   return id;
 }
 
-// The run behind the wedges; a direction other than talk-out names itself and the
-// station, so a talk-out file reads as it always did.
-std::string siteDescription(const CoverageResult& result) {
-  const SiteParameters& p = result.siteParameters;
+}  // namespace
+
+std::string kmlCoordinate(const GeoCoordinate& c) {
+  return formatRoundTrip(c.longitude) + "," + formatRoundTrip(c.latitude) + ",0";
+}
+
+std::string siteDescription(const SiteParameters& p, LinkDirection direction) {
   std::string text = std::string(displayName(p.propagationModel)) + ", " + formatRoundTrip(p.frequencyMHz) +
                      " MHz, " + formatRoundTrip(p.transmitPowerWatts) + " W, antenna " +
                      formatRoundTrip(p.antennaHeightAboveGroundMeters) + " m AGL, " +
                      formatRoundTrip(p.antennaGainDbi) + " dBi, radius " + formatRoundTrip(p.maxAnalysisRangeKm) +
                      " km";
-  if (result.direction != LinkDirection::talkOut) {
+  if (direction != LinkDirection::talkOut) {
     const StationPresetValues station = stationOf(p);
-    text += "; " + std::string(displayName(result.direction)) + " with a " + std::string(stationName(p)) +
+    text += "; " + std::string(displayName(direction)) + " with a " + std::string(stationName(p)) +
             " station of " + formatRoundTrip(station.transmitPowerWatts) + " W, " +
             formatRoundTrip(station.antennaGainDbi) + " dBi, " +
             formatRoundTrip(station.antennaHeightAboveGroundMeters) + " m AGL; feed line " +
@@ -111,8 +110,6 @@ std::string siteDescription(const CoverageResult& result) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string joinedNotes(std::span<const std::string> notes) {
   std::string text;
@@ -278,6 +275,9 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
   if (result.siteParameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = result.modelSettings.longleyRice;
   }
+  if (const auto offset = appliedCalibrationOffsetDb(result.siteParameters.propagationModel, result.modelSettings)) {
+    document["calibrationOffsetDb"] = *offset;
+  }
   if (result.clutter) {
     document["clutter"] = *result.clutter;
   }
@@ -384,7 +384,7 @@ void writeCoverageGeoJSON(std::ostream& out, const CoverageResult& result, const
       {"type", "Feature"},
       {"id", "site"},
       {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
-      {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result)}}},
+      {"properties", {{"name", std::string(siteLabel)}, {"description", siteDescription(result.siteParameters, result.direction)}}},
   });
   if (!result.terrainNotes.empty()) {
     features.back()["properties"]["terrainNotes"] = result.terrainNotes;
@@ -494,7 +494,7 @@ void writeCoverageKML(std::ostream& out, const CoverageResult& result, const Ban
   }
   out << "    <Placemark>\n"
       << "      <name>" << escapeXML(siteLabel) << "</name>\n"
-      << "      <description>" << escapeXML(siteDescription(result)) << "</description>\n"
+      << "      <description>" << escapeXML(siteDescription(result.siteParameters, result.direction)) << "</description>\n"
       << "      <Point><coordinates>" << kmlCoordinate(result.siteParameters.location)
       << "</coordinates></Point>\n"
       << "    </Placemark>\n"

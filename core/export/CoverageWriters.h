@@ -53,8 +53,9 @@ inline constexpr std::string_view siteLabel = "Repeater";
 // them: custom), "bands": [{"id", "label", "strength", "minimumScore", "colorRGBA":
 // {"r","g","b","a"}}], "bearingSamples": [{"bearingDegrees", "bandBoundaries": {band
 // id: metres}}]} and, under the longleyRice model only, "longleyRice": the model's
-// settings as a profile stores them, for a result with an antennaTilt,
-// "antennaTilt": {"downtiltDegrees", "verticalPatternUsed"}, and "terrainNotes"
+// settings as a profile stores them, "calibrationOffsetDb" when the scores carry one
+// (appliedCalibrationOffsetDb), for a result with an antennaTilt, "antennaTilt":
+// {"downtiltDegrees", "verticalPatternUsed"}, and "terrainNotes"
 // (CoverageResult::terrainNotes) when there are any; pretty-printed, keys sorted.
 // Every number is written so that it reads back to the same double.
 // Non-finite numbers, which JSON cannot hold, would come out as null, so callers
@@ -116,6 +117,13 @@ std::string formatRoundTrip(double value);
 // A CSV field: as it is, or in double quotes (inner quotes doubled) when it holds a
 // comma, a quote or a line break.
 std::string csvField(const std::string& text);
+// KML's "longitude,latitude,0", each in shortest round-trip form.
+std::string kmlCoordinate(const GeoCoordinate& coordinate);
+// The site's radio in one line, as the site's placemark describes it: "Knife-Edge
+// Diffraction, 146.52 MHz, 50 W, antenna 30.48 m AGL, 6 dBi, radius 40.2336 km"; a
+// direction other than talk-out names itself and the station, so a talk-out file
+// reads as it always did.
+std::string siteDescription(const SiteParameters& parameters, LinkDirection direction);
 // A band as the JSON documents write it: {"id", "label", "strength",
 // "minimumScore", "colorRGBA": {"r", "g", "b", "a"}}.
 nlohmann::json bandJSON(const CoverageBand& band);

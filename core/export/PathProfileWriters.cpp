@@ -88,6 +88,9 @@ void writePathProfileJSON(std::ostream& out, const PathProfile& profile) {
     document["longleyRicePrediction"] =
         profile.longleyRice ? longleyRicePredictionJSON(*profile.longleyRice) : nlohmann::json(nullptr);
   }
+  if (const auto offset = appliedCalibrationOffsetDb(profile.siteParameters.propagationModel, profile.modelSettings)) {
+    document["calibrationOffsetDb"] = *offset;
+  }
   if (profile.verticalPattern) {
     document["verticalPattern"] = {{"depressionDegrees", profile.verticalPattern->depressionDegrees},
                                    {"lossDb", profile.verticalPattern->lossDb}};

@@ -36,6 +36,7 @@ std::string_view rawValue(PathProfileFormat format);
 // "limitingPointIndex" (number or null)} and, under the longleyRice model only,
 // "longleyRice" (its settings, as a profile stores them) and "longleyRicePrediction"
 // (as `path-loss` writes it, PathLossWriters.h; null for a path of 1 m or less),
+// "calibrationOffsetDb" when the score carries one (appliedCalibrationOffsetDb),
 // and with a vertical pattern, "verticalPattern": {"depressionDegrees", "lossDb"},
 // pretty-printed, keys sorted, every number reading back to the same double.
 void writePathProfileJSON(std::ostream& out, const PathProfile& profile);

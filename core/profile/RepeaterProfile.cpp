@@ -387,6 +387,9 @@ std::string RepeaterProfile::writeJSON() const {
   if (detail != AnalysisDetail::standard) {
     document["detail"] = std::string(rawValue(detail));
   }
+  if (modelSettings.calibrationOffsetDb != 0.0) {
+    document["calibrationOffsetDb"] = modelSettings.calibrationOffsetDb;
+  }
   if (!elevationFiles.empty()) {
     json files = json::array();
     for (const std::filesystem::path& file : elevationFiles) {
@@ -452,6 +455,9 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
     }
     if (const json* settings = optional(document, "longleyRice")) {
       profile.modelSettings.longleyRice = object(*settings, "longleyRice").get<LongleyRiceSettings>();
+    }
+    if (const json* offset = optional(document, "calibrationOffsetDb")) {
+      profile.modelSettings.calibrationOffsetDb = number(*offset, "calibrationOffsetDb");
     }
     if (const json* listed = optional(document, "sites")) {
       std::set<std::string, std::less<>> names;

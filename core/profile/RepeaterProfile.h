@@ -48,7 +48,11 @@ struct RepeaterProfile {
   // What the models need beyond the parameters. Its Longley-Rice part is stored
   // under the optional key "longleyRice", written only when that is the profile's
   // model, so the files of the other models are as they always were; a file without
-  // the key reads the model's defaults.
+  // the key reads the model's defaults. Its calibration offset is stored under the
+  // optional key "calibrationOffsetDb" only when it is not 0, so an uncalibrated
+  // profile is byte for byte what it was before the key existed; an absent or null
+  // key reads as 0. Its range is the run's to check (RunRefusals), as for the
+  // parameters.
   ModelSettings modelSettings;
   // Elevation model files in front of the SRTM tiles, in their order, as paths.
   // Stored under the optional key "elevationFiles" (an array of texts) only when

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/TileDownloadProgress.h"
@@ -35,6 +38,25 @@ struct PathProfileRunner {
   PathProfile run(const SiteParameters& parameters, const ModelSettings& modelSettings,
                   const GeoCoordinate& destination, const AntennaOffsets& antenna,
                   const TileDownloadProgressCallback& onDownload, const tasks::CancellationToken& cancellation) const;
+
+  // Many profiles from one site, as run() makes each, with all their tiles fetched
+  // together first: fetchTilesUnder() the paths to every destination (several tiles
+  // at a time, the downloads reported, as a coverage run fetches its circle), then
+  // runFetched() for each, which reads the heights as they are. A destination the
+  // calculator refuses (PathProfileError) adds no tile. Returns the sorted keys of
+  // the cells that have no tile; throws TerrainUnavailableError and
+  // tasks::OperationCancelled as run() does.
+  std::vector<std::string> fetchTilesUnder(const SiteParameters& parameters,
+                                           std::span<const GeoCoordinate> destinations,
+                                           const TileDownloadProgressCallback& onDownload,
+                                           const tasks::CancellationToken& cancellation) const;
+  // run() over tiles already fetched. Throws what PathProfileCalculator::computeProfile
+  // throws.
+  PathProfile runFetched(const SiteParameters& parameters, const ModelSettings& modelSettings,
+                         const GeoCoordinate& destination, const AntennaOffsets& antenna) const;
+
+ private:
+  PathProfileCalculator calculator(std::shared_ptr<ElevationProviding> terrain) const;
 };
 
 }  // namespace vantorel

@@ -190,6 +190,10 @@ std::optional<RunRefusal> check(const SiteParameters& parameters, std::optional<
   if (patternDowntiltDegrees && !isValidDowntilt(*patternDowntiltDegrees)) {
     return refusal(RunInput::antennaDowntilt, invalidDowntiltMessage, fromTo(-30.0, 30.0, "degrees"));
   }
+  if (!within(modelSettings.calibrationOffsetDb, -maximumCalibrationOffsetDb, maximumCalibrationOffsetDb)) {
+    return refusal(RunInput::calibrationOffset, outOfRangeCalibrationOffsetMessage,
+                   fromTo(-maximumCalibrationOffsetDb, maximumCalibrationOffsetDb, "dB"));
+  }
   if (parameters.propagationModel == PropagationModelType::longleyRice) {
     if (auto refused = longleyRiceRefusal(parameters, modelSettings.longleyRice)) {
       return refused;
@@ -262,6 +266,8 @@ std::string_view inputName(RunInput input) {
       return "the Longley-Rice settings";
     case RunInput::antennaPattern:
       return "the antenna pattern";
+    case RunInput::calibrationOffset:
+      return "the calibration offset";
     case RunInput::elevationFiles:
       return "the elevation files";
     case RunInput::landCover:

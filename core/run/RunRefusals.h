@@ -36,6 +36,8 @@ enum class RunInput {
   // The directional antenna's pattern file (read before any run, so never refused
   // by check(); a file that does not read is about this input).
   antennaPattern,
+  // ModelSettings::calibrationOffsetDb.
+  calibrationOffset,
   // The elevation model files in front of the tiles (opened before a run; a file
   // that cannot serve is about this input).
   elevationFiles,
@@ -94,6 +96,10 @@ inline constexpr std::int64_t minimumSamplesPerBearing = 2;
 inline constexpr std::int64_t maximumSamplesPerBearing = 20000;
 // Heights looked up by one run: about 1.2 GB of profiles in flight at the most.
 inline constexpr std::int64_t maximumTerrainPoints = 50'000'000;
+// A fitted correction of a model's levels: the published misses of terrain models
+// are tens of dB at the worst, so one beyond this corrects a typing error, not a
+// model.
+inline constexpr double maximumCalibrationOffsetDb = 100.0;
 
 inline constexpr std::string_view invalidLocationMessage =
     "Enter a valid latitude (-90 to 90) and longitude (-180 to 180) first.";
@@ -112,6 +118,8 @@ inline constexpr std::string_view outOfRangeStationPowerMessage =
 inline constexpr std::string_view invalidAzimuthMessage =
     "Antenna azimuth must be at least 0 and less than 360 degrees.";
 inline constexpr std::string_view invalidDowntiltMessage = "Antenna downtilt must be from -30 to 30 degrees.";
+inline constexpr std::string_view outOfRangeCalibrationOffsetMessage =
+    "Calibration offset must be a number from -100 to 100 dB.";
 inline constexpr std::string_view outOfRangeFanMessage =
     "Bearings must be from 3 to 36000 and samples per bearing from 2 to 20000, with at most 50000000 terrain "
     "points in all.";
@@ -123,11 +131,12 @@ inline constexpr std::string_view outOfRangeFanMessage =
 // and within its bounds, the receiver height finite and within its bounds, the
 // receiver antenna gain finite and within its bounds; then the feed-line loss from
 // 0 to 30 dB and the station's power more than 0 and at most 1 kW; then, when a
-// directional antenna is set
-// (`patternAzimuthDegrees` has a value), an azimuth from 0 up to but not 360, and
-// (`patternDowntiltDegrees` has a value) a downtilt from -30 to 30; then,
-// under the longleyRice model, what that model cannot take (LongleyRice::firstRefusal,
-// with its message naming the range: a frequency from 20 to 20000 MHz, antenna and
+// directional antenna is set (`patternAzimuthDegrees` has a value), an azimuth from
+// 0 up to but not 360, and (`patternDowntiltDegrees` has a value) a downtilt from
+// -30 to 30; then the calibration offset within ±maximumCalibrationOffsetDb
+// (whatever the model; the line-of-sight model does not use it); then, under the
+// longleyRice model, what that model cannot take (LongleyRice::firstRefusal, with
+// its message naming the range: a frequency from 20 to 20000 MHz, antenna and
 // receiver heights from 0.5 to 3000 m, then `modelSettings.longleyRice`; such a
 // refusal's rule is the model's range and " for the Longley-Rice model", when the
 // model states one). NaN fails every check. None when the run may go.

@@ -68,6 +68,11 @@ std::string fixed(double value, int digitsAfterPoint) {
   return std::string(buffer.data(), result.ptr);
 }
 
+std::string signedFixed(double value, int digitsAfterPoint) {
+  std::string text = fixed(value, digitsAfterPoint);
+  return text.front() == '-' ? text : "+" + text;
+}
+
 std::string trimmed(double value, int mostDigits, int fewestDigits) {
   std::string text = fixed(value, mostDigits);
   const std::size_t point = text.find('.');

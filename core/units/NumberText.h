@@ -22,6 +22,9 @@ std::optional<double> read(std::string_view text);
 // "1.500000"); correctly rounded.
 std::string fixed(double value, int digitsAfterPoint);
 
+// The same with a sign always written, as "%+.<digits>f" prints it: "+3.0", "-2.5",
+// "+0.0".
+std::string signedFixed(double value, int digitsAfterPoint);
 // fixed(value, mostDigits) without the trailing zeros beyond `fewestDigits` after the
 // point: trimmed(146.52, 6, 1) is "146.52", trimmed(440, 6, 1) "440.0", trimmed(2, 6, 0)
 // "2". A negative zero after rounding prints as "0".

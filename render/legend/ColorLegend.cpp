@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/engine/ModelSettings.h"
 #include "core/export/SignalRasterWriters.h"
 #include "core/raster/SignalColorRamp.h"
 #include "core/export/CoverageWriters.h"
+#include "core/units/NumberText.h"
 
 namespace vantorel::ColorLegend {
 
@@ -92,11 +94,37 @@ QString directionCaption(const CoverageResult& result) {
   return name + QStringLiteral(": where the repeater is heard");
 }
 
-QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font, const QString& caption) {
+QString calibrationNote(const CoverageResult& result) {
+  const auto offset = appliedCalibrationOffsetDb(result.siteParameters.propagationModel, result.modelSettings);
+  if (!offset) {
+    return {};
+  }
+  return QStringLiteral("Calibration offset: ") + QString::fromStdString(NumberText::signedFixed(*offset, 1)) +
+         QStringLiteral(" dB");
+}
+
+namespace {
+// The note's line under the body: its height (with the spacing before it) and width.
+double noteHeight(const QString& note, const QFontMetricsF& metrics) {
+  return note.isEmpty() ? 0.0 : rowSpacing + metrics.height();
+}
+double noteWidth(const QString& note, const QFontMetricsF& metrics) {
+  return note.isEmpty() ? 0.0 : metrics.horizontalAdvance(note);
+}
+void paintNote(QPainter& painter, const QString& note, double x, double top, const QFontMetricsF& metrics) {
+  if (!note.isEmpty()) {
+    painter.setPen(textColor);
+    painter.drawText(QPointF(x, top + rowSpacing + metrics.ascent()), note);
+  }
+}
+}  // namespace
+
+QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font, const QString& caption,
+            const QString& note) {
   const QFontMetricsF titleMetrics(boldOf(font));
   const QFontMetricsF metrics(font);
-  double width = titleMetrics.horizontalAdvance(QString::fromUtf8(title));
-  double height = titleMetrics.height();
+  double width = std::max(titleMetrics.horizontalAdvance(QString::fromUtf8(title)), noteWidth(note, metrics));
+  double height = titleMetrics.height() + noteHeight(note, metrics);
   if (!caption.isEmpty()) {
     width = std::max(width, metrics.horizontalAdvance(caption));
     height += rowSpacing + metrics.height();
@@ -109,10 +137,10 @@ QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font, co
 }
 
 void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& legendRows,
-           const QFont& font, const QString& caption) {
+           const QFont& font, const QString& caption, const QString& note) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box(topLeft, size(legendRows, font, caption));
+  const QRectF box(topLeft, size(legendRows, font, caption, note));
   paintBackground(painter, box);
 
   const QFont titleFont = boldOf(font);
@@ -143,6 +171,7 @@ void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLeg
     painter.drawText(QPointF(x + swatchSize + swatchLabelSpacing, textTop + metrics.ascent()), row.label);
     y += height;
   }
+  paintNote(painter, note, x, y, metrics);
   painter.restore();
 }
 
@@ -173,8 +202,9 @@ double titleWidthOf(const SignalLegend& legend, const QFont& font) {
 QSizeF signalSize(const SignalLegend& legend, const QFont& font) {
   const QFontMetricsF titleMetrics(boldOf(font));
   const QFontMetricsF metrics(font);
-  const double width = std::max(titleWidthOf(legend, font), rampWidth);
-  const double height = titleMetrics.height() + rowSpacing + rampHeight + rampTickLength + metrics.height();
+  const double width = std::max({titleWidthOf(legend, font), rampWidth, noteWidth(legend.note, metrics)});
+  const double height = titleMetrics.height() + rowSpacing + rampHeight + rampTickLength + metrics.height() +
+                        noteHeight(legend.note, metrics);
   return {std::ceil(width + 2.0 * margin), std::ceil(height + 2.0 * margin)};
 }
 
@@ -216,6 +246,7 @@ void paintSignal(QPainter& painter, const QPointF& topLeft, const SignalLegend& 
     const double left = std::clamp(tickX - labelWidth / 2.0, bar.left(), bar.right() - labelWidth);
     painter.drawText(QPointF(left, bar.bottom() + rampTickLength + metrics.ascent()), stop.label);
   }
+  paintNote(painter, legend.note, x, bar.bottom() + rampTickLength + metrics.height(), metrics);
   painter.restore();
 }
 

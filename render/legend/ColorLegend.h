@@ -34,6 +34,7 @@ struct SignalLegend {
   };
   QString title;  // "Talk-out level (dBm)", "Both ways level (dBm)", "Talk-in Fresnel clearance (%)"
   std::vector<Stop> stops;  // ascending threshold
+  QString note;   // a line under the ramp (calibrationNote); empty: none
 };
 
 // The colour legend without a widget: its rows (or the signal map's ramp), its size
@@ -59,12 +60,18 @@ QFont captionFont();
 // ("Talk-in: where the repeater hears a station"); under the line-of-sight model,
 // whose clearance is the same every way, it says that instead.
 QString directionCaption(const CoverageResult& result);
+// The line under the rows or the ramp that says the levels carry a calibration
+// offset: "Calibration offset: +3.0 dB"; empty when they carry none
+// (appliedCalibrationOffsetDb).
+QString calibrationNote(const CoverageResult& result);
 
-// The box of the rows, with `caption` (none when empty) under the title.
-QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font, const QString& caption = {});
+// The box of the rows, with `caption` under the title and `note` under the rows
+// (none when empty).
+QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font, const QString& caption = {},
+            const QString& note = {});
 // Paints the box with its top-left corner at `topLeft`.
 void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font,
-           const QString& caption = {});
+           const QString& caption = {}, const QString& note = {});
 
 inline constexpr double rampWidth = 168.0;
 inline constexpr double rampHeight = 14.0;

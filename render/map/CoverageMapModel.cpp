@@ -119,6 +119,12 @@ void CoverageMapModel::update(std::optional<CoverageResult> coverageResult, std:
   }
 }
 
+void CoverageMapModel::setReportPoints(std::vector<MapReportPoint> points) {
+  reportPoints_ = std::move(points);
+  // The cached sector image does not hold the reports, so the generation stays.
+  emit contentChanged();
+}
+
 MapRegion CoverageMapModel::regionFramingResult(const CoverageResult& result) {
   const GeoCoordinate site = result.siteParameters.location;
   const double latitudeDelta =

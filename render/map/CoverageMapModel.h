@@ -32,6 +32,14 @@ struct SectorLayer {
   QPainterPath worldPath;
 };
 
+// A measured signal report as the map shows it: a point coloured by its error
+// (ErrorColorRamp), with the text of its tooltip.
+struct MapReportPoint {
+  GeoCoordinate location;
+  double errorDb = 0.0;  // predicted − measured
+  QString tooltip;
+};
+
 // What the coverage map shows, without any widget: the result, the site and its
 // label, the sector layers built from the result, the signal map made from the
 // result's scores, which of the two is shown, and the camera with its framing rules.
@@ -78,6 +86,11 @@ class CoverageMapModel final : public QObject {
   // otherwise.
   const QString& signalMapProblem() const { return signalMapProblem_; }
 
+  // The measured reports drawn over the coverage, in drawing order; none at first.
+  // Setting them moves no camera.
+  const std::vector<MapReportPoint>& reportPoints() const { return reportPoints_; }
+  void setReportPoints(std::vector<MapReportPoint> points);
+
   MapCamera& camera() { return camera_; }
   const MapCamera& camera() const { return camera_; }
 
@@ -95,7 +108,7 @@ class CoverageMapModel final : public QObject {
   static std::vector<SectorLayer> buildSectorLayers(const CoverageResult& result);
 
  signals:
-  // The inputs, the layers, the chosen layer or the signal map changed; the camera
+  // The inputs, the layers, the chosen layer, the signal map or the reports changed; the camera
   // reports through camera().changed().
   void contentChanged();
 
@@ -107,6 +120,7 @@ class CoverageMapModel final : public QObject {
   std::optional<GeoCoordinate> siteLocation_;
   QString siteLabel_;
   std::vector<SectorLayer> sectorLayers_;
+  std::vector<MapReportPoint> reportPoints_;
   std::uint64_t contentGeneration_ = 1;
   CoverageLayer layer_ = CoverageLayer::bands;
   std::shared_ptr<const SignalMapImage> signalMap_;

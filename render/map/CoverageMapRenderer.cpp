@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/reports/ErrorColorRamp.h"
+#include "core/units/NumberText.h"
 #include "core/units/UnitSystem.h"
 #include "render/legend/ColorLegend.h"
 #include "render/map/MapTileModel.h"
@@ -238,6 +240,30 @@ void drawHaloText(QPainter& painter, const QPointF& baseline, const QString& tex
   painter.drawText(baseline, text);
 }
 
+// Each report as a dot in the colour of its error, with a dark rim that keeps a
+// white one (no error) apart from a light map; those out of view are passed over.
+void paintReportPoints(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model) {
+  const auto& points = model.reportPoints();
+  if (points.empty()) {
+    return;
+  }
+  constexpr double radius = CoverageMapRenderer::reportPointRadius;
+  const QRectF view = QRectF(QPointF(0.0, 0.0), projection.viewport()).adjusted(-radius, -radius, radius, radius);
+  painter.save();
+  painter.setPen(QPen(QColor(40, 40, 40, 200), 1.0));
+  for (const MapReportPoint& point : points) {
+    const QPointF center = projection.coordinateToPixel(point.location);
+    if (!view.contains(center)) {
+      continue;
+    }
+    const ColorRGBA color = ErrorColorRamp::colorAt(point.errorDb);
+    painter.setBrush(QColor::fromRgbF(static_cast<float>(color.r), static_cast<float>(color.g),
+                                      static_cast<float>(color.b)));
+    painter.drawEllipse(center, radius, radius);
+  }
+  painter.restore();
+}
+
 void paintMarker(QPainter& painter, const MapProjection& projection, const GeoCoordinate& site, const QString& label) {
   const QPointF tip = projection.coordinateToPixel(site);
   const QPointF head(tip.x(), tip.y() - markerHeight + markerHeadRadius);
@@ -353,10 +379,42 @@ const QImage& MapRenderCache::scaled(const QImage& source, const QRect& sourceRe
 
 QColor CoverageMapRenderer::backgroundColor() { return QColor(242, 239, 233); }
 
+std::optional<std::size_t> CoverageMapRenderer::reportPointAt(const MapProjection& projection,
+                                                              const CoverageMapModel& model, const QPointF& pixel) {
+  const auto& points = model.reportPoints();
+  for (std::size_t i = points.size(); i-- > 0;) {
+    const QPointF center = projection.coordinateToPixel(points[i].location);
+    const QPointF offset = pixel - center;
+    if (QPointF::dotProduct(offset, offset) <= (reportPointRadius + 1.0) * (reportPointRadius + 1.0)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+SignalLegend CoverageMapRenderer::reportLegend() {
+  SignalLegend legend;
+  legend.title = QStringLiteral("Report error, predicted \u2212 measured (dB)");
+  const auto& stops = ErrorColorRamp::stops;
+  const double lowest = stops.front().errorDb;
+  const double span = stops.back().errorDb - lowest;
+  for (const ErrorColorRamp::Stop& stop : stops) {
+    const ColorRGBA& c = stop.color;
+    legend.stops.push_back({(stop.errorDb - lowest) / span,
+                            QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)),
+                            QString::fromStdString(stop.errorDb > 0.0 ? NumberText::signedFixed(stop.errorDb, 0)
+                                                                      : NumberText::fixed(stop.errorDb, 0))});
+  }
+  legend.note = QStringLiteral("Blue: predicted too weak. Red: too strong.");
+  return legend;
+}
+
 SignalLegend CoverageMapRenderer::signalLegendOf(const CoverageResult& result) {
   const SignalUnit unit =
       result.signalGrid ? result.signalGrid->unit() : signalUnit(result.siteParameters.propagationModel);
-  return ColorLegend::signalLegend(result.bands, unit, result.direction);
+  SignalLegend legend = ColorLegend::signalLegend(result.bands, unit, result.direction);
+  legend.note = ColorLegend::calibrationNote(result);
+  return legend;
 }
 
 QRectF CoverageMapRenderer::attributionRect(const QSizeF& viewport, const QString& attribution) {
@@ -420,6 +478,7 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
                  QPointF((viewport.width() - width) / 2.0, overlayPadding + belowTheToggle + QFontMetricsF(font).ascent()),
                  text, font);
   }
+  paintReportPoints(painter, projection, model);
   if (model.siteLocation()) {
     paintMarker(painter, projection, *model.siteLocation(), model.siteLabel());
   }
@@ -441,9 +500,10 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
     } else {
       const auto rows = ColorLegend::rows(model.coverageResult()->bands);
       const QString caption = ColorLegend::directionCaption(*model.coverageResult());
-      const QSizeF size = ColorLegend::size(rows, font, caption);
+      const QString note = ColorLegend::calibrationNote(*model.coverageResult());
+      const QSizeF size = ColorLegend::size(rows, font, caption, note);
       legendBox = QRectF(legendTopLeft(viewport, size), size);
-      ColorLegend::paint(painter, legendBox.topLeft(), rows, font, caption);
+      ColorLegend::paint(painter, legendBox.topLeft(), rows, font, caption, note);
     }
     // Above the legend: what the lines mean, and what the terrain lacked.
     std::vector<QString> notes;

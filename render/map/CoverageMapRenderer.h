@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <QCache>
 #include <QImage>
@@ -56,7 +58,7 @@ class MapRenderCache {
 // Paints the coverage map into any QPainter: plain background, base-map tiles,
 // shaded relief, then by the model's layer either the band map (each cell in the
 // colour of the band it lies in) under the outlines of the sector layers (each
-// band's farthest reach), or the signal map; then the site
+// band's farthest reach), or the signal map; then the measured reports; then the site
 // marker, a scale bar and the map's attribution, and optionally the colour legend of
 // the layer shown (the widget shows its own legend box instead). Needs only QtGui, so offscreen pictures use it as the widget does.
 //
@@ -90,6 +92,15 @@ class CoverageMapRenderer {
 
   static Frame paint(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,
                      const Layers& layers);
+
+  // The radius of a report's point, logical pixels.
+  static constexpr double reportPointRadius = 5.0;
+  // The report whose point is drawn under `pixel` (the topmost: the last drawn), or
+  // none.
+  static std::optional<std::size_t> reportPointAt(const MapProjection& projection, const CoverageMapModel& model,
+                                                  const QPointF& pixel);
+  // The legend of the reports' errors: ErrorColorRamp from −20 to +20 dB.
+  static SignalLegend reportLegend();
   // A picture of the map at `size`, framed as the model's camera is.
   static QImage render(const QSize& size, const CoverageMapModel& model, const Layers& layers,
                        Frame* frame = nullptr);

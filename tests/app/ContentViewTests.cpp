@@ -13,11 +13,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QDockWidget>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QScreen>
 #include <QSettings>
@@ -453,6 +457,84 @@ class ContentViewTests : public QObject {
     QTest::mouseClick(load, Qt::LeftButton);
     QTRY_COMPARE(window.map()->cameraRegion(), CoverageMapModel::regionAroundSite({45.0, -118.291995}));
     QVERIFY(!window.map()->legendView()->isVisible());
+  }
+
+  // File > Load Reports… puts the reports on the map, coloured by their error with
+  // the scale in the legend and their values as tooltips, and opens the Reports
+  // panel; "Apply Offset" sets the window's offset; the reports stay through a run
+  // and are predicted again; "Clear Reports" takes them away.
+  void reportsGoOnTheMapAndIntoTheirPanel() {
+    TemporaryDirectory folder;
+    const QString file = QString::fromStdString((folder.path() / "drive.csv").string());
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("lat,lon,S-Meter\n36.60,-118.27,S9\n36.55,-118.32,S5\n91,0,S7\n");
+    }
+    ContentView::Settings settings;
+    settings.viewModel = testing::makeViewModel();
+    settings.map.baseTiles.urlTemplate.clear();
+    settings.map.baseTiles.cacheDirectory.clear();
+    settings.map.elevationCacheDirectory = emptyElevationFolder();
+    settings.panel.openURL = [](const QUrl&) { return true; };
+    std::vector<FileRequest::Purpose> asked;
+    settings.panel.chooseFile = [file, &asked](QWidget*, const FileRequest& request) {
+      asked.push_back(request.purpose);
+      return std::optional(FileChoice{file, {}});
+    };
+    ContentView window(std::move(settings));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CoverageViewModel* vm = window.viewModel();
+    QVERIFY(!window.reportsDock()->isVisible());
+
+    window.actions().loadReports->trigger();
+    testing::finishBackgroundRuns();
+    QCOMPARE(asked, std::vector<FileRequest::Purpose>{FileRequest::Purpose::signalReports});
+    QTRY_VERIFY(window.reportsDock()->isVisible());
+    QCOMPARE(vm->messages().statusMessage(), std::optional<QString>("Loaded 2 reports from drive.csv (1 left out)."));
+    const auto& points = window.map()->model().reportPoints();
+    QCOMPARE(points.size(), std::size_t{2});
+    const ReportComparison& comparison = *vm->reports().comparison();
+    QCOMPARE(points[0].errorDb, comparison.reports[0].errorDb);
+    QCOMPARE(points[0].tooltip, SignalReports::describe(comparison.reports[0], UnitSystem::imperial));
+    QVERIFY(points[0].tooltip.startsWith(QStringLiteral("Line 2\nMeasured: -93.0 dBm\nPredicted: ")));
+    QVERIFY(window.map()->legendView()->isVisible());
+    QVERIFY(window.map()->legendView()->reportScale().has_value());
+    const QPointF onTheFirst = window.map()->projection().coordinateToPixel(points[0].location);
+    QCOMPARE(CoverageMapRenderer::reportPointAt(window.map()->projection(), window.map()->model(), onTheFirst),
+             std::optional<std::size_t>(0));
+
+    auto* panel = window.reportsPanel();
+    QVERIFY(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))
+                ->text()
+                .startsWith(QStringLiteral("drive.csv: 2 reports compared, 1 left out. Mean error ")));
+    auto* figures = panel->findChild<QTableWidget*>(QStringLiteral("reportsFigures"));
+    QCOMPARE(figures->rowCount(), 1 + 5 + 4);
+    QCOMPARE(figures->item(0, 1)->text(), QStringLiteral("2"));
+    auto* skipped = panel->findChild<QListWidget*>(QStringLiteral("skippedRows"));
+    QCOMPARE(skipped->count(), 1);
+    QCOMPARE(skipped->item(0)->text(), QStringLiteral("Line 4: latitude 91 is not from -90 to 90"));
+
+    // The fit, applied, is the window's offset; the run after it predicts the
+    // reports again with it.
+    auto* apply = panel->findChild<QPushButton*>(QStringLiteral("applyOffsetButton"));
+    QVERIFY(apply->isEnabled());
+    const double fitted = *vm->reports().fittedOffsetDb();
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(vm->inputs().calibrationOffsetDb(), fitted);
+    vm->run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->run().isCalculating(), 60000);
+    testing::finishBackgroundRuns();
+    QTRY_COMPARE(vm->reports().comparison()->modelSettings.calibrationOffsetDb, fitted);
+    QVERIFY(std::fabs(vm->reports().comparison()->overall.meanErrorDb) <= 0.05);
+    QTRY_COMPARE(window.map()->model().reportPoints()[0].errorDb, vm->reports().comparison()->reports[0].errorDb);
+    QVERIFY(window.map()->legendView()->note().startsWith(QStringLiteral("Calibration offset: ")));
+
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("clearReportsButton")), Qt::LeftButton);
+    QVERIFY(window.map()->model().reportPoints().empty());
+    QVERIFY(!window.map()->legendView()->reportScale().has_value());
+    QVERIFY(!apply->isEnabled());
   }
 
   // A screen reader learns the result from the map's description, in the units the

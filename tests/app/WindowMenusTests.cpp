@@ -91,6 +91,7 @@ class WindowMenusTests : public QObject {
                  "File > Load Profile… [Ctrl+O]",
                  "File > Save Profile… [Ctrl+S]",
                  "File > Export Coverage… [Ctrl+E]",
+                 "File > Load Reports… [Ctrl+R]",
                  "File > Quit [Ctrl+Q]",
                  "Coverage > Calculate [Ctrl+Return, Ctrl+Enter]",
                  "Coverage > Cancel [Esc]",

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,48 @@ TEST_P(GoldenOutput, MatchesTheCheckedInFileByteForByte) {
   EXPECT_EQ(run.err, "");
   expectMatchesGolden(run.out, c.fileName);
 }
+
+// Reports around the hill, in and beyond the 30 km radius, one with a height of its
+// own, one in S units and one left out.
+constexpr std::string_view compareReports =
+    "lat,lon,rssi,s_meter,height_m\n"
+    "34.52,-117.48,-62,,\n"
+    "34.53,-117.46,,S7,\n"
+    "34.55,-117.42,-96.5,,4\n"
+    "34.40,-117.55,-101,,\n"
+    "95,-117.5,-80,,\n"
+    "34.80,-117.10,-118,,\n";
+
+class GoldenCompare : public ::testing::TestWithParam<GoldenCase> {};
+
+// The rows left out and the figures on standard error, the comparison itself to the
+// output as the checked-in file has it.
+TEST_P(GoldenCompare, MatchesTheCheckedInFileByteForByte) {
+  const GoldenCase& c = GetParam();
+  TemporaryFolder folder;
+  const std::string reports = (folder / "reports.csv").string();
+  writeWholeFile(reports, std::string(compareReports));
+  std::vector<std::string> arguments = {"compare", "--reports", reports};
+  arguments.insert(arguments.end(), fixedRun.begin(), fixedRun.end());
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  RecordingSourceFactory factory(hill());
+  const CliRun run = runCli(arguments, factory.environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(reports + " line 6 left out: latitude 95 is not from -90 to 90"), std::string::npos)
+      << run.err;
+  expectMatchesGolden(run.out, c.fileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GoldenCompare,
+                         ::testing::Values(GoldenCase{"compare.json", {}},
+                                           GoldenCase{"compare.csv", {"--format", "csv"}},
+                                           GoldenCase{"compare.geojson", {"--format", "geojson"}},
+                                           GoldenCase{"compare.kml", {"--format", "kml"}}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char ch : std::string(info.param.fileName)) name += ch == '.' ? '_' : ch;
+                           return name;
+                         });
 
 std::vector<std::string> command(std::string name, std::vector<std::string> tail) {
   std::vector<std::string> arguments = {std::move(name)};

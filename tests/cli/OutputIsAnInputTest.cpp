@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                         "-117.5", "-o", out};
                       },
                       "--profile"},
+        InputAsOutput{"compareReports", "drive.csv", "lat,lon,dbm\n35.6,-117.4,-90\n", symbolicLink,
+                      [](const std::string& in, const std::string& out) {
+                        return std::vector<std::string>{"compare", "--reports", in, "--lat", "35.5", "--lon",
+                                                        "-117.5", "-o", out};
+                      },
+                      "--reports"},
         InputAsOutput{"networkSites", "net.csv", "name,lat,lon\nA,35.5,-117.5\nB,35.6,-117.4\n", sameName,
                       [](const std::string& in, const std::string& out) {
                         return std::vector<std::string>{"network", "--sites", in, "-o", out};

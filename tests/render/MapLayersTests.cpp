@@ -19,6 +19,7 @@
 #include "tests/platform/support/TileData.h"
 #include "core/geodesy/GeoMath.h"
 #include "core/raster/SignalColorRamp.h"
+#include "core/reports/ErrorColorRamp.h"
 #include "render/legend/ColorLegend.h"
 #include "tests/support/RingCoverage.h"
 #include "tests/support/SyntheticSignalGrid.h"
@@ -378,6 +379,45 @@ class MapLayersTests : public QObject {
     model.update(testing::ringCoverage(site, 40000.0), site, QString());
     QVERIFY(!model.hasPendingSignalMap());
     QVERIFY(model.signalMapProblem().isEmpty());
+  }
+
+  // Each report a dot in the colour of its error, over the wedges; the dot under a
+  // point is the topmost one there, and setting the dots moves no camera.
+  void reportsAreDotsColouredByTheirError() {
+    const GeoCoordinate site{36.5, -118.3};
+    CoverageMapModel model(testing::ringCoverage(site, 40000.0), site, QStringLiteral("Repeater"));
+    const MapRegion framed = model.effectiveRegion();
+    const GeoCoordinate weak = GeoMath::destination(site, 90.0, 20000.0);
+    const GeoCoordinate strong = GeoMath::destination(site, 270.0, 20000.0);
+    QSignalSpy changed(&model, &CoverageMapModel::contentChanged);
+    model.setReportPoints({{weak, -25.0, QStringLiteral("weak")}, {strong, 12.0, QStringLiteral("strong")},
+                           {strong, 0.0, QStringLiteral("on top")}});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.effectiveRegion(), framed);
+    const QSize size(400, 400);
+    const QImage image = CoverageMapRenderer::render(size, model, {});
+    const MapProjection projection(model.effectiveRegion(), QSizeF(size));
+    const auto expectColor = [&](const GeoCoordinate& where, double errorDb) {
+      const QPointF center = projection.coordinateToPixel(where);
+      const QColor drawn = image.pixelColor(center.toPoint());
+      const ColorRGBA expected = ErrorColorRamp::colorAt(errorDb);
+      QVERIFY2(std::abs(drawn.redF() - expected.r) < 0.02 && std::abs(drawn.greenF() - expected.g) < 0.02 &&
+                   std::abs(drawn.blueF() - expected.b) < 0.02,
+               qPrintable(drawn.name()));
+    };
+    expectColor(weak, -25.0);    // the deep blue end
+    expectColor(strong, 0.0);    // white, drawn last
+    QCOMPARE(CoverageMapRenderer::reportPointAt(projection, model, projection.coordinateToPixel(strong)),
+             std::optional<std::size_t>(2));
+    QCOMPARE(CoverageMapRenderer::reportPointAt(projection, model, projection.coordinateToPixel(weak) + QPointF(4, 3)),
+             std::optional<std::size_t>(0));
+    QCOMPARE(CoverageMapRenderer::reportPointAt(projection, model, projection.coordinateToPixel(weak) + QPointF(9, 0)),
+             std::nullopt);
+    const SignalLegend scale = CoverageMapRenderer::reportLegend();
+    QCOMPARE(scale.stops.size(), std::size_t{5});
+    QCOMPARE(scale.stops.front().label, QStringLiteral("-20"));
+    QCOMPARE(scale.stops[2].label, QStringLiteral("0"));
+    QCOMPARE(scale.stops.back().label, QStringLiteral("+20"));
   }
 
   void withNothingToShowTheMapIsPlain() {

@@ -215,6 +215,7 @@ void CoverageInputs::applyProfile(const RepeaterProfile& profile) {
   setAnalysisDetail(profile.detail);
   setLinkDirection(profile.direction);
   setLongleyRiceSettings(profile.modelSettings.longleyRice);
+  setCalibrationOffsetDb(profile.modelSettings.calibrationOffsetDb);
   setElevationFilePaths(profile.elevationFiles);
   setLandCover(profile.landCover, profile.landCover ? profile.landCoverClasses : std::nullopt);
 }

@@ -77,6 +77,8 @@ class CoverageInputs final : public QObject {
                  linkDirectionChanged)
   Q_PROPERTY(vantorel::AnalysisDetail analysisDetail READ analysisDetail WRITE setAnalysisDetail NOTIFY
                  analysisDetailChanged)
+  Q_PROPERTY(double calibrationOffsetDb READ calibrationOffsetDb WRITE setCalibrationOffsetDb NOTIFY
+                 calibrationOffsetDbChanged)
   Q_PROPERTY(double antennaHeightDisplay READ antennaHeightDisplay WRITE setAntennaHeightDisplay NOTIFY
                  antennaHeightDisplayChanged)
   Q_PROPERTY(double receiverHeightDisplay READ receiverHeightDisplay WRITE setReceiverHeightDisplay NOTIFY
@@ -177,6 +179,13 @@ class CoverageInputs final : public QObject {
     write(longleyRiceSettings_, settings, &CoverageInputs::longleyRiceSettingsChanged);
   }
 
+  // dB added to every predicted level (ModelSettings::calibrationOffsetDb); kept
+  // whatever model is chosen, checked by the run, saved in profiles.
+  double calibrationOffsetDb() const { return calibrationOffsetDb_; }
+  void setCalibrationOffsetDb(double offsetDb) {
+    write(calibrationOffsetDb_, offsetDb, &CoverageInputs::calibrationOffsetDbChanged);
+  }
+
   // The elevation model files in front of the SRTM tiles, in the order they answer
   // (ElevationFile, LayeredElevationProvider); empty: the tiles alone. Saved in
   // profiles as paths.
@@ -227,7 +236,7 @@ class CoverageInputs final : public QObject {
   // The calculation input, when siteLocation has a value; numbers are not checked.
   std::optional<SiteParameters> currentParameters() const;
   // What the models need beyond the parameters, as a run and a profile take it.
-  ModelSettings modelSettings() const { return ModelSettings{longleyRiceSettings_}; }
+  ModelSettings modelSettings() const { return ModelSettings{longleyRiceSettings_, calibrationOffsetDb_}; }
   // The input as a run checks it: the parameters, or none with `refusal` set to the
   // run's refusal (the input at fault and the message, in the unit system shown:
   // RefusalWording; the model's settings included). Shared by the run and the path
@@ -280,6 +289,11 @@ class CoverageInputs final : public QObject {
   void clearLandCover() { setLandCover(std::nullopt, std::nullopt); }
   // Copies a loaded profile's settings. A profile does not record the preset: the
   // preset is the one whose default frequency the profile's is (146.52 MHz: VHF), any
+  // other frequency counts as custom; one without a pattern is omnidirectional (and
+  // untilted), one without a detail standard; its Longley-Rice settings are the
+  // model's defaults unless it holds its own, and its calibration offset 0 unless it
+  // holds one. Its station and direction are its own (a profile from before either
+  // existed holds the receiver and reads 5 W, talk-out).
   // other frequency counts as custom; its elevation files and land cover are taken as
   // saved (a missing one is refused when a run opens it); one without a pattern is omnidirectional (and
   // untilted), one without a detail standard; its Longley-Rice settings are the model's defaults
@@ -309,6 +323,7 @@ class CoverageInputs final : public QObject {
   void linkDirectionChanged();
   void analysisDetailChanged();
   void longleyRiceSettingsChanged();
+  void calibrationOffsetDbChanged();
   void elevationFilePathsChanged();
   void landCoverChanged();
   void antennaHeightDisplayChanged();
@@ -365,6 +380,7 @@ class CoverageInputs final : public QObject {
   LinkDirection linkDirection_ = RunDefaults::direction;
   AnalysisDetail analysisDetail_ = AnalysisDetail::standard;
   LongleyRiceSettings longleyRiceSettings_;
+  double calibrationOffsetDb_ = 0.0;
   std::vector<std::filesystem::path> elevationFilePaths_;
   LandCover landCover_;
 

@@ -86,6 +86,7 @@ CoverageRun::CoverageRun(const CoverageInputs& inputs, UserMessages& messages, E
   connect(&inputs_, &CoverageInputs::antennaAzimuthDegreesChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::antennaDowntiltDegreesChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::longleyRiceSettingsChanged, this, &CoverageRun::refreshOutdated);
+  connect(&inputs_, &CoverageInputs::calibrationOffsetDbChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::analysisDetailChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::elevationFilePathsChanged, this, &CoverageRun::refreshOutdated);
   connect(&inputs_, &CoverageInputs::landCoverChanged, this, &CoverageRun::refreshOutdated);
@@ -152,9 +153,12 @@ void CoverageRun::refreshOutdated() {
     const bool sameAzimuth = !now.pattern || now.azimuthDegrees == resultAntenna_.azimuthDegrees;
     const bool sameDowntilt = !now.pattern || now.downtiltDegrees == resultAntenna_.downtiltDegrees;
     // A model reads only its own settings: the others' changes do not matter.
+    const PropagationModelType model = coverageResult_->siteParameters.propagationModel;
+    const ModelSettings settings = inputs_.modelSettings();
+    const ModelSettings& ran = coverageResult_->modelSettings;
     const bool sameModelSettings =
-        coverageResult_->siteParameters.propagationModel != PropagationModelType::longleyRice ||
-        inputs_.modelSettings().longleyRice == coverageResult_->modelSettings.longleyRice;
+        (model != PropagationModelType::longleyRice || settings.longleyRice == ran.longleyRice) &&
+        appliedCalibrationOffsetDb(model, settings) == appliedCalibrationOffsetDb(model, ran);
     // The fan is known from the scores the run kept; another detail casts another.
     const auto& grid = coverageResult_->signalGrid;
     const AnalysisDetail detail = inputs_.analysisDetail();

@@ -12,6 +12,7 @@ CoverageViewModel::CoverageViewModel(ElevationSource elevation, std::unique_ptr<
       run_(inputs_, messages_, elevation_),
       files_(inputs_, run_, messages_),
       mail_(inputs_, run_, messages_),
+      reports_(inputs_, run_, messages_, elevation_),
       locationService_(new DeviceLocationService(std::move(locationManager), this)) {}
 
 CoverageViewModel::~CoverageViewModel() = default;

@@ -12,6 +12,7 @@
 #include "ui/state/CoverageRun.h"
 #include "ui/state/DeviceLocationService.h"
 #include "ui/state/MailDraft.h"
+#include "ui/state/SignalReports.h"
 #include "ui/state/UserMessages.h"
 
 namespace vantorel {
@@ -23,6 +24,7 @@ namespace vantorel {
 //   run()              the running calculation and the last result
 //   files()            profile save and load, coverage export, antenna pattern files
 //   mail()             callsign, notes and the results e-mail draft
+//   reports()          measured signal reports and their comparison with the predictions
 //   locationService()  the device position
 // and of the window's terrain source, which it is given (the program's composition
 // root builds the real one) and keeps for its life, so tiles stay in memory from one
@@ -48,6 +50,8 @@ class CoverageViewModel final : public QObject {
   CoverageFiles& files() { return files_; }
   MailDraft& mail() { return mail_; }
   const MailDraft& mail() const { return mail_; }
+  SignalReports& reports() { return reports_; }
+  const SignalReports& reports() const { return reports_; }
   DeviceLocationService* locationService() const { return locationService_; }
 
   // The terrain every run and path profile of this window reads, and its source.
@@ -64,6 +68,7 @@ class CoverageViewModel final : public QObject {
   CoverageRun run_;
   CoverageFiles files_;
   MailDraft mail_;
+  SignalReports reports_;
   DeviceLocationService* locationService_;  // child of this object
 };
 

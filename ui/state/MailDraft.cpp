@@ -17,7 +17,7 @@ QString MailDraft::summaryText(const SiteParameters& parameters) const {
       parameters, inputs_.unitSystem(), run_.shownResult(), callsign_, contactNotes_,
       run_.resultIsOutdated() ? ProfileSummaryFormatter::ResultFreshness::outdated
                               : ProfileSummaryFormatter::ResultFreshness::current,
-      inputs_.linkDirection());
+      inputs_.linkDirection(), inputs_.modelSettings());
 }
 
 std::optional<QString> MailDraft::summaryText() const {

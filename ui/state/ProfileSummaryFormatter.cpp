@@ -37,7 +37,8 @@ QString tiltLine(const AntennaTilt& tilt) {
 
 QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
                     const std::optional<CoverageResult>& coverageResult, const QString& callsign,
-                    const QString& notes, ResultFreshness freshness, LinkDirection direction) {
+                    const QString& notes, ResultFreshness freshness, LinkDirection direction,
+                    const ModelSettings& modelSettings) {
   const QString height = text(heightUnitLabel(unitSystem));
   const QString distance = text(distanceUnitLabel(unitSystem));
   const auto shownDistance = [&](double kilometers) {
@@ -68,6 +69,10 @@ QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
                asTyped(parameters.stationTransmitPowerWatts) + " W";
   lines << "Feed-line loss: " + asTyped(parameters.feedLineLossDb) + " dB";
   lines << "Direction: " + text(displayName(direction));
+  if (const auto offset = appliedCalibrationOffsetDb(parameters.propagationModel, modelSettings)) {
+    // As typed, with its sign: it is added to every level.
+    lines << "Calibration offset: " + (*offset > 0.0 ? QStringLiteral("+") : QString()) + asTyped(*offset) + " dB";
+  }
   lines << QString();
   if (!coverageResult) {
     lines << "(No coverage calculation run yet)";

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/engine/CoverageResult.h"
+#include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
 #include "core/units/UnitSystem.h"
 
@@ -14,7 +15,8 @@ namespace vantorel::ProfileSummaryFormatter {
 enum class ResultFreshness { current, outdated };
 
 // The plain-text summary of the e-mail draft: optional callsign line, the site and
-// every setting, then the coverage figures per band (strongest first), a note that
+// every setting (the calibration offset only when the model's levels carry one,
+// appliedCalibrationOffsetDb), then the coverage figures per band (strongest first), a note that
 // no calculation was run, or, for an outdated result, a note that the inputs changed
 // since (the figures followed by the antenna's downtilt and whether its vertical
 // pattern was used, for a result that says so); then the notes when given. Lines joined by "\n", none at the end. The
@@ -26,7 +28,7 @@ enum class ResultFreshness { current, outdated };
 QString summaryText(const SiteParameters& parameters, UnitSystem unitSystem,
                     const std::optional<CoverageResult>& coverageResult, const QString& callsign, const QString& notes,
                     ResultFreshness freshness = ResultFreshness::current,
-                    LinkDirection direction = LinkDirection::talkOut);
+                    LinkDirection direction = LinkDirection::talkOut, const ModelSettings& modelSettings = {});
 
 // A result in one sentence, for whoever cannot see the map (its accessible
 // description): "Coverage: " and, strongest band first, each band's label with its

@@ -12,7 +12,7 @@ namespace vantorel {
 
 // The legend box over the map: the title "Coverage Legend" and one swatch row per
 // band, strongest first, or, while the map shows the signal layer, the signal map's
-// ramp with its unit. A pure function of what it shows and of whether it is folded
+// ramp with its unit; under it, while reports are shown, the ramp of their errors. A pure function of what it shows and of whether it is folded
 // away to its title (the map folds it where it would hide the coverage). It ignores
 // the mouse, so drags go to the map, unless the map made it foldable: then a click
 // opens or folds it.
@@ -22,13 +22,20 @@ class ColorLegendView final : public QWidget {
  public:
   explicit ColorLegendView(std::vector<CoverageBand> bands = {}, QWidget* parent = nullptr);
 
-  // Shows the bands' rows (and no ramp), `caption` under the title (none when
-  // empty): the direction they are of (ColorLegend::directionCaption).
-  void setBands(std::vector<CoverageBand> bands, QString caption = {});
+  // Shows the bands' rows (and no ramp), `caption` under the title: the direction
+  // they are of (ColorLegend::directionCaption), and `note` under the rows: the
+  // calibration offset (ColorLegend::calibrationNote); none when empty.
+  void setBands(std::vector<CoverageBand> bands, QString caption = {}, QString note = {});
   const QString& caption() const { return caption_; }
   // Shows the ramp instead of the rows.
   void setSignalLegend(SignalLegend legend);
+  // A second ramp under the rows or the ramp: the measured reports' errors; none to
+  // show none.
+  void setReportScale(std::optional<SignalLegend> scale);
+  const std::optional<SignalLegend>& reportScale() const { return reportScale_; }
   const std::vector<ColorLegendRow>& rows() const { return rows_; }
+  // The line under the rows or the ramp; empty when there is none.
+  const QString& note() const { return signal_ ? signal_->note : note_; }
   // The ramp shown; none while the rows are.
   const std::optional<SignalLegend>& signalLegend() const { return signal_; }
 
@@ -57,7 +64,9 @@ class ColorLegendView final : public QWidget {
   void relayout();
 
   std::vector<ColorLegendRow> rows_;
+  QString note_;  // under the rows
   std::optional<SignalLegend> signal_;
+  std::optional<SignalLegend> reportScale_;
   QString caption_;
   bool collapsed_ = false;
 };

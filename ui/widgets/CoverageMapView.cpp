@@ -12,7 +12,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "render/map/ProfilePathOverlay.h"
@@ -241,12 +244,16 @@ void CoverageMapView::setResultOutdated(bool outdated) {
 
 void CoverageMapView::syncLegend() {
   const auto& result = model_.coverageResult();
-  legend_->setVisible(result.has_value());
+  const bool showsReports = !model_.reportPoints().empty();
+  legend_->setVisible(result.has_value() || showsReports);
   if (result && model_.layer() == CoverageLayer::signal) {
     legend_->setSignalLegend(CoverageMapRenderer::signalLegendOf(*result));
   } else if (result) {
-    legend_->setBands(result->bands, ColorLegend::directionCaption(*result));
+    legend_->setBands(result->bands, ColorLegend::directionCaption(*result), ColorLegend::calibrationNote(*result));
+  } else {
+    legend_->setBands({});
   }
+  legend_->setReportScale(showsReports ? std::optional(CoverageMapRenderer::reportLegend()) : std::nullopt);
   outdatedNote_->setVisible(result.has_value() && resultOutdated_);
   placeLegend();
   // A new result moves the camera right after its content: place the legend again
@@ -255,7 +262,7 @@ void CoverageMapView::syncLegend() {
 }
 
 void CoverageMapView::placeLegend() {
-  if (!model_.coverageResult()) {
+  if (!model_.coverageResult() && model_.reportPoints().empty()) {
     return;
   }
   const CoverageMapRenderer::LegendPlacement placement = CoverageMapRenderer::placeLegend(
@@ -272,6 +279,21 @@ void CoverageMapView::placeLegend() {
   outdatedNote_->resize(outdatedNote_->sizeHint());
   const int above = legend_->y() - noteSpacing - outdatedNote_->height();
   outdatedNote_->move(legend_->x(), above >= 0 ? above : legend_->y() + legend_->height() + noteSpacing);
+}
+
+bool CoverageMapView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // Over a report: its values; anywhere else no tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (const auto index = CoverageMapRenderer::reportPointAt(projection(), model_, QPointF(help->pos()))) {
+      QToolTip::showText(help->globalPos(), model_.reportPoints()[*index].tooltip, this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void CoverageMapView::changeEvent(QEvent* event) {

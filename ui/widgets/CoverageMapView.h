@@ -36,7 +36,9 @@ class ColorLegendView;
 // pans; the wheel, a double-click (with Shift: out) and +/− zoom, never closer than
 // one level past the base map's deepest tiles; arrow keys pan. Ctrl+click, or "Path
 // Profile to Here" in the context menu, asks for the path profile to the point under
-// the mouse. A click on the attribution opens the tile data's copyright page.
+// the mouse. A click on the attribution opens the tile data's copyright page. The
+// measured reports the model holds are drawn as dots coloured by their error, each
+// with its values as a tooltip, and the legend shows the errors' scale.
 class CoverageMapView final : public QWidget {
   Q_OBJECT
 
@@ -114,6 +116,7 @@ class CoverageMapView final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // The place under `pixel`, its longitude brought into -180…180: east of the

@@ -123,7 +123,7 @@ void ParametersPanel::showFailure() {
        {RunInput::location, RunInput::transmitPower, RunInput::antennaHeight, RunInput::frequency,
         RunInput::maxAnalysisRange, RunInput::antennaGain, RunInput::receiverHeight, RunInput::receiverAntennaGain,
         RunInput::feedLineLoss, RunInput::stationTransmitPower, RunInput::antennaAzimuth, RunInput::antennaDowntilt,
-        RunInput::antennaPattern, RunInput::elevationFiles, RunInput::landCover}) {
+        RunInput::antennaPattern, RunInput::elevationFiles, RunInput::landCover, RunInput::calibrationOffset}) {
     if (QWidget* field = fieldFor(input)) {
       PanelStyle::markInvalid(field, about == input);
       marked = about == input ? field : marked;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -482,6 +483,33 @@ TEST(PathProfileCalculator, LongleyRiceSeesARidgeWhereItIsOnTheGround) {
     ASSERT_TRUE(profile.longleyRice.has_value());
     EXPECT_NEAR(profile.longleyRice->receiverHorizon.distanceMeters, 4.0 * evenSpacing, 1.0);
   }
+}
+
+// What a caller fetches the tiles of first: the very points the profile looks up,
+// on and off a run's bearing and sample, and beyond the range.
+TEST(PathProfileCalculator, PathCoordinatesAreThePointsItLooksUp) {
+  std::mutex mutex;
+  std::vector<GeoCoordinate> asked;
+  auto terrain = std::make_shared<ScriptedTerrain>([&](const GeoCoordinate& coordinate) {
+    std::lock_guard lock(mutex);
+    asked.push_back(coordinate);
+    return 10.0;
+  });
+  const PathProfileCalculator calculator(terrain);
+  const SiteParameters parameters = siteParameters(PropagationModelType::terrainDiffraction, 11.9);
+  for (const GeoCoordinate& destination :
+       {GeoMath::destination(site, 10.0, 1050.0), GeoMath::destination(site, 5.0, 11900.0),
+        GeoMath::destination(site, 211.3, 18000.0)}) {
+    asked.clear();
+    const PathProfile profile = calculator.computeProfile(parameters, destination);
+    const std::vector<GeoCoordinate> coordinates = calculator.pathCoordinates(parameters, destination);
+    ASSERT_EQ(coordinates.size(), profile.points.size());
+    for (std::size_t i = 0; i < coordinates.size(); ++i) {
+      EXPECT_EQ(coordinates[i], profile.points[i].coordinate) << i;
+      EXPECT_NE(std::find(asked.begin(), asked.end(), coordinates[i]), asked.end()) << i;
+    }
+  }
+  EXPECT_THROW((void)calculator.pathCoordinates(parameters, site), PathProfileError);
 }
 
 // ---- Errors ------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/engine/PropagationModelType.h"
 #include "core/run/RunDefaults.h"
+#include "core/support/RawValueEnum.h"
 
 namespace vantorel {
 namespace {
@@ -175,6 +177,37 @@ TEST(RunRefusalsRule, StatesTheBoundForAFrontEndToNameItsOwnField) {
   parameters.stationTransmitPowerWatts = 1500.0;
   EXPECT_EQ(RunRefusals::check(parameters)->rule, "must be more than 0 and at most 1000 W");
 }
+
+struct OffsetCase {
+  double offsetDb;
+  bool refused;
+};
+
+class RunRefusalsCalibrationOffset : public ::testing::TestWithParam<OffsetCase> {};
+
+// Whatever the model: a line-of-sight profile that carries an offset is refused as
+// the same file under another model would be.
+TEST_P(RunRefusalsCalibrationOffset, KeepsTheOffsetFiniteAndWithin100dB) {
+  for (const PropagationModelType model : EnumCases<PropagationModelType>::all) {
+    SiteParameters parameters = RunDefaults::parameters(GeoCoordinate(36.5, -118.3));
+    parameters.propagationModel = model;
+    ModelSettings settings;
+    settings.calibrationOffsetDb = GetParam().offsetDb;
+    const std::optional<RunRefusal> refusal = RunRefusals::check(parameters, std::nullopt, settings);
+    ASSERT_EQ(refusal.has_value(), GetParam().refused) << rawValue(model);
+    if (refusal) {
+      EXPECT_EQ(refusal->input, RunInput::calibrationOffset);
+      EXPECT_EQ(refusal->message, outOfRangeCalibrationOffsetMessage);
+      EXPECT_EQ(refusal->rule, "must be from -100 to 100 dB");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RunRefusalsCalibrationOffset,
+                         ::testing::Values(OffsetCase{0.0, false}, OffsetCase{-100.0, false},
+                                           OffsetCase{100.0, false}, OffsetCase{7.25, false},
+                                           OffsetCase{100.000001, true}, OffsetCase{-100.5, true},
+                                           OffsetCase{nan, true}, OffsetCase{inf, true}, OffsetCase{-inf, true}));
 
 struct FanCase {
   const char* name;

@@ -159,6 +159,17 @@ TEST_P(InLocale, PrintingUsesAPointAndRoundsCorrectly) {
   }
 }
 
+// As "%+.1f" prints: the sign always, that of a negative value rounded to 0 kept.
+TEST_P(InLocale, PrintingWithASignAlwaysWritten) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {{3.0, "+3.0"}, {-2.54, "-2.5"}, {0.0, "+0.0"}, {-0.04, "-0.0"}, {12.25, "+12.2"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText::signedFixed(c.value, 1), c.expected) << c.value;
+  }
+}
+
 TEST_P(InLocale, TrimmedNumbersKeepTheDigitsThatSaySomething) {
   const struct {
     double value;

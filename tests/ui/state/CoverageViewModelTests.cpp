@@ -1124,6 +1124,31 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(run().resultIsOutdated(), true);
   }
 
+  // The calibration offset counts for a result of levels only: a clearance does not
+  // carry it.
+  void theCalibrationOffsetCountsForAResultOfLevels() {
+    run().setCoverageResult(someResult());
+    QSignalSpy changed(&inputs(), &CoverageInputs::calibrationOffsetDbChanged);
+    inputs().setCalibrationOffsetDb(3.0);
+    inputs().setCalibrationOffsetDb(3.0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(inputs().modelSettings().calibrationOffsetDb, 3.0);
+    QCOMPARE(run().resultIsOutdated(), true);
+    CoverageResult calibrated = someResult();
+    calibrated.modelSettings = inputs().modelSettings();
+    run().setCoverageResult(calibrated);
+    QCOMPARE(run().resultIsOutdated(), false);
+    inputs().setCalibrationOffsetDb(0.0);
+    QCOMPARE(run().resultIsOutdated(), true);
+
+    inputs().setPropagationModel(PropagationModelType::simpleLineOfSight);
+    CoverageResult clearance = someResult();
+    clearance.siteParameters.propagationModel = PropagationModelType::simpleLineOfSight;
+    run().setCoverageResult(clearance);
+    inputs().setCalibrationOffsetDb(-2.0);
+    QCOMPARE(run().resultIsOutdated(), false);
+  }
+
   // A run records the inputs it started with: edits during the run leave its result
   // outdated as soon as it is published.
   void editsDuringARunLeaveItsResultOutdated() {

@@ -419,6 +419,26 @@ class ProfileDocumentTests : public QObject {
     QCOMPARE(changed.count(), 1);
   }
 
+  // The calibration offset travels with the profile; one without it loads as none.
+  void theCalibrationOffsetLoadsBack() {
+    model().inputs().setCalibrationOffsetDb(-4.5);
+    const auto document = model().files().beginSaveProfile();
+    QVERIFY(document.has_value());
+    const QString path = pathOf("calibrated.json");
+    QVERIFY(document->writeFile(path).succeeded());
+    QVERIFY(readAll(path).contains("\"calibrationOffsetDb\": -4.5"));
+
+    const auto other = vantorel::testing::makeViewModel();
+    other->files().handleImportResult(FileDialogOutcome::success(path));
+    QCOMPARE(other->messages().errorMessage(), std::nullopt);
+    QCOMPARE(other->inputs().calibrationOffsetDb(), -4.5);
+
+    const QString withoutPath = pathOf("uncalibrated.json");
+    QVERIFY(writeAll(withoutPath, kSavedFile));
+    other->files().handleImportResult(FileDialogOutcome::success(withoutPath));
+    QCOMPARE(other->inputs().calibrationOffsetDb(), 0.0);
+  }
+
   void anUnknownUnitSystemKeepsTheCurrentOne() {
     const QString path = pathOf("furlongs.json");
     QVERIFY(writeAll(path, QByteArray(kSavedFile).replace("Metric (m, km)", "Furlongs")));

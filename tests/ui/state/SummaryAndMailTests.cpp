@@ -104,6 +104,30 @@ class SummaryAndMailTests : public QObject {
                           "  Marginal (-110 to -95 dBm): max 20.0 mi, avg 10.0 mi", "", "Notes: Test", "second line"}));
   }
 
+  // After the station's lines, only when the model's levels carry one.
+  void theCalibrationOffsetIsListedWhenThereIsOne() {
+    ModelSettings calibrated;
+    calibrated.calibrationOffsetDb = -3.25;
+    const QStringList lines = ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial,
+                                                                   std::nullopt, QString(), QString(),
+                                                                   ProfileSummaryFormatter::ResultFreshness::current,
+                                                                   LinkDirection::talkOut, calibrated)
+                                  .split('\n');
+    const qsizetype direction = lines.indexOf(QStringLiteral("Direction: Talk-out"));
+    QVERIFY(direction > 0);
+    QCOMPARE(lines[direction + 1], QStringLiteral("Calibration offset: -3.25 dB"));
+    QCOMPARE(lines[direction + 2], QString());
+    SiteParameters clearance = kInitialParameters;
+    clearance.propagationModel = PropagationModelType::simpleLineOfSight;
+    QVERIFY(!ProfileSummaryFormatter::summaryText(clearance, UnitSystem::imperial, std::nullopt, QString(), QString(),
+                                                  ProfileSummaryFormatter::ResultFreshness::current,
+                                                  LinkDirection::talkOut, calibrated)
+                 .contains("Calibration"));
+    QVERIFY(!ProfileSummaryFormatter::summaryText(kInitialParameters, UnitSystem::imperial, std::nullopt, QString(),
+                                                  QString())
+                 .contains("Calibration"));
+  }
+
   // A result that says how its antenna was tilted says so after its figures, and in
   // the map's description.
   void theTiltOfAResultFollowsItsFigures() {

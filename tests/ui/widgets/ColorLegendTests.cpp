@@ -128,6 +128,35 @@ class ColorLegendTests : public QObject {
     QVERIFY(std::abs(blue.red() - 64) <= 2);  // 255 × (1 − 0.75)
   }
 
+  // A result whose levels carry a calibration offset says so on a line of its own
+  // under the rows or the ramp; none otherwise.
+  void aCalibratedResultAddsItsNoteLine() {
+    vantorel::CoverageResult result;
+    result.siteParameters.propagationModel = vantorel::PropagationModelType::terrainDiffraction;
+    result.bands = vantorel::bands(vantorel::PropagationModelType::terrainDiffraction);
+    QCOMPARE(ColorLegend::calibrationNote(result), QString());
+    result.modelSettings.calibrationOffsetDb = 6.0;
+    const QString note = ColorLegend::calibrationNote(result);
+    QCOMPARE(note, QStringLiteral("Calibration offset: +6.0 dB"));
+    result.siteParameters.propagationModel = vantorel::PropagationModelType::simpleLineOfSight;
+    QCOMPARE(ColorLegend::calibrationNote(result), QString());
+
+    const QFont font = ColorLegend::captionFont();
+    const auto rows = ColorLegend::rows(result.bands);
+    const double line = 6.0 + QFontMetricsF(font).height();
+    QCOMPARE(ColorLegend::size(rows, font, {}, note).height() - ColorLegend::size(rows, font).height(), std::ceil(line));
+    vantorel::SignalLegend ramp = ColorLegend::signalLegend(result.bands, vantorel::SignalUnit::dBm, vantorel::LinkDirection::talkOut);
+    const double plainRamp = ColorLegend::signalSize(ramp, font).height();
+    ramp.note = note;
+    QVERIFY(ColorLegend::signalSize(ramp, font).height() - plainRamp >= std::floor(line));
+
+    vantorel::ColorLegendView view(result.bands);
+    view.setBands(result.bands, QString(), note);
+    QCOMPARE(view.note(), note);
+    QCOMPARE(view.sizeHint(), ColorLegend::size(view.rows(), font, {}, note).toSize());
+    QVERIFY(view.accessibleDescription().endsWith(note));
+  }
+
   void viewTakesItsRowsAndIgnoresTheMouse() {
     vantorel::ColorLegendView view(vantorel::bands(vantorel::PropagationModelType::terrainDiffraction));
     QCOMPARE(idsOf(view.rows()), (QStringList{"diff.excellent", "diff.good", "diff.marginal"}));

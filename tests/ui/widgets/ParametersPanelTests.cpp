@@ -851,6 +851,8 @@ class ParametersPanelTests : public QObject {
     QTest::newRow("a run refusing the receiver height") << "receiver" << "receiverHeightField" << "stationMessage";
     QTest::newRow("a run refusing the station power") << "station" << "stationPowerField" << "stationMessage";
     QTest::newRow("a run refusing the feed line") << "feed line" << "feedLineLossField" << "hardwareMessage";
+    QTest::newRow("a run refusing the calibration offset") << "calibration" << "calibrationOffsetField"
+                                                           << "analysisMessage";
     QTest::newRow("a pattern file that does not read") << "pattern" << "antennaPatternName" << "hardwareMessage";
     QTest::newRow("a failed download") << "download" << "" << "";
   }
@@ -894,6 +896,9 @@ class ParametersPanelTests : public QObject {
     } else if (cause == "feed line") {
       inputs.setFeedLineLossDb(45.0);
       QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
+    } else if (cause == "calibration") {
+      inputs.setCalibrationOffsetDb(150.0);
+      QTest::mouseClick(f.button("calculateButton"), Qt::LeftButton);
     } else if (cause == "pattern") {
       f.viewModel->files().loadAntennaPattern(QDir::temp().filePath(QStringLiteral("no-such-pattern.ant")));
     } else {
@@ -905,7 +910,8 @@ class ParametersPanelTests : public QObject {
     QVERIFY(errorLine->isVisible());
     QCOMPARE(errorLine->text(), *f.viewModel->messages().errorMessage());
     for (const char* name : {"coordinateField", "transmitPowerField", "radiusField", "receiverHeightField",
-                             "stationPowerField", "feedLineLossField", "antennaPatternName", "frequencyField"}) {
+                             "stationPowerField", "feedLineLossField", "antennaPatternName", "frequencyField",
+                             "calibrationOffsetField"}) {
       QCOMPARE(PanelStyle::isMarkedInvalid(f.child<QWidget>(name)), markedField == QLatin1String(name));
     }
     for (const char* name :

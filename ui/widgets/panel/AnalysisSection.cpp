@@ -53,6 +53,14 @@ AnalysisSection::AnalysisSection(CoverageInputs& inputs, QWidget* parent)
   QFormLayout* radiusRow = PanelForms::makeFormLayout();
   radiusRow->addRow(radiusLabel_, radiusField_);
   radiusRow->addRow(QStringLiteral("Detail"), buildDetailPicker());
+  calibrationField_ = PanelForms::bindNumber("calibrationOffsetField", QStringLiteral("dB"), inputs_,
+                                             &CoverageInputs::calibrationOffsetDb,
+                                             &CoverageInputs::setCalibrationOffsetDb,
+                                             &CoverageInputs::calibrationOffsetDbChanged, this);
+  calibrationField_->setToolTip(QStringLiteral(
+      "dB added to every predicted level in dBm (not to a line-of-sight clearance), from -100 to 100: the "
+      "correction measured reports fit (Reports, \"Apply Offset\"). 0: none."));
+  radiusRow->addRow(QStringLiteral("Calibration (dB)"), calibrationField_);
   layout->addLayout(radiusRow);
 
   connect(modelPicker_, &QComboBox::activated, this,
@@ -67,6 +75,8 @@ QWidget* AnalysisSection::fieldFor(RunInput input) const {
   switch (input) {
     case RunInput::maxAnalysisRange:
       return radiusField_;
+    case RunInput::calibrationOffset:
+      return calibrationField_;
     default:
       return nullptr;
   }

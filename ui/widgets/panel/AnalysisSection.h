@@ -14,8 +14,9 @@ class LongleyRiceGroup;
 class NumericField;
 
 // The panel's "Analysis" section: the propagation model with its summary and, for
-// Longley-Rice, its settings; the analysis radius and the detail. (The station the
-// coverage is scored for is a section of its own, StationSection.)
+// Longley-Rice, its settings; the analysis radius, the detail and the calibration
+// offset. (The station the coverage is scored for is a section of its own,
+// StationSection.)
 class AnalysisSection final : public QGroupBox {
   Q_OBJECT
 
@@ -41,6 +42,7 @@ class AnalysisSection final : public QGroupBox {
   QLabel* radiusLabel_ = nullptr;
   NumericField* radiusField_ = nullptr;
   QComboBox* detailPicker_ = nullptr;
+  NumericField* calibrationField_ = nullptr;
 };
 
 }  // namespace vantorel

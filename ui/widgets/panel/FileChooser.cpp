@@ -33,6 +33,8 @@ QString folderKey(FileRequest::Purpose purpose) {
       return QStringLiteral("dialogFolders/exports");
     case FileRequest::Purpose::antennaPattern:
       return QStringLiteral("dialogFolders/antennaPatterns");
+    case FileRequest::Purpose::signalReports:
+      return QStringLiteral("dialogFolders/signalReports");
     case FileRequest::Purpose::elevationFile:
     case FileRequest::Purpose::landCover:
     case FileRequest::Purpose::landCoverClasses:

@@ -12,8 +12,8 @@ class QWidget;
 
 namespace vantorel {
 
-// What the panel asks of a file dialog: profiles, the coverage export and antenna
-// patterns all go through one request shape and one chooser.
+// What the panel asks of a file dialog: profiles, the coverage export, antenna
+// patterns and signal reports all go through one request shape and one chooser.
 struct FileRequest {
   enum class Purpose {
     saveProfile,
@@ -23,6 +23,7 @@ struct FileRequest {
     elevationFile,
     landCover,
     landCoverClasses,
+    signalReports,
   };
 
   Purpose purpose = Purpose::loadProfile;
