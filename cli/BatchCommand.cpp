@@ -312,10 +312,9 @@ int runMergeCommand(std::span<const std::string> arguments, std::ostream& out, s
   if (const std::optional<std::string> note = missingTilesNote(merged.missingTileKeys)) {
     printLine(err, *note);
   }
-  const int written = writeNetworkProducts(format, outputPath, merged.sites, merged.map ? &*merged.map : nullptr,
-                                           merged.results, merged.settings, out, err);
+  const int written = writeNetworkProducts(format, outputPath, merged.network, out, err);
   if (written == exitSuccess && showProgress) {
-    printLine(err, "merged " + std::to_string(merged.sites.size()) + " sites computed by Vantorel " +
+    printLine(err, "merged " + std::to_string(merged.network.sites.size()) + " sites computed by Vantorel " +
                        merged.version);
   }
   return written;

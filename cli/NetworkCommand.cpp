@@ -34,7 +34,7 @@ std::vector<Flag<NetworkOptions>> makeOwnFlags() {
       {.spellings = {"--sites"}, .valueName = "FILE", .section = FlagSection::network,
        .help = "the network's sites: a CSV file with a header line and one row a site; name, lat and lon are "
                "required, antenna_height_m, antenna_gain_dbi, power_w, frequency_mhz, feedline_loss_db, pattern (an "
-               "MSI file, relative to the sites file) and azimuth optional, a blank taking the option's value; at "
+               "MSI file, relative to the sites file), azimuth and downtilt optional, a blank taking the option's value; at "
                "most " + std::to_string(SitesFile::maximumSiteCount) + " sites",
        .store = text(&O::sitesPath, "a file name"), .requiredUnless = profileGiven},
       {.spellings = {"--format"}, .valueName = "FORMAT", .section = FlagSection::network,
@@ -79,16 +79,12 @@ std::variant<std::vector<NetworkSite>, int> readSites(const NetworkOptions& opti
   }
 }
 
-// The network's products for a file format at --output; returns the exit code,
-// having printed the reason for a failure.
-int writeRasterFile(NetworkFormat format, const std::filesystem::path& path, std::span<const SiteRunInputs> sites,
-                    const NetworkMap& map, const NetworkRunSettings& settings, std::ostream& err) {
+// The network's GeoTIFF or KMZ at `path`; returns the exit code, having printed the
+// reason for a failure.
+int writeRasterFile(const std::filesystem::path& path, NetworkFormat format, const NetworkResult& result,
+                    std::ostream& err) {
   try {
-    if (format == NetworkFormat::geotiff) {
-      writeNetworkGeoTIFF(path, sites, map, settings);
-    } else {
-      writeNetworkKMZ(path, sites, map);
-    }
+    writeNetworkFile(path, format, result);
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
     return exitFailure;
@@ -152,8 +148,8 @@ std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, st
     return exitUsage;
   }
   const RunInputs& shared = setup.shared;
-  setup.inputs = NetworkInputs{shared.parameters, shared.modelSettings, shared.antenna, shared.bearingCount,
-                               shared.samplesPerBearing};
+  setup.inputs = NetworkInputs{shared.parameters, shared.modelSettings, shared.antenna,
+                               shared.withVerticalPattern, shared.bearingCount, shared.samplesPerBearing};
   return setup;
 }
 
@@ -174,25 +170,17 @@ NetworkRunSettings networkRunSettings(const NetworkSetup& setup) {
   const bool clutterApplied = setup.shared.stationSurroundings &&
                               signalUnit(inputs.parameters.propagationModel) == SignalUnit::dBm;
   return NetworkRunSettings{inputs.modelSettings, inputs.bearingCount, inputs.samplesPerBearing,
+                            setup.shared.direction,
                             clutterApplied ? std::optional(setup.shared.stationSurroundings->note()) : std::nullopt};
 }
 
 int writeNetworkProducts(NetworkFormat format, const std::optional<std::filesystem::path>& outputPath,
-                         std::span<const SiteRunInputs> sites, const NetworkMap* map,
-                         std::span<const CoverageResult> results, const NetworkRunSettings& settings,
-                         std::ostream& out, std::ostream& err) {
+                         const NetworkResult& result, std::ostream& out, std::ostream& err) {
   if (isNetworkRasterFormat(format)) {
-    return writeRasterFile(format, *outputPath, sites, *map, settings, err);
+    return writeRasterFile(*outputPath, format, result, err);
   }
   std::ostringstream rendered;
-  switch (format) {
-    case NetworkFormat::json: writeNetworkJSON(rendered, sites, *map, settings); break;
-    case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *map); break;
-    case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, results); break;
-    case NetworkFormat::kml: writeNetworkKML(rendered, sites, results); break;
-    case NetworkFormat::geotiff:
-    case NetworkFormat::kmz: break;
-  }
+  writeNetwork(rendered, format, result);
   return deliverOutput(rendered.view(), outputPath, out, err);
 }
 
@@ -223,6 +211,9 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   const NetworkInputs& networkInputs = setup.inputs;
   const RunInputs& shared = setup.shared;
 
+  if (const std::optional<std::string> note = shared.antennaNote()) {
+    printLine(err, *note);
+  }
   std::vector<SiteRunInputs> sites;
   try {
     sites = NetworkSites::resolve(setup.sites, networkInputs);
@@ -233,7 +224,6 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, error.what());
     return exitFailure;
   }
-
   if (refusesClutter(setup, err)) {
     return exitUsage;
   }
@@ -283,8 +273,9 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, note);
   }
 
-  return writeNetworkProducts(options.format, options.run.outputPath, sites, outcome.map ? &*outcome.map : nullptr,
-                              outcome.results, networkRunSettings(setup), out, err);
+  const NetworkResult result{std::move(sites), std::move(outcome.map), std::move(outcome.results),
+                             networkRunSettings(setup)};
+  return writeNetworkProducts(options.format, options.run.outputPath, result, out, err);
 }
 
 }  // namespace vantorel::cli

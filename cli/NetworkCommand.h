@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "cli/CoverageCommand.h"
-#include "core/export/NetworkWriters.h"
 #include "core/network/NetworkInputs.h"
-#include "core/network/NetworkMap.h"
+#include "core/network/NetworkResult.h"
 #include "core/network/NetworkSite.h"
+#include "core/export/NetworkWriters.h"
 
 namespace vantorel::cli {
 
@@ -62,18 +62,15 @@ std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, st
 // a run of it alone is (RunRefusals::checkClutter); prints the refusal when it is.
 bool refusesClutter(const NetworkSetup& setup, std::ostream& err);
 
-// What the network's files say of the run: the shared model settings and fan, and
-// the clutter when it was charged (land cover under a model in dBm).
+// What the network's files say of the run: the shared model settings and fan, the
+// direction, and the clutter when it was charged (land cover under a model in dBm).
 NetworkRunSettings networkRunSettings(const NetworkSetup& setup);
 
 // Writes a network's products in `format` to `outputPath` (or `out`), as `network`
-// writes them once it has run and `merge` once it has read a batch: `map` for the
-// formats made from it (needsNetworkMap), `results` for the others. Returns the
+// writes them once it has run and `merge` once it has read a batch. Returns the
 // exit code, having printed the reason for a failure.
 int writeNetworkProducts(NetworkFormat format, const std::optional<std::filesystem::path>& outputPath,
-                         std::span<const SiteRunInputs> sites, const NetworkMap* map,
-                         std::span<const CoverageResult> results, const NetworkRunSettings& settings,
-                         std::ostream& out, std::ostream& err);
+                         const NetworkResult& result, std::ostream& out, std::ostream& err);
 
 // The command: exit 0 with the products written; 2 for a refused command line, a
 // sites file refused (naming its line and column) or a site's values a run refuses,

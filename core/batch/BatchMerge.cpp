@@ -151,12 +151,12 @@ MergedNetwork BatchMerge::merge(const fs::path& folder) const {
   MergedNetwork merged;
   try {
     options = BatchOptionsJSON::read(manifest->options);
-    merged.sites = NetworkSites::resolve(listed, options.shared);
+    merged.network.sites = NetworkSites::resolve(listed, options.shared);
   } catch (const std::exception& error) {
     throw BatchMergeError("Couldn't read " + BatchFolder::manifestPath(folder).string() + ": " + errorText(error));
   }
-  merged.settings = NetworkRunSettings{options.shared.modelSettings, options.shared.bearingCount,
-                                       options.shared.samplesPerBearing, options.clutter};
+  merged.network.settings = NetworkRunSettings{options.shared.modelSettings, options.shared.bearingCount,
+                                               options.shared.samplesPerBearing, options.direction, options.clutter};
   merged.version = manifest->version;
   std::set<std::string> missingTiles;
   for (const SiteRecord& record : records) missingTiles.insert(record.missingTileKeys.begin(), record.missingTileKeys.end());
@@ -165,11 +165,11 @@ MergedNetwork BatchMerge::merge(const fs::path& folder) const {
   std::optional<SignalRasterLayout> layout;
   std::optional<NetworkComposer> composer;
   if (composesMap) {
-    layout = NetworkRunner::planMap(merged.sites, options.shared.samplesPerBearing, options.cellSizeMeters);
-    const PropagationModelType model = merged.sites.front().parameters.propagationModel;
-    composer.emplace(*layout, signalUnit(model), bands(model), merged.sites.size());
+    layout = NetworkRunner::planMap(merged.network.sites, options.shared.samplesPerBearing, options.cellSizeMeters);
+    const PropagationModelType model = merged.network.sites.front().parameters.propagationModel;
+    composer.emplace(*layout, signalUnit(model), bands(model), merged.network.sites.size());
   }
-  if (keepsResults) merged.results.resize(merged.sites.size());
+  if (keepsResults) merged.network.results.resize(merged.network.sites.size());
 
   const fs::path sitesFolder = BatchFolder::sitesFolder(folder);
   std::mutex mutex;
@@ -182,7 +182,7 @@ MergedNetwork BatchMerge::merge(const fs::path& folder) const {
       try {
         if (keepsResults) {
           file = siteFolder / BatchFolder::resultFileName;
-          merged.results[index] =
+          merged.network.results[index] =
               readCoverageJSON(BatchFolder::readSiteFile(file, BatchFolder::maximumResultBytes));
         }
         if (composer) {
@@ -217,7 +217,7 @@ MergedNetwork BatchMerge::merge(const fs::path& folder) const {
   if (!failures.empty()) {
     throw BatchMergeError(failures.begin()->second);
   }
-  if (composer) merged.map = std::move(*composer).finish();
+  if (composer) merged.network.map = std::move(*composer).finish();
   return merged;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/engine/CoverageResult.h"
-#include "core/export/NetworkWriters.h"
+#include "core/network/NetworkResult.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
 
@@ -18,10 +18,8 @@ namespace vantorel {
 // A batch's sites put together as `network` has them once it has run them: the
 // products of the network are written from this, by the same writers.
 struct MergedNetwork {
-  std::vector<SiteRunInputs> sites;  // in the network's order
-  std::optional<NetworkMap> map;     // when composed
-  std::vector<CoverageResult> results;  // when kept, in the sites' order
-  NetworkRunSettings settings;
+  // The sites' inputs, the map when composed, their results when kept, and the run.
+  NetworkResult network;
   std::string version;  // of the program that computed the sites
   // Sorted keys of the tiles the sites' terrain lacked, all sites together.
   std::vector<std::string> missingTileKeys;

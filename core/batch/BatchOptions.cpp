@@ -76,6 +76,7 @@ json write(const BatchOptions& options) {
   json object = {
       {"siteParameters", shared.parameters},
       {"direction", std::string(rawValue(options.direction))},
+      {"withVerticalPattern", shared.withVerticalPattern},
       {"bearings", shared.bearingCount},
       {"samples", shared.samplesPerBearing},
       {"cellSizeMeters", options.cellSizeMeters},
@@ -119,6 +120,7 @@ BatchOptions read(const json& object) {
   NetworkInputs& shared = options.shared;
   shared.parameters = requiredObject(object, "siteParameters").get<SiteParameters>();
   options.direction = choice<LinkDirection>(required(object, "direction"), "direction");
+  shared.withVerticalPattern = requiredBoolean(object, "withVerticalPattern");
   const auto wholeNumber = [&object](std::string_view key) {
     const json& value = required(object, key);
     if (!value.is_number_integer()) throw Error(key, "must be a whole number");

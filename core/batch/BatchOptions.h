@@ -61,7 +61,8 @@ struct BatchOptions {
 namespace BatchOptionsJSON {
 
 // {"siteParameters" (the shared parameters, at the first site, the feed line and the
-// station's power among them), "direction", "bearings", "samples", "cellSizeMeters",
+// station's power among them), "direction", "withVerticalPattern", "bearings",
+// "samples", "cellSizeMeters",
 // "antennaPattern" (the shared antenna as a profile stores it; only when there is
 // one), "longleyRice" (that model only), "terrain": {"elevationFiles": [{"name",
 // "bytes", "modifiedNanoseconds"}], "landCover": {the same, "classes": {class:

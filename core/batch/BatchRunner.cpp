@@ -174,7 +174,8 @@ BatchSummary BatchRunner::run(const BatchPlan& plan, const tasks::CancellationTo
   siteRunner.samplesPerBearing = plan.options.shared.samplesPerBearing;
   siteRunner.direction = plan.options.direction;
   const NetworkRunSettings settings{plan.options.shared.modelSettings, plan.options.shared.bearingCount,
-                                    plan.options.shared.samplesPerBearing, plan.options.clutter};
+                                    plan.options.shared.samplesPerBearing, plan.options.direction,
+                                    plan.options.clutter};
   Tally tally(share.size(), onSite);
 
   const auto runOne = [&](std::size_t index) {

@@ -109,7 +109,7 @@ TEST_F(Batch, MergedShardsAreTheNetworkOfTheSameSites) {
   const NetworkRunOutcome expected =
       network.run(inputs, {}, NetworkRunner::planMap(inputs, network.samplesPerBearing, std::nullopt), {}, {});
 
-  const MergedNetwork map = merge(true);
+  const NetworkResult map = merge(true).network;
   ASSERT_TRUE(map.map);
   EXPECT_EQ(map.map->layout.cellCenter(0, 0), expected.map->layout.cellCenter(0, 0));
   EXPECT_EQ(map.map->layout.columnCount, expected.map->layout.columnCount);
@@ -123,7 +123,7 @@ TEST_F(Batch, MergedShardsAreTheNetworkOfTheSameSites) {
     EXPECT_EQ(map.map->sites[index].bandAreasKm2, expected.map->sites[index].bandAreasKm2);
   }
 
-  const MergedNetwork wedges = merge(false);
+  const NetworkResult wedges = merge(false).network;
   ASSERT_EQ(wedges.results.size(), expected.results.size());
   for (std::size_t index = 0; index < expected.results.size(); ++index) {
     std::ostringstream merged, computed;
