@@ -660,6 +660,16 @@ class ContentViewTests : public QObject {
     QTRY_COMPARE(window.map()->model().reportPoints()[0].errorDb, vm->reports().comparison()->reports[0].errorDb);
     QVERIFY(window.map()->legendView()->note().startsWith(QStringLiteral("Calibration offset: ")));
 
+    // Another file, while it is read: the summary names it, not the reports before.
+    window.actions().loadReports->trigger();
+    QVERIFY(vm->reports().isBusy());
+    QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))->text(),
+             QStringLiteral("Reading drive.csv\u2026"));
+    testing::finishBackgroundRuns();
+    QVERIFY(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))
+                ->text()
+                .startsWith(QStringLiteral("drive.csv: 2 reports compared")));
+
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("clearReportsButton")), Qt::LeftButton);
     QVERIFY(window.map()->model().reportPoints().empty());
     QVERIFY(!window.map()->legendView()->reportScale().has_value());
