@@ -34,6 +34,7 @@
 
 #include "app/ContentView.h"
 #include "app/DesktopParts.h"
+#include "app/UserGuideWindow.h"
 #include "app/WindowPlacement.h"
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/SRTMElevationProvider.h"
@@ -259,6 +260,14 @@ class ContentViewTests : public QObject {
              qPrintable(QStringLiteral("the form scrolls %1 px sideways in a %2 px wide window")
                             .arg(scroller->horizontalScrollBar()->maximum())
                             .arg(window->width())));
+    // The Help window opens inside the screen too.
+    window->actions().help->trigger();
+    QWidget* help = window->userGuideWindow();
+    QVERIFY(help != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY2(available.contains(help->frameGeometry()),
+             qPrintable(QStringLiteral("Help %1 x %2").arg(help->width()).arg(help->height())));
+    help->close();
     if (!window->sitesDock()->isVisible()) {
       // Hidden for room, the list comes as soon as there are sites to list.
       window->viewModel()->network().addCurrentSite();
