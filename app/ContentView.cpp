@@ -108,6 +108,7 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->network(), &CoverageNetwork::sitesChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->network(), &CoverageNetwork::resultChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->network(), &CoverageNetwork::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
   // The export offers the formats of the layer the map shows.
   connect(&map_->model(), &CoverageMapModel::contentChanged, this,
@@ -218,6 +219,7 @@ void ContentView::scheduleMapUpdate() {
         }
         map_->setNetwork(std::move(sites), viewModel_->network().result());
         map_->setResultOutdated(viewModel_->run().resultIsOutdated());
+        map_->setNetworkOutdated(viewModel_->network().resultIsOutdated());
         refreshMapDescription();
       },
       Qt::QueuedConnection);

@@ -430,6 +430,14 @@ class ContentViewTests : public QObject {
     QTRY_VERIFY(map->model().networkMap() != nullptr);
     QApplication::processEvents();
     QVERIFY(f.window->grab().toImage().save(outputPath(QStringLiteral("vantorel-window-network.png"))));
+    // A shared input changed marks the network's map as of the inputs before.
+    QVERIFY(map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
+    vm.inputs().setMaxAnalysisRangeKm(4.0);
+    QTRY_VERIFY(!map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
+    QCOMPARE(sites->findChild<QLabel*>(QStringLiteral("networkStatus"))->text(),
+             QStringLiteral("Inputs changed \u2014 Calculate Network again"));
+    vm.inputs().setMaxAnalysisRangeKm(5.0);
+    QTRY_VERIFY(map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
     map->networkLayerButton(NetworkLayer::overlap)->click();
     QCOMPARE(map->model().networkLayer(), std::optional<NetworkLayer>(NetworkLayer::overlap));
     QCOMPARE(map->legendView()->title(), QStringLiteral("Overlap"));
