@@ -454,6 +454,15 @@ class ContentViewTests : public QObject {
     QVERIFY(!f.window->sitesDock()->isVisible());
     f.window->actions().sites->trigger();
     QVERIFY(f.window->sitesDock()->isVisible());
+
+    // Calculate Coverage shows its own result, not the network's layers over it.
+    QVERIFY(map->model().showsNetwork());
+    vm.run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm.run().isCalculating(), 30000);
+    QTRY_VERIFY(map->model().coverageResult().has_value());
+    QVERIFY(!map->model().showsNetwork());
+    QVERIFY(map->layerButton(CoverageLayer::bands)->isChecked());
+    QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isVisible());
   }
 
   // Tabbing through the Sites list selects no site: a selected site's values would
