@@ -80,7 +80,8 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   reportsDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
   addDockWidget(Qt::BottomDockWidgetArea, reportsDock_);
   reportsDock_->hide();
-  menus_ = new WindowMenus(menuBar(), panel_, reportsPanel_, map_, sitesDock_->toggleViewAction(), this);
+  menus_ = new WindowMenus(menuBar(), panel_, reportsPanel_, map_, sitesDock_->toggleViewAction(),
+                           reportsDock_->toggleViewAction(), this);
   connect(menus_->actions().help, &QAction::triggered, this, &ContentView::showUserGuide);
   connect(menus_->actions().about, &QAction::triggered, this, &ContentView::showAbout);
   placeOnScreen();

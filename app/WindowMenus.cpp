@@ -26,7 +26,7 @@ QAction* added(QMenu* menu, const QString& text, const QList<QKeySequence>& keys
 }  // namespace
 
 WindowMenus::WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, ReportsPanel* reports, CoverageMapView* map,
-                         QAction* sitesToggle, QObject* parent)
+                         QAction* sitesToggle, QAction* reportsToggle, QObject* parent)
     : QObject(parent) {
   QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
   actions_.loadProfile = placed(file, panel->loadProfileAction(), QStringLiteral("&Load Profile…"), {QKeySequence::Open});
@@ -54,11 +54,18 @@ WindowMenus::WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, ReportsPanel
   connect(actions_.zoomIn, &QAction::triggered, map, &CoverageMapView::zoomIn);
   connect(actions_.zoomOut, &QAction::triggered, map, &CoverageMapView::zoomOut);
   connect(actions_.fitCoverage, &QAction::triggered, map, &CoverageMapView::fitCoverage);
-  if (sitesToggle) {
+  if (sitesToggle || reportsToggle) {
     view->addSeparator();
+  }
+  if (sitesToggle) {
     sitesToggle->setText(QStringLiteral("&Sites"));
     view->addAction(sitesToggle);
     actions_.sites = sitesToggle;
+  }
+  if (reportsToggle) {
+    reportsToggle->setText(QStringLiteral("&Reports"));
+    view->addAction(reportsToggle);
+    actions_.reports = reportsToggle;
   }
   const auto refreshFit = [this, map] {
     actions_.fitCoverage->setEnabled(map->model().coverageResult().has_value() || map->model().showsNetwork());

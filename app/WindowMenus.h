@@ -35,14 +35,17 @@ class WindowMenus final : public QObject {
     QAction* zoomOut = nullptr;
     QAction* fitCoverage = nullptr;
     QAction* sites = nullptr;
+    QAction* reports = nullptr;
     QAction* help = nullptr;
     QAction* about = nullptr;
     QAction* aboutQt = nullptr;
   };
 
-  // `sitesToggle`, when given, is the sites list's show-or-hide action, placed in View.
+  // `sitesToggle` and `reportsToggle`, when given, are the Sites list's and the
+  // Reports panel's show-or-hide actions, placed in View: the keyboard's way to
+  // close a dock, whose own close button takes no focus.
   WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, ReportsPanel* reports, CoverageMapView* map,
-              QAction* sitesToggle = nullptr, QObject* parent = nullptr);
+              QAction* sitesToggle = nullptr, QAction* reportsToggle = nullptr, QObject* parent = nullptr);
 
   const Actions& actions() const { return actions_; }
 

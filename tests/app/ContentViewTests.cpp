@@ -696,6 +696,13 @@ class ContentViewTests : public QObject {
                 ->text()
                 .startsWith(QStringLiteral("drive.csv: 2 reports compared")));
 
+    // View > Reports closes the panel from the keyboard (its close button takes no
+    // focus) and brings it back.
+    window.actions().reports->trigger();
+    QVERIFY(!window.reportsDock()->isVisible());
+    window.actions().reports->trigger();
+    QVERIFY(window.reportsDock()->isVisible());
+
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("clearReportsButton")), Qt::LeftButton);
     QVERIFY(window.map()->model().reportPoints().empty());
     QVERIFY(!window.map()->legendView()->reportScale().has_value());

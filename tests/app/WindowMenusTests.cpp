@@ -99,6 +99,7 @@ class WindowMenusTests : public QObject {
                  "View > Zoom Out [Ctrl+-]",
                  "View > Fit Coverage [Ctrl+0]",
                  "View > Sites []",
+                 "View > Reports []",
                  "Help > Vantorel Help [F1]",
                  "Help > About Vantorel []",
                  "Help > About Qt []",
