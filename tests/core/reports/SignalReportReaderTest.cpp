@@ -253,6 +253,47 @@ TEST(SignalReportRefusals, FilesThatAreNoReports) {
   EXPECT_STREQ(longRow.what(), "line 2 is longer than 1 MiB; no reports file has such rows");
 }
 
+// A GeoJSON value is held whole until it ends, at many times the memory of its text
+// (each "[" an array): one past a row's bytes is refused as it is read, not once the
+// parser has built it; features that are each short read however many they are.
+TEST(SignalReportRefusals, AGeoJSONValueLongerThanARowIsRefusedWhileItIsRead) {
+  const std::string nested(3 * 1024 * 1024, '[');
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"a feature", "{\"type\": \"FeatureCollection\", \"features\": [\n{\"type\": \"Feature\"},\n" + nested,
+       "the feature that starts on line 3 is longer than 1 MiB; no reports file has such values"},
+      {"a member beside the features", "{\"type\": \"FeatureCollection\",\n \"crs\": " + nested,
+       "the member \"crs\" that starts on line 2 is longer than 1 MiB; no reports file has such values"},
+      {"a long string", "{\"type\": \"FeatureCollection\", \"features\": [\"" + std::string(nested.size(), 'x'),
+       "the feature that starts on line 1 is longer than 1 MiB; no reports file has such values"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    try {
+      (void)SignalReportReader::read(in, vhf);
+      ADD_FAILURE() << c.what << " read";
+    } catch (const SignalReportError& error) {
+      EXPECT_EQ(error.kind(), SignalReportError::Kind::notReadable) << c.what;
+      EXPECT_STREQ(error.what(), c.message) << c.what;
+    }
+    in.clear();
+    EXPECT_LT(static_cast<std::size_t>(in.tellg()), 2 * SignalReportReader::maximumRowBytes) << c.what;
+  }
+
+  std::string many = "{\"type\": \"FeatureCollection\", \"features\": [\n";
+  const std::string feature =
+      R"({"type": "Feature", "geometry": {"type": "Point", "coordinates": [-118, 36]}, "properties": {"dbm": -80}})";
+  const std::size_t count = 2 * SignalReportReader::maximumRowBytes / feature.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    many += (i == 0 ? "" : ",\n") + feature;
+  }
+  many += "]}\n";
+  EXPECT_EQ(readText(many).reports.size(), count);
+}
+
 // 10^6 rows read; one more and nothing is: the caller never sees a part of the file.
 TEST(SignalReportRefusals, AMillionRowsAndNotOneMore) {
   std::string text = "lat,lon,dbm\n";
