@@ -398,10 +398,6 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.outputPath,
-                      {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}}, err)) {
-    return exitUsage;
-  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options);
@@ -411,6 +407,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   } catch (const std::exception& error) {
     printLine(err, errorText(error));
     return exitFailure;
+  }
+  if (outputIsAnInput(options.outputPath, inputs.readFiles, err)) {
+    return exitUsage;
   }
   const SiteParameters& parameters = inputs.parameters;
   if (const auto note = inputs.antennaNote()) {
@@ -682,7 +681,15 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
   RunInputs inputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
-                   samples, {}, {}, std::move(gainNote)};
+                   samples, {}, {}, {}, std::move(gainNote)};
+  const bool ownElevationFiles = !options.elevationFilePaths.empty();
+  inputs.readFiles = {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}};
+  for (const std::filesystem::path& path : elevationFilePaths) {
+    inputs.readFiles.push_back({ownElevationFiles ? "--dem" : "the profile's elevation file", path});
+  }
+  inputs.readFiles.push_back({options.landCoverPath ? "--land-cover" : "the profile's land cover", landCoverPath});
+  inputs.readFiles.push_back({options.landCoverClassesPath ? "--land-cover-classes" : "the profile's land-cover classes",
+                              landCoverClassesPath});
   for (const std::filesystem::path& path : elevationFilePaths) {
     try {
       inputs.elevationFiles.push_back(ElevationFile::open(path));

@@ -135,13 +135,6 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.run.outputPath,
-                      {{"--sites", options.sitesPath}, {"--profile", options.run.profilePath},
-                       {"--pattern", options.run.antennaPatternPath}},
-                      err)) {
-    return exitUsage;
-  }
-
   // The shared inputs as a run of the first site takes them, so that a value of an
   // option is refused in the words `coverage` refuses it with. Without a sites file
   // the sites are the profile's, whose parameters stand at its first site.
@@ -168,6 +161,14 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
   if (listed.empty()) {
     printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
                        " lists no sites)");
+    return exitUsage;
+  }
+  std::vector<NamedInput> readFiles = shared.readFiles;
+  readFiles.push_back({"--sites", options.sitesPath});
+  for (const NetworkSite& site : listed) {
+    readFiles.push_back({"the pattern of site \"" + site.name + "\"", site.antennaPatternFile});
+  }
+  if (outputIsAnInput(options.run.outputPath, readFiles, err)) {
     return exitUsage;
   }
   const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, shared.bearingCount,
