@@ -1,6 +1,8 @@
 // The signal map from a Terrain-detail run (3600 bearings × 450 samples over 50 km)
 // to its files: resampling at the default cell (the sample spacing, 899 × 899
-// cells), on every worker and on one, and each writer on that raster.
+// cells), on every worker and on one, and each writer on that raster; and the KMZ of
+// a finer run (10800 × 1350 over 40 km, 2681 × 2681 cells), whose tiles are most of
+// its time.
 //
 //   build/release/bench/raster/signal_raster_benchmark --benchmark_counters_tabular=true
 //
@@ -59,9 +61,17 @@ void Resample(benchmark::State& state) {
   state.counters["threads"] = threads > 0 ? threads : static_cast<double>(std::thread::hardware_concurrency());
 }
 
+const SignalGrid& fineGrid() {
+  static const SignalGrid grid =
+      testing::syntheticSignalGrid(site, 40233.6, 10800, 1350, [](std::int64_t b, std::int64_t k) {
+        return -50.0 - 0.05 * static_cast<double>(k) + 8.0 * std::sin(0.003 * static_cast<double>(b * k));
+      });
+  return grid;
+}
+
 template <class Write>
-void writeFile(benchmark::State& state, const char* name, Write write) {
-  const SignalRaster raster = SignalResampler::resample(terrainDetailGrid());
+void writeFile(benchmark::State& state, const char* name, Write write, const SignalGrid& grid = terrainDetailGrid()) {
+  const SignalRaster raster = SignalResampler::resample(grid);
   const SiteParameters parameters = RunDefaults::parameters(site);
   const std::filesystem::path file =
       files::temporaryDirectory() / ("vantorel-signal-bench-" + std::to_string(::getpid()) + name);
@@ -85,10 +95,21 @@ void WriteKMZ(benchmark::State& state) {
   });
 }
 
+void WriteFineKMZ(benchmark::State& state) {
+  const auto diffraction = bands(PropagationModelType::terrainDiffraction);
+  writeFile(
+      state, "-fine.kmz",
+      [&](const auto& file, const auto& raster, const auto& parameters) {
+        writeSignalKMZ(file, raster, parameters, diffraction);
+      },
+      fineGrid());
+}
+
 // Argument: worker threads (0 = all hardware threads, 1 = a single worker).
 BENCHMARK(Resample)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteGeoTIFF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteKMZ)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WriteFineKMZ)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

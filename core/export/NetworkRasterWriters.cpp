@@ -23,8 +23,13 @@ using namespace gdalfiles;
 
 // The legend of the best-server map: the quantity, the run, and one row per site
 // with its colour (opaque here; the map draws it half opaque).
-std::string bestServerLegendHtml(std::span<const SiteRunInputs> sites, const NetworkMap& map) {
-  std::string html = "<p><b>Best server</b></p>";
+std::string bestServerLegendHtml(std::span<const SiteRunInputs> sites, const NetworkMap& map,
+                                 LinkDirection direction) {
+  std::string html = "<p><b>Best server</b>";
+  if (direction != LinkDirection::talkOut) {
+    html += " (" + escapeHtml(displayName(direction)) + ")";
+  }
+  html += "</p>";
   if (!sites.empty()) {
     const SiteParameters& first = sites.front().parameters;
     html += "<p>" + escapeHtml(displayName(first.propagationModel)) + ", radius " +
@@ -78,9 +83,10 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
     namespace key = SignalRasterMetadata;
     const PropagationModelType model =
         sites.empty() ? PropagationModelType::terrainDiffraction : sites.front().parameters.propagationModel;
-    const std::array<std::pair<const char*, std::string>, 7> metadata{{
+    const std::array<std::pair<const char*, std::string>, 8> metadata{{
         {key::unit, std::string(rawValue(map.unit))},
         {key::model, std::string(rawValue(model))},
+        {key::direction, std::string(rawValue(settings.direction))},
         {key::radiusMeters, exactNumber(sites.empty() ? 0.0 : sites.front().parameters.maxAnalysisRangeKm * 1000.0)},
         {key::bearings, std::to_string(settings.bearingCount)},
         {key::samples, std::to_string(settings.samplesPerBearing)},
@@ -135,7 +141,7 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
 }
 
 void writeNetworkKMZ(const std::filesystem::path& path, std::span<const SiteRunInputs> sites,
-                     const NetworkMap& map) {
+                     const NetworkMap& map, LinkDirection direction) {
   VANTOREL_PRECONDITION(sites.size() == map.sites.size(), "every site of the map needs its inputs");
   std::vector<Rgba8> colors;
   colors.reserve(sites.size() + 1);
@@ -146,7 +152,7 @@ void writeNetworkKMZ(const std::filesystem::path& path, std::span<const SiteRunI
       [&](std::int64_t column, std::int64_t row) {
         return colors[static_cast<std::size_t>(map.bestServer[map.cellIndex(column, row)])];
       },
-      "Best server", bestServerLegendHtml(sites, map));
+      "Best server", bestServerLegendHtml(sites, map, direction));
 }
 
 }  // namespace vantorel

@@ -17,6 +17,7 @@
 #include <tbb/parallel_for.h>
 
 #include "core/export/SignalRasterWriters.h"
+#include "core/export/detail/SuperOverlay.h"
 #include "core/export/detail/ZipEntryDates.h"
 #include "platform/files/AtomicFile.h"
 
@@ -155,54 +156,6 @@ void georeference(GDALDataset& dataset, double westLongitude, double northLatitu
   }
 }
 
-namespace {
-
-std::string readMemoryFile(const std::string& name) {
-  VSILFILE* file = VSIFOpenL(name.c_str(), "rb");
-  if (file == nullptr) return {};
-  std::string bytes;
-  char buffer[65536];
-  for (std::size_t got; (got = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0;) {
-    bytes.append(buffer, got);
-  }
-  VSIFCloseL(file);
-  return bytes;
-}
-
-// Copies the archive `from` into a new one at `to`, doc.kml first with `insert` put
-// before its closing </Document>: the driver writes the archive whole, so lines over
-// its overlays are added by rewriting it.
-void copyArchiveAdding(const std::string& from, const std::string& to, const std::string& insert,
-                       std::string_view format, const GdalErrorCapture& errors) {
-  const std::string source = "/vsizip/" + from;
-  std::vector<std::string> names;
-  if (char** listed = VSIReadDirRecursive(source.c_str())) {
-    for (char** name = listed; *name != nullptr; ++name) names.emplace_back(*name);
-    CSLDestroy(listed);
-  }
-  std::string document = readMemoryFile(source + "/doc.kml");
-  const std::size_t end = document.rfind("</Document>");
-  if (document.empty() || end == std::string::npos) errors.fail(format, "the super-overlay has no doc.kml");
-  document.insert(end, insert);
-  const auto put = [&](const std::string& name, const std::string& bytes) {
-    VSILFILE* file = VSIFOpenL(("/vsizip/" + to + "/" + name).c_str(), "wb");
-    if (file == nullptr) errors.fail(format, "the archive could not be rewritten");
-    const bool written = VSIFWriteL(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (VSIFCloseL(file) != 0 || !written) errors.fail(format, "the archive could not be rewritten");
-  };
-  put("doc.kml", document);
-  for (const std::string& name : names) {
-    VSIStatBufL stat;
-    if (name == "doc.kml" || (!name.empty() && name.back() == '/') ||
-        VSIStatL((source + "/" + name).c_str(), &stat) != 0 || VSI_ISDIR(stat.st_mode)) {
-      continue;
-    }
-    put(name, readMemoryFile(source + "/" + name));
-  }
-}
-
-}  // namespace
-
 void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout& layout,
                      const std::function<Rgba8(std::int64_t column, std::int64_t row)>& colorAt,
                      const std::string& name, const std::string& descriptionHtml, const std::string& documentKml) {
@@ -233,8 +186,7 @@ void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout
   });
 
   GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
-  GDALDriver* superOverlay = GetGDALDriverManager()->GetDriverByName("KMLSUPEROVERLAY");
-  if (memory == nullptr || superOverlay == nullptr) errors.fail(format, "GDAL has no MEM or KMLSUPEROVERLAY driver");
+  if (memory == nullptr) errors.fail(format, "GDAL has no MEM driver");
   const DatasetPtr colored(memory->Create("", width, height, 4, GDT_Byte, nullptr));
   if (!colored) errors.fail(format, "GDAL could not create the coloured raster");
   georeference(*colored, canvas.westLongitude, canvas.northLatitude, layout, format, errors);
@@ -247,32 +199,17 @@ void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout
                         static_cast<GSpacing>(width) * 4, 1, nullptr) != CE_None) {
     errors.fail(format, "the colours could not be written");
   }
-
-  CPLStringList options;
-  options.SetNameValue("FORMAT", "PNG");
-  options.SetNameValue("NAME", name.c_str());
-  options.SetNameValue("DESCRIPTION", descriptionHtml.c_str());
-  {
-    const DatasetPtr kmz(superOverlay->CreateCopy(file.c_str(), colored.get(), FALSE, options.List(), nullptr, nullptr));
-    if (!kmz) errors.fail(format, "GDAL could not build the super-overlay");
-  }
-  if (errors.failed()) errors.fail(format, "GDAL could not close the archive");
-  std::string written = file;
-  if (!documentKml.empty()) {
-    written = folder.file("added.kmz");
-    copyArchiveAdding(file, written, documentKml, format, errors);
-    if (errors.failed()) errors.fail(format, "GDAL could not rewrite the archive");
-  }
+  writeSuperOverlay(file, *colored, name, descriptionHtml, documentKml, format, errors);
   // GDAL leaves the entries' dates zeroed (day 0): they get the time of writing.
   vsi_l_offset length = 0;
-  if (GByte* bytes = VSIGetMemFileBuffer(written.c_str(), &length, FALSE)) {
+  if (GByte* bytes = VSIGetMemFileBuffer(file.c_str(), &length, FALSE)) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local) != nullptr) {
       stampZipEntries(std::span<std::uint8_t>(bytes, static_cast<std::size_t>(length)), dosDateTime(local));
     }
   }
-  copyToDestination(written, path, format, errors);
+  copyToDestination(file, path, format, errors);
 }
 
 }  // namespace vantorel::gdalfiles

@@ -85,13 +85,13 @@ using DatasetPtr = std::unique_ptr<GDALDataset, GdalDatasetCloser>;
 void georeference(GDALDataset& dataset, double westLongitude, double northLatitude, const SignalRasterLayout& layout,
                   std::string_view format, const GdalErrorCapture& errors);
 
-// A KMZ super-overlay (GDAL's KMLSUPEROVERLAY) of the layout's cells coloured by
-// `colorAt(column, row)` (called from several threads at once), as a pyramid of
-// RGBA PNG tiles, each a GroundOverlay with its LatLonBox; `name` and the HTML
-// `descriptionHtml` (the legend: the driver takes no screen overlay) are the
-// document's, and `documentKml` (when not empty: Placemarks, Folders) goes into its
-// doc.kml after the overlays. Throws SignalRasterWriteError or
-// std::filesystem::filesystem_error.
+// A KMZ super-overlay (writeSuperOverlay, the archive of GDAL's KMLSUPEROVERLAY
+// driver) of the layout's cells coloured by `colorAt(column, row)` (called from
+// several threads at once), as a pyramid of RGBA PNG tiles, each a GroundOverlay
+// with its LatLonBox; `name` and the HTML `descriptionHtml` (the legend: the driver
+// takes no screen overlay) are the document's, and `documentKml` (when not empty:
+// Placemarks, Folders) goes into its doc.kml after the overlays. Throws
+// SignalRasterWriteError or std::filesystem::filesystem_error.
 void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout& layout,
                      const std::function<Rgba8(std::int64_t column, std::int64_t row)>& colorAt,
                      const std::string& name, const std::string& descriptionHtml,
