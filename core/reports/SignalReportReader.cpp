@@ -275,10 +275,14 @@ RowOutcome readRow(const RowCells& cells, double frequencyMHz) {
   if (const auto* reason = std::get_if<std::string>(&longitude)) return *reason;
   report.location = GeoCoordinate(std::get<double>(latitude), std::get<double>(longitude));
 
+  const auto measurable = [](double dbm) { return dbm >= minimumMeasuredDbm && dbm <= maximumMeasuredDbm; };
+  const std::string measurableRange =
+      "from " + shortest(minimumMeasuredDbm) + " to " + shortest(maximumMeasuredDbm) + " dBm";
   if (!cells.levelDbm.empty()) {
     const std::optional<double> level = levelOf(cells.levelDbm);
     if (!level) return "level " + cells.levelDbm.written() + " is not a number of dBm";
     if (!std::isfinite(*level)) return "level " + cells.levelDbm.written() + " is not a finite number";
+    if (!measurable(*level)) return "level " + cells.levelDbm.written() + " is not " + measurableRange;
     report.measuredDbm = *level;
   } else if (!cells.sMeter.empty()) {
     std::string reading;
@@ -289,6 +293,9 @@ RowOutcome readRow(const RowCells& cells, double frequencyMHz) {
     }
     const std::optional<double> level = SMeterReading::dbm(reading, frequencyMHz);
     if (!level) return "S-meter reading " + cells.sMeter.written() + " is not S1 to S9 or S9+N dB";
+    if (!measurable(*level)) {
+      return "S-meter reading " + cells.sMeter.written() + " is " + shortest(*level) + " dBm, not " + measurableRange;
+    }
     report.measuredDbm = *level;
   } else {
     return "no level";

@@ -161,6 +161,28 @@ TEST(SignalReportRows, EachRowLeftOutIsNamedWithItsReason) {
                          }));
 }
 
+// A level no receiver measures is a typo that would swamp the figures (a square of
+// 1e308 is no number at all): left out, the bounds themselves kept.
+TEST(SignalReportRows, ALevelNoReceiverMeasuresIsLeftOut) {
+  const SignalReportSet set = readText(
+      "lat,lon,dbm,s\n"
+      "1,2,-1e308,\n"
+      "1,2,5000,\n"
+      "1,2,-200,\n"
+      "1,2,100 dBm,\n"
+      "1,2,-200.5,\n"
+      "1,2,,S9+1e308\n"
+      "1,2,,S9+60\n");
+  EXPECT_EQ(set.reports, (std::vector<SignalReport>{report(4, 1.0, 2.0, -200.0), report(5, 1.0, 2.0, 100.0),
+                                                    report(8, 1.0, 2.0, -33.0)}));
+  EXPECT_EQ(set.skipped, (std::vector<SkippedReport>{
+                             {2, "level -1e308 is not from -200 to 100 dBm"},
+                             {3, "level 5000 is not from -200 to 100 dBm"},
+                             {6, "level -200.5 is not from -200 to 100 dBm"},
+                             {7, "S-meter reading \"S9+1e308\" is 1e+308 dBm, not from -200 to 100 dBm"},
+                         }));
+}
+
 TEST(SignalReportRows, AQuotedCellKeepsItsLineEndsAndTheLinesCountOn) {
   const SignalReportSet set = readText("lat,lon,dbm,note\n1,2,-90,\"two\nlines\"\n\n3,4,nope,\n");
   EXPECT_EQ(set.reports, std::vector<SignalReport>{report(2, 1.0, 2.0, -90.0)});
