@@ -635,12 +635,14 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
   // A pattern file's GAIN line is the antenna's peak gain, unless one is given.
   std::optional<std::string> gainNote;
+  std::string fileGain;  // "the GAIN line of FILE (G dBi)" when the run takes it
   if (options.antennaPatternPath && antenna && antenna->pattern.gainDbi) {
-    const std::string fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
-                                 formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
+    fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
+               formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
     if (options.antennaGainDbi) {
       gainNote = "note: the peak gain is --antenna-gain-dbi " + formatRoundTrip(*options.antennaGainDbi) + " dBi; " +
                  fileGain + " is not used.";
+      fileGain.clear();
     } else {
       parameters.antennaGainDbi = *antenna->pattern.gainDbi;
       gainNote = "note: the peak gain is " + fileGain + "; --antenna-gain-dbi sets another.";
@@ -676,6 +678,11 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   }
   if (!refused && landCoverPath) {
     refused = RunRefusals::checkClutter(parameters);
+  }
+  if (refused && refused->input == RunInput::antennaGain && !fileGain.empty() && !refused->rule.empty()) {
+    // The gain no option gave: the pattern file's.
+    throw UsageError(flagtable::valueRefusal("--pattern", fileGain, refused->rule) +
+                     "; --antenna-gain-dbi sets another");
   }
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
