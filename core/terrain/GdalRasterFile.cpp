@@ -320,7 +320,10 @@ std::shared_ptr<const RasterFile> openRasterFile(const fs::path& path) {
   using Reason = RasterFileError::Reason;
   std::error_code error;
   if (!fs::exists(path, error)) {
-    throw RasterFileError(Reason::cannotOpen, path, "cannot be opened: there is no such file");
+    // Nothing there, or the system's reason it cannot tell (a loop of links, a
+    // folder it may not search).
+    throw RasterFileError(Reason::cannotOpen, path,
+                          "cannot be opened: " + (error ? error.message() : std::string("there is no such file")));
   }
   std::unique_ptr<GDALDataset, DatasetCloser> dataset(
       GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));

@@ -470,6 +470,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"missing", RasterFileError::Reason::cannotOpen, "no such file",
                     [](const auto& folder) { return folder / "missing.tif"; }},
+        RefusedCase{"linkLoop", RasterFileError::Reason::cannotOpen,
+                    "cannot be opened: Too many levels of symbolic links",
+                    [](const auto& folder) {
+                      std::filesystem::create_symlink("loop-b.tif", folder / "loop-a.tif");
+                      std::filesystem::create_symlink("loop-a.tif", folder / "loop-b.tif");
+                      return folder / "loop-a.tif";
+                    }},
         RefusedCase{"notARaster", RasterFileError::Reason::cannotOpen, "cannot be opened as a raster",
                     [](const auto& folder) {
                       std::ofstream(folder / "notes.tif") << "not a raster\n";
