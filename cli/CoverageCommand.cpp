@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/BatchCommand.h"
 #include "cli/CommandOutput.h"
 #include "cli/CompareCommand.h"
 #include "cli/NetworkCommand.h"
@@ -787,6 +788,7 @@ std::string usageText(const CommandEnvironment& environment) {
   addUsageLines(lines, compareOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
   addUsageLines(lines, networkOwnFlags(), environment);
+  addUsageLines(lines, batchOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
@@ -794,6 +796,8 @@ std::string usageText(const CommandEnvironment& environment) {
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
        vantorel-cli network --sites FILE [options]
+       vantorel-cli batch --sites FILE --out DIR [--shard I/N] [options]
+       vantorel-cli merge DIR [--format FORMAT] [--output FILE]
        vantorel-cli --help | --version
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for
@@ -809,7 +813,10 @@ model on a terrain profile of your own and writes the loss, its propagation mode
 and horizons. "network" predicts every site of a sites file as "coverage" does
 and composes them into one map: which site serves each place best, by how much
 over the next, and how many sites reach it; the options are the values the sites
-share.
+share. "batch" computes a network's sites in shards, one a process of a cluster's
+job array, each site's results in a folder of its own under DIR, skipping those
+already done; "merge" then writes from DIR what "network" writes for the same
+sites and options.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -846,6 +853,12 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "network") {
     return runNetworkCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "batch") {
+    return runBatchCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "merge") {
+    return runMergeCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + flagtable::inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

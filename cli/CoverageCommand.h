@@ -96,6 +96,9 @@ struct CommandEnvironment {
   std::string defaultBaseMapURLText = "none";
   // The tile server used when --tile-server is not given.
   std::string defaultTileServerURL;
+  // A variable of the process's environment, or none when it is not set; a batch
+  // learns its shard from its scheduler's. None: no variable is set.
+  std::function<std::optional<std::string>(std::string_view name)> environmentVariable;
   // Shown in the usage text as the cache used when --cache-dir is not given (the
   // elevation source picks it; this only names it).
   std::string defaultCacheDirectoryText = "the per-user cache, Vantorel/ElevationCache";

@@ -106,9 +106,13 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
   writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes, clutter);
 }
 
-void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
-                        const std::optional<StationSurroundingsNote>& clutter) {
+namespace {
+
+// The GeoTIFF of writeSignalGeoTIFF, its metadata naming `site` as the site: the
+// layout's own for a site's map, the site's for its window of a network's map.
+void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
+                  const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                  const std::optional<StationSurroundingsNote>& clutter, const GeoCoordinate& site) {
   static constexpr std::string_view format = "GeoTIFF";
   VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
   registerDrivers();
@@ -148,8 +152,8 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const Signa
         {key::unit, std::string(rawValue(first.unit))},
         {key::model, std::string(rawValue(parameters.propagationModel))},
         {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
-        {key::siteLatitude, exactNumber(layout.site.latitude)},
-        {key::siteLongitude, exactNumber(layout.site.longitude)},
+        {key::siteLatitude, exactNumber(site.latitude)},
+        {key::siteLongitude, exactNumber(site.longitude)},
         {key::radiusMeters, exactNumber(first.radiusMeters)},
         {key::bearings, std::to_string(first.bearingCount)},
         {key::samples, std::to_string(first.samplesPerBearing)},
@@ -191,6 +195,68 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const Signa
   // Closing writes the last tiles and can fail too; the capture holds why.
   if (errors.failed()) errors.fail(format, "GDAL could not close the dataset");
   copyToDestination(file, path, format, errors);
+}
+
+}  // namespace
+
+void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                        const std::optional<StationSurroundingsNote>& clutter) {
+  VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
+  writeGeoTIFF(path, rasters, parameters, terrainNotes, clutter, rasters.front().layout.site);
+}
+
+void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
+                            const SiteRaster& raster, const SiteParameters& parameters, LinkDirection direction,
+                            std::int64_t bearingCount, std::int64_t samplesPerBearing,
+                            const std::optional<StationSurroundingsNote>& clutter) {
+  VANTOREL_PRECONDITION(raster.values.size() == static_cast<std::size_t>(raster.window.cellCount()),
+                        "the raster must hold its window's cells");
+  // The window as a map of its own, its cells still counted from the network's
+  // anchor, so its edges are where the network's map has them.
+  SignalRaster window;
+  window.layout = layout;
+  window.layout.siteColumn = layout.siteColumn - raster.window.firstColumn;
+  window.layout.siteRow = layout.siteRow - raster.window.firstRow;
+  window.layout.columnCount = raster.window.columnCount;
+  window.layout.rowCount = raster.window.rowCount;
+  window.unit = signalUnit(parameters.propagationModel);
+  window.direction = direction;
+  window.radiusMeters = parameters.maxAnalysisRangeKm * 1000.0;
+  window.bearingCount = bearingCount;
+  window.samplesPerBearing = samplesPerBearing;
+  window.values = raster.values;
+  writeGeoTIFF(path, std::span(&window, 1), parameters, {}, clutter, parameters.location);
+}
+
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount) {
+  registerDrivers();
+  const GdalErrorCapture errors;
+  const char* const drivers[] = {"GTiff", nullptr};
+  const DatasetPtr dataset(GDALDataset::FromHandle(
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
+  const auto refuse = [&path](const std::string& problem) {
+    throw SignalRasterReadError("Couldn't read " + path.string() + ": " + problem);
+  };
+  if (!dataset) {
+    refuse(errors.failed() ? errors.firstFailure() : "it is not a GeoTIFF file");
+  }
+  if (dataset->GetRasterCount() != 1 || dataset->GetRasterBand(1)->GetRasterDataType() != GDT_Float32) {
+    refuse("it is not a signal map of one band of Float32 values");
+  }
+  if (dataset->GetRasterXSize() != columnCount || dataset->GetRasterYSize() != rowCount) {
+    refuse("it holds " + std::to_string(dataset->GetRasterXSize()) + " × " +
+           std::to_string(dataset->GetRasterYSize()) + " cells, not the " + std::to_string(columnCount) + " × " +
+           std::to_string(rowCount) + " of its site");
+  }
+  std::vector<float> values(static_cast<std::size_t>(columnCount * rowCount));
+  if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          values.data(), static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          GDT_Float32, 0, 0, nullptr) != CE_None) {
+    refuse(errors.failed() ? errors.firstFailure() : "its values could not be read");
+  }
+  return values;
 }
 
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,

@@ -46,6 +46,8 @@ class LandCoverLegend {
   static LandCoverLegend parse(std::string_view text, const std::string& sourceName);
 
   Clutter clutterOf(std::int64_t landCoverClass) const;
+  // Every class it lists, with its clutter.
+  const std::map<std::int64_t, Clutter>& clutterByClass() const { return clutterByClass_; }
   // "ESA WorldCover", or the class file's name.
   const std::string& name() const { return name_; }
   bool isWorldCover() const { return worldCover_; }

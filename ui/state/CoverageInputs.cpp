@@ -115,6 +115,16 @@ CoverageInputs::Derived CoverageInputs::derived() const {
           maxAnalysisRangeDisplay(), stationPreset()};
 }
 
+void CoverageInputs::setLandCover(std::optional<std::filesystem::path> map,
+                                  std::optional<std::filesystem::path> classes) {
+  write(landCover_, LandCover{std::move(map), std::move(classes)}, &CoverageInputs::landCoverChanged);
+}
+
+// Out of line and without optionals passed through: g++ 12 at -O1 under the
+// sanitizers takes an empty optional path moved into the record for one read
+// uninitialised (-Wmaybe-uninitialized) when this is inlined into a caller.
+void CoverageInputs::clearLandCover() { write(landCover_, LandCover{}, &CoverageInputs::landCoverChanged); }
+
 void CoverageInputs::emitDerivedChanges(const Derived& before) {
   const Derived after = derived();
   if (!sameValue(before.antennaHeightDisplay, after.antennaHeightDisplay)) {

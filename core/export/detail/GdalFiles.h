@@ -36,6 +36,8 @@ class GdalErrorCapture {
   GdalErrorCapture& operator=(const GdalErrorCapture&) = delete;
 
   bool failed() const { return !firstFailure_.empty(); }
+  // GDAL's first failure; empty when there was none.
+  const std::string& firstFailure() const { return firstFailure_; }
 
   // Throws SignalRasterWriteError "Could not write the <format> file: " and GDAL's
   // first failure, or `step` when GDAL said nothing.

@@ -940,9 +940,11 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(source_->calls(), 72L * 120L);  // the terrain once, for all three
     CoverageCalculator single(source_);
     const CoverageResult talkOut = single.computeCoverage(kInitialParameters);
-    QCOMPARE(run().shownResult()->direction, LinkDirection::talkOut);
+    // shownResult() hands out a copy: keep it, so no loop reads a destroyed temporary.
+    const std::optional<CoverageResult> shownOut = run().shownResult();
+    QCOMPARE(shownOut->direction, LinkDirection::talkOut);
     for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
-      QCOMPARE(run().shownResult()->bearingSamples[i].bandBoundaries, talkOut.bearingSamples[i].bandBoundaries);
+      QCOMPARE(shownOut->bearingSamples[i].bandBoundaries, talkOut.bearingSamples[i].bandBoundaries);
     }
     QSignalSpy shown(&run(), &CoverageRun::shownResultChanged);
     QSignalSpy published(&run(), &CoverageRun::coverageResultChanged);
@@ -951,12 +953,13 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(published.count(), 0);
     QVERIFY(!run().resultIsOutdated());
     QVERIFY(!run().isCalculating());
-    QCOMPARE(run().shownResult()->direction, LinkDirection::talkIn);
-    QCOMPARE(run().shownResult()->signalGrid->direction(), LinkDirection::talkIn);
+    const std::optional<CoverageResult> shownIn = run().shownResult();
+    QCOMPARE(shownIn->direction, LinkDirection::talkIn);
+    QCOMPARE(shownIn->signalGrid->direction(), LinkDirection::talkIn);
     // The 5 W handheld talks in 10 dB below the 50 W repeater: no band reaches
     // farther in.
     for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
-      for (const auto& [band, reach] : run().shownResult()->bearingSamples[i].bandBoundaries) {
+      for (const auto& [band, reach] : shownIn->bearingSamples[i].bandBoundaries) {
         QVERIFY(reach <= talkOut.bearingSamples[i].bandBoundaries.at(band));
       }
     }
