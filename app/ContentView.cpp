@@ -88,6 +88,17 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   // the form scrolls sideways.
   const int sidebarWidth = std::clamp(panel_->preferredWidth(), sidebarIdealWidth, sidebarMaximumWidth);
   splitter_->setSizes({sidebarWidth, std::max(width() - sidebarWidth, 1)});
+  // The Sites list takes its room from the panel and the map. A window without that
+  // room to spare (a small screen, 2x scaling) opens without it: View > Sites
+  // brings it, and so do the sites of a network loaded.
+  if (width() < minimumWidthPixels + SitesListView::preferredWidth) {
+    sitesDock_->hide();
+  }
+  connect(&viewModel_->network(), &CoverageNetwork::sitesChanged, this, [this] {
+    if (!viewModel_->network().sites().empty() && !sitesDock_->isVisible()) {
+      sitesDock_->show();
+    }
+  });
 
   connect(&viewModel_->run(), &CoverageRun::shownResultChanged, this, &ContentView::scheduleMapUpdate);
   // The map's Talk-out / Talk-in / Both ways picker is the inputs' direction.

@@ -19,6 +19,7 @@
 
 #include "core/support/Precondition.h"
 #include "core/terrain/RasterFile.h"
+#include "platform/files/Files.h"
 
 namespace vantorel {
 
@@ -324,6 +325,12 @@ std::shared_ptr<const RasterFile> openRasterFile(const fs::path& path) {
     // folder it may not search).
     throw RasterFileError(Reason::cannotOpen, path,
                           "cannot be opened: " + (error ? error.message() : std::string("there is no such file")));
+  }
+  // GDAL reads a raster where it likes, which a pipe or a device does not allow; a
+  // named pipe nobody writes would hold its opening for good (a window's too).
+  if (files::isPipeOrDevice(path)) {
+    throw RasterFileError(Reason::cannotOpen, path,
+                          "cannot be opened as a raster: it is a named pipe or a device, not a file");
   }
   std::unique_ptr<GDALDataset, DatasetCloser> dataset(
       GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));

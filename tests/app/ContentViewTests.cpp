@@ -251,9 +251,21 @@ class ContentViewTests : public QObject {
     const QSize usual(ContentView::minimumWidthPixels, ContentView::minimumHeightPixels);
     QCOMPARE(window->minimumSize(), WindowPlacement::fitted(usual, available));
     QVERIFY(window->minimumWidth() <= available.width() && window->minimumHeight() <= available.height());
+    // As it opens, the panel's form fits its width: the Sites list beside it takes
+    // no room the panel needs (on a small screen it waits behind View > Sites).
+    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
+    QApplication::processEvents();
+    QVERIFY2(scroller->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("the form scrolls %1 px sideways in a %2 px wide window")
+                            .arg(scroller->horizontalScrollBar()->maximum())
+                            .arg(window->width())));
+    if (!window->sitesDock()->isVisible()) {
+      // Hidden for room, the list comes as soon as there are sites to list.
+      window->viewModel()->network().addCurrentSite();
+      QVERIFY(window->sitesDock()->isVisible());
+    }
     window->resize(window->minimumSize());
     QApplication::processEvents();
-    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
     QVERIFY(scroller->verticalScrollBar()->maximum() > 0 ||
             window->panel()->height() >= scroller->widget()->sizeHint().height());
 
@@ -397,6 +409,12 @@ class ContentViewTests : public QObject {
     QTRY_VERIFY(map->model().networkResult() != nullptr);
     QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isVisible());
     QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isChecked());
+    // Each segment shows its whole name, checked (8 px of padding a side) or not.
+    for (const NetworkLayer layer : allCases<NetworkLayer>()) {
+      QAbstractButton* segment = map->networkLayerButton(layer);
+      QVERIFY2(segment->width() >= segment->fontMetrics().horizontalAdvance(segment->text()) + 16,
+               qPrintable(QStringLiteral("\"%1\" is cut to %2 px").arg(segment->text()).arg(segment->width())));
+    }
     QTRY_VERIFY(map->legendView()->isVisible());
     QCOMPARE(map->legendView()->title(), QStringLiteral("Best server"));
     QCOMPARE(map->legendView()->rows().front().label, QStringLiteral("1. Mount Alpha"));
@@ -419,6 +437,36 @@ class ContentViewTests : public QObject {
     QVERIFY(!f.window->sitesDock()->isVisible());
     f.window->actions().sites->trigger();
     QVERIFY(f.window->sitesDock()->isVisible());
+  }
+
+  // Tabbing through the Sites list selects no site: a selected site's values would
+  // replace the panel's own, typed but not yet added. The arrow keys select.
+  void tabbingThroughTheSitesListKeepsThePanelsSite() {
+    testing::WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    CoverageViewModel& vm = f.viewModel();
+    SitesListView* sites = f.window->sitesList();
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    vm.inputs().setLongitudeText(QStringLiteral("-118.240000"));
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    vm.inputs().setLongitudeText(QStringLiteral("-118.100000"));  // the next site, not added yet
+
+    sites->list()->setFocus(Qt::TabFocusReason);
+    QVERIFY(sites->list()->hasFocus());
+    QCOMPARE(vm.network().selectedIndex(), std::nullopt);
+    QCOMPARE(vm.inputs().longitudeText(), QStringLiteral("-118.100000"));
+    QTest::keyClick(sites->list(), Qt::Key_Tab);
+    QCOMPARE(vm.network().selectedIndex(), std::nullopt);
+    QCOMPARE(vm.inputs().longitudeText(), QStringLiteral("-118.100000"));
+
+    sites->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sites->list(), Qt::Key_Down);
+    QVERIFY(vm.network().selectedIndex().has_value());
+    QCOMPARE(vm.inputs().longitudeText(),
+             vm.network().selectedIndex() == std::optional<std::size_t>(0) ? QStringLiteral("-118.291995")
+                                                                            : QStringLiteral("-118.240000"));
   }
 
   void mapFollowsTheViewModel() {
@@ -585,6 +633,14 @@ class ContentViewTests : public QObject {
     auto* figures = panel->findChild<QTableWidget*>(QStringLiteral("reportsFigures"));
     QCOMPARE(figures->rowCount(), 1 + 5 + 4);
     QCOMPARE(figures->item(0, 1)->text(), QStringLiteral("2"));
+    // The figures are read, not edited: Tab goes on past them (to the rows left out
+    // and the buttons), not from cell to cell with no way out.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    figures->setFocus();
+    QVERIFY(figures->hasFocus());
+    QTest::keyClick(figures, Qt::Key_Tab);
+    QVERIFY(!figures->hasFocus());
     auto* skipped = panel->findChild<QListWidget*>(QStringLiteral("skippedRows"));
     QCOMPARE(skipped->count(), 1);
     QCOMPARE(skipped->item(0)->text(), QStringLiteral("Line 4: latitude 91 is not from -90 to 90"));

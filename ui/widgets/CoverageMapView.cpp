@@ -417,12 +417,16 @@ GeoCoordinate CoverageMapView::coordinateAt(const QPointF& pixel) const {
 }
 
 void CoverageMapView::contextMenuEvent(QContextMenuEvent* event) {
-  const GeoCoordinate point = coordinateAt(QPointF(event->pos()));
+  // From the menu key the point is the map's centre, the one the keyboard pans and
+  // zooms about, not wherever the pointer happens to rest (perhaps off the map).
+  const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  const QPointF at = fromKeyboard ? QRectF(rect()).center() : QPointF(event->pos());
+  const GeoCoordinate point = coordinateAt(at);
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   connect(menu->addAction(pathProfileActionText()), &QAction::triggered, this,
           [this, point] { emit pathProfileRequested(point); });
-  menu->popup(event->globalPos());
+  menu->popup(fromKeyboard ? mapToGlobal(at.toPoint()) : event->globalPos());
 }
 
 void CoverageMapView::keyPressEvent(QKeyEvent* event) {

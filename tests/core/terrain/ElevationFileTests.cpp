@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <ogr_spatialref.h>
+#include <sys/stat.h>
 
 #include "core/elevation/ElevationTile.h"
 #include "core/elevation/SRTMCell.h"
@@ -476,6 +477,13 @@ INSTANTIATE_TEST_SUITE_P(
                       std::filesystem::create_symlink("loop-b.tif", folder / "loop-a.tif");
                       std::filesystem::create_symlink("loop-a.tif", folder / "loop-b.tif");
                       return folder / "loop-a.tif";
+                    }},
+        // Refused at once: GDAL would wait for good on a pipe nobody writes.
+        RefusedCase{"namedPipe", RasterFileError::Reason::cannotOpen, "it is a named pipe or a device",
+                    [](const auto& folder) {
+                      const auto pipe = folder / "lidar.tif";
+                      EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+                      return pipe;
                     }},
         RefusedCase{"notARaster", RasterFileError::Reason::cannotOpen, "cannot be opened as a raster",
                     [](const auto& folder) {

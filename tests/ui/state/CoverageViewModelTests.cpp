@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -289,6 +291,11 @@ class CoverageViewModelTests : public QObject {
     inputs().chooseLandCover(map);
     inputs().chooseLandCoverClasses(folder.filePath(QStringLiteral("bad.csv")).toStdString());
     QVERIFY(messages().errorMessage()->contains(QStringLiteral("\"jungle\"")));
+    // Read on the main thread: a named pipe is refused unread, or it would freeze it.
+    const std::filesystem::path pipe = folder.filePath(QStringLiteral("classes.pipe")).toStdString();
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    inputs().chooseLandCoverClasses(pipe);
+    QVERIFY(messages().errorMessage()->endsWith(QStringLiteral("it is a named pipe or a device, not a file")));
     inputs().chooseLandCoverClasses(classes);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(inputs().landCoverPath(), std::optional(map));
