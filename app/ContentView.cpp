@@ -105,9 +105,17 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   connect(map_, &CoverageMapView::directionChosen, this,
           [this](LinkDirection direction) { viewModel_->inputs().setLinkDirection(direction); });
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
+  // A run just made is what the map shows, not the network's layers over it (a new
+  // network shows its best server the same way); the toggle goes back to them.
+  connect(&viewModel_->run(), &CoverageRun::coverageResultChanged, this, [this] {
+    if (viewModel_->run().coverageResult()) {
+      map_->model().setNetworkLayer(std::nullopt);
+    }
+  });
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->network(), &CoverageNetwork::sitesChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->network(), &CoverageNetwork::resultChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->network(), &CoverageNetwork::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
   // The export offers the formats of the layer the map shows.
   connect(&map_->model(), &CoverageMapModel::contentChanged, this,
@@ -218,6 +226,7 @@ void ContentView::scheduleMapUpdate() {
         }
         map_->setNetwork(std::move(sites), viewModel_->network().result());
         map_->setResultOutdated(viewModel_->run().resultIsOutdated());
+        map_->setNetworkOutdated(viewModel_->network().resultIsOutdated());
         refreshMapDescription();
       },
       Qt::QueuedConnection);

@@ -34,6 +34,7 @@
 
 #include "app/ContentView.h"
 #include "app/DesktopParts.h"
+#include "app/UserGuideWindow.h"
 #include "app/WindowPlacement.h"
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/SRTMElevationProvider.h"
@@ -259,6 +260,14 @@ class ContentViewTests : public QObject {
              qPrintable(QStringLiteral("the form scrolls %1 px sideways in a %2 px wide window")
                             .arg(scroller->horizontalScrollBar()->maximum())
                             .arg(window->width())));
+    // The Help window opens inside the screen too.
+    window->actions().help->trigger();
+    QWidget* help = window->userGuideWindow();
+    QVERIFY(help != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY2(available.contains(help->frameGeometry()),
+             qPrintable(QStringLiteral("Help %1 x %2").arg(help->width()).arg(help->height())));
+    help->close();
     if (!window->sitesDock()->isVisible()) {
       // Hidden for room, the list comes as soon as there are sites to list.
       window->viewModel()->network().addCurrentSite();
@@ -421,6 +430,14 @@ class ContentViewTests : public QObject {
     QTRY_VERIFY(map->model().networkMap() != nullptr);
     QApplication::processEvents();
     QVERIFY(f.window->grab().toImage().save(outputPath(QStringLiteral("vantorel-window-network.png"))));
+    // A shared input changed marks the network's map as of the inputs before.
+    QVERIFY(map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
+    vm.inputs().setMaxAnalysisRangeKm(4.0);
+    QTRY_VERIFY(!map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
+    QCOMPARE(sites->findChild<QLabel*>(QStringLiteral("networkStatus"))->text(),
+             QStringLiteral("Inputs changed \u2014 Calculate Network again"));
+    vm.inputs().setMaxAnalysisRangeKm(5.0);
+    QTRY_VERIFY(map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
     map->networkLayerButton(NetworkLayer::overlap)->click();
     QCOMPARE(map->model().networkLayer(), std::optional<NetworkLayer>(NetworkLayer::overlap));
     QCOMPARE(map->legendView()->title(), QStringLiteral("Overlap"));
@@ -437,6 +454,15 @@ class ContentViewTests : public QObject {
     QVERIFY(!f.window->sitesDock()->isVisible());
     f.window->actions().sites->trigger();
     QVERIFY(f.window->sitesDock()->isVisible());
+
+    // Calculate Coverage shows its own result, not the network's layers over it.
+    QVERIFY(map->model().showsNetwork());
+    vm.run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm.run().isCalculating(), 30000);
+    QTRY_VERIFY(map->model().coverageResult().has_value());
+    QVERIFY(!map->model().showsNetwork());
+    QVERIFY(map->layerButton(CoverageLayer::bands)->isChecked());
+    QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isVisible());
   }
 
   // Tabbing through the Sites list selects no site: a selected site's values would
@@ -659,6 +685,16 @@ class ContentViewTests : public QObject {
     QVERIFY(std::fabs(vm->reports().comparison()->overall.meanErrorDb) <= 0.05);
     QTRY_COMPARE(window.map()->model().reportPoints()[0].errorDb, vm->reports().comparison()->reports[0].errorDb);
     QVERIFY(window.map()->legendView()->note().startsWith(QStringLiteral("Calibration offset: ")));
+
+    // Another file, while it is read: the summary names it, not the reports before.
+    window.actions().loadReports->trigger();
+    QVERIFY(vm->reports().isBusy());
+    QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))->text(),
+             QStringLiteral("Reading drive.csv\u2026"));
+    testing::finishBackgroundRuns();
+    QVERIFY(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))
+                ->text()
+                .startsWith(QStringLiteral("drive.csv: 2 reports compared")));
 
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("clearReportsButton")), Qt::LeftButton);
     QVERIFY(window.map()->model().reportPoints().empty());

@@ -122,6 +122,7 @@ void SignalReports::launch(std::optional<QString> filePath, std::optional<Reques
   cancellation_.cancel();
   cancellation_ = tasks::CancellationToken();
   comparedWith_ = inputs ? std::make_shared<const Request>(*inputs) : nullptr;
+  readingFileName_ = filePath ? QFileInfo(*filePath).fileName() : QString();
   if (!filePath && !inputs) {
     isBusy_ = false;
     comparison_.reset();
@@ -174,6 +175,7 @@ void SignalReports::finishLoad(std::uint64_t request, const QString& fileName,
     return;
   }
   isBusy_ = false;
+  readingFileName_.clear();
   const bool loading = !fileName.isEmpty();
   if (loading && !reports) {
     // The reports loaded before stay, compared as they were.
@@ -203,6 +205,7 @@ void SignalReports::clear() {
   comparison_.reset();
   comparedWith_.reset();
   fileName_.clear();
+  readingFileName_.clear();
   note_.clear();
   isBusy_ = false;
   emit changed();

@@ -60,6 +60,9 @@ class SignalReports final : public QObject {
   bool hasReports() const { return reports_ != nullptr; }
   // The file's name (without its folder), empty without reports.
   const QString& fileName() const { return fileName_; }
+  // The name of the file being read (without its folder): empty unless a file is
+  // being loaded, when fileName() is still that of the reports before it.
+  const QString& readingFileName() const { return readingFileName_; }
   const std::shared_ptr<const SignalReportSet>& reports() const { return reports_; }
   // The latest comparison; none before the first, or while none can be made.
   const std::optional<ReportComparison>& comparison() const { return comparison_; }
@@ -94,6 +97,7 @@ class SignalReports final : public QObject {
   UserMessages& messages_;
   const ElevationSource& elevation_;
   QString fileName_;
+  QString readingFileName_;
   std::shared_ptr<const SignalReportSet> reports_;
   std::optional<ReportComparison> comparison_;
   bool isBusy_ = false;

@@ -294,6 +294,11 @@ void CoverageMapView::setResultOutdated(bool outdated) {
   syncLegend();
 }
 
+void CoverageMapView::setNetworkOutdated(bool outdated) {
+  networkOutdated_ = outdated;
+  syncLegend();
+}
+
 void CoverageMapView::syncLegend() {
   const auto& result = model_.coverageResult();
   const bool showsReports = !model_.reportPoints().empty();
@@ -309,7 +314,8 @@ void CoverageMapView::syncLegend() {
     legend_->setBands({});
   }
   legend_->setReportScale(showsReports ? std::optional(CoverageMapRenderer::reportLegend()) : std::nullopt);
-  outdatedNote_->setVisible(result.has_value() && resultOutdated_);
+  // The note of what the map shows: the network's layers, or the site's result.
+  outdatedNote_->setVisible(model_.showsNetwork() ? networkOutdated_ : result.has_value() && resultOutdated_);
   placeLegend();
   // A new result moves the camera right after its content: place the legend again
   // for the framed view.

@@ -140,7 +140,8 @@ void SitesListView::refreshButtons() {
                  ? QStringLiteral("Calculating %1 sites…").arg(network.sites().size())
                  : network.downloadStatus();
   } else if (network.result() && network.resultIsOutdated()) {
-    status = QStringLiteral("Sites changed — Calculate Network again");
+    // The sites, or the panel's shared inputs (the radius, the model…).
+    status = QStringLiteral("Inputs changed — Calculate Network again");
   } else if (network.result()) {
     status = QStringLiteral("Network of %1 sites on the map").arg(network.result()->sites.size());
   }

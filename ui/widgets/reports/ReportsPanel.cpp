@@ -111,7 +111,10 @@ void ReportsPanel::chooseFile() {
 void ReportsPanel::refresh() {
   const SignalReports& reports = viewModel_->reports();
   const auto& comparison = reports.comparison();
-  if (!reports.hasReports()) {
+  if (reports.isBusy() && !reports.readingFileName().isEmpty()) {
+    // Another file: the figures below are still those of the reports before it.
+    summary_->setText(QStringLiteral("Reading %1\u2026").arg(reports.readingFileName()));
+  } else if (!reports.hasReports()) {
     summary_->setText(reports.isBusy() ? QStringLiteral("Reading reports\u2026")
                                        : QStringLiteral("No reports loaded. Load a CSV or GeoJSON file of measured "
                                                         "signal reports to compare them with the predictions."));
