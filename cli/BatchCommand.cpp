@@ -279,6 +279,13 @@ int runMergeCommand(std::span<const std::string> arguments, std::ostream& out, s
   const fs::path& folder = *options.folder;
   const NetworkFormat format = options.network.format;
   const std::optional<fs::path>& outputPath = options.network.run.outputPath;
+  std::vector<NamedInput> batchFiles;
+  for (const fs::path& file : BatchFolder::filesRead(folder)) {
+    batchFiles.push_back({"the batch's " + file.filename().string(), file});
+  }
+  if (outputIsAnInput(outputPath, batchFiles, err)) {
+    return exitUsage;
+  }
   if (!outputIsWritable(outputPath, err)) {
     return exitFailure;
   }

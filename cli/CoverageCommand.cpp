@@ -399,10 +399,6 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.outputPath,
-                      {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}}, err)) {
-    return exitUsage;
-  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options);
@@ -412,6 +408,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   } catch (const std::exception& error) {
     printLine(err, errorText(error));
     return exitFailure;
+  }
+  if (outputIsAnInput(options.outputPath, inputs.readFiles, err)) {
+    return exitUsage;
   }
   const SiteParameters& parameters = inputs.parameters;
   if (const auto note = inputs.antennaNote()) {
@@ -637,12 +636,14 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
   // A pattern file's GAIN line is the antenna's peak gain, unless one is given.
   std::optional<std::string> gainNote;
+  std::string fileGain;  // "the GAIN line of FILE (G dBi)" when the run takes it
   if (options.antennaPatternPath && antenna && antenna->pattern.gainDbi) {
-    const std::string fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
-                                 formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
+    fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
+               formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
     if (options.antennaGainDbi) {
       gainNote = "note: the peak gain is --antenna-gain-dbi " + formatRoundTrip(*options.antennaGainDbi) + " dBi; " +
                  fileGain + " is not used.";
+      fileGain.clear();
     } else {
       parameters.antennaGainDbi = *antenna->pattern.gainDbi;
       gainNote = "note: the peak gain is " + fileGain + "; --antenna-gain-dbi sets another.";
@@ -679,11 +680,24 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (!refused && landCoverPath) {
     refused = RunRefusals::checkClutter(parameters);
   }
+  if (refused && refused->input == RunInput::antennaGain && !fileGain.empty() && !refused->rule.empty()) {
+    // The gain no option gave: the pattern file's.
+    throw UsageError(flagtable::valueRefusal("--pattern", fileGain, refused->rule) +
+                     "; --antenna-gain-dbi sets another");
+  }
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
   RunInputs inputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
-                   samples, {}, {}, std::move(gainNote)};
+                   samples, {}, {}, {}, std::move(gainNote)};
+  const bool ownElevationFiles = !options.elevationFilePaths.empty();
+  inputs.readFiles = {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}};
+  for (const std::filesystem::path& path : elevationFilePaths) {
+    inputs.readFiles.push_back({ownElevationFiles ? "--dem" : "the profile's elevation file", path});
+  }
+  inputs.readFiles.push_back({options.landCoverPath ? "--land-cover" : "the profile's land cover", landCoverPath});
+  inputs.readFiles.push_back({options.landCoverClassesPath ? "--land-cover-classes" : "the profile's land-cover classes",
+                              landCoverClassesPath});
   for (const std::filesystem::path& path : elevationFilePaths) {
     try {
       inputs.elevationFiles.push_back(ElevationFile::open(path));

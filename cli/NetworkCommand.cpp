@@ -153,6 +153,15 @@ std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, st
   return setup;
 }
 
+std::vector<NamedInput> networkReadFiles(const NetworkOptions& options, const NetworkSetup& setup) {
+  std::vector<NamedInput> files = setup.shared.readFiles;
+  files.push_back({"--sites", options.sitesPath});
+  for (const NetworkSite& site : setup.sites) {
+    files.push_back({"the pattern of site \"" + site.name + "\"", site.antennaPatternFile});
+  }
+  return files;
+}
+
 bool refusesClutter(const NetworkSetup& setup, std::ostream& err) {
   if (!setup.shared.stationSurroundings) return false;
   for (const NetworkSite& site : setup.sites) {
@@ -198,18 +207,14 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.run.outputPath,
-                      {{"--sites", options.sitesPath}, {"--profile", options.run.profilePath},
-                       {"--pattern", options.run.antennaPatternPath}},
-                      err)) {
-    return exitUsage;
-  }
-
   auto prepared = prepareNetwork(options, err);
   if (const int* code = std::get_if<int>(&prepared)) return *code;
   const NetworkSetup& setup = std::get<NetworkSetup>(prepared);
   const NetworkInputs& networkInputs = setup.inputs;
   const RunInputs& shared = setup.shared;
+  if (outputIsAnInput(options.run.outputPath, networkReadFiles(options, setup), err)) {
+    return exitUsage;
+  }
 
   if (const std::optional<std::string> note = shared.antennaNote()) {
     printLine(err, *note);

@@ -58,6 +58,11 @@ struct NetworkSetup {
 // sites file, profile or pattern that cannot be read.
 std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, std::ostream& err);
 
+// Every file a network reads, by what named it: the shared run's (RunInputs::readFiles),
+// the sites file and each site's pattern file; an output that is one of them is
+// refused (outputIsAnInput).
+std::vector<NamedInput> networkReadFiles(const NetworkOptions& options, const NetworkSetup& setup);
+
 // Whether a site, of its own frequency, is refused with the --land-cover clutter as
 // a run of it alone is (RunRefusals::checkClutter); prints the refusal when it is.
 bool refusesClutter(const NetworkSetup& setup, std::ostream& err);

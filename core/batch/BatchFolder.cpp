@@ -44,6 +44,17 @@ fs::path manifestPath(const fs::path& batch) { return batch / std::string(manife
 
 fs::path sitesFolder(const fs::path& batch) { return batch / std::string(sitesFolderName); }
 
+std::vector<fs::path> filesRead(const fs::path& batch) {
+  std::vector<fs::path> files = {manifestPath(batch)};
+  std::error_code error;
+  for (fs::directory_iterator entry(sitesFolder(batch), error), end; !error && entry != end; entry.increment(error)) {
+    for (const std::string_view name : {recordFileName, resultFileName, signalMapFileName}) {
+      files.push_back(entry->path() / std::string(name));
+    }
+  }
+  return files;
+}
+
 std::string readSiteFile(const fs::path& file, std::size_t maximumBytes) {
   const memory::PageBuffer bytes = files::readFileUpTo(file, maximumBytes);
   if (bytes.size() > maximumBytes) {

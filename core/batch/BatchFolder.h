@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/batch/BatchManifest.h"
 #include "core/batch/SiteRecord.h"
@@ -46,6 +47,11 @@ std::string siteFolderName(std::string_view siteName);
 
 std::filesystem::path manifestPath(const std::filesystem::path& batch);
 std::filesystem::path sitesFolder(const std::filesystem::path& batch);
+
+// The files of the batch a merge reads: its manifest and the record, result and
+// signal map of every site's folder there now, so that a merge's output can be told
+// from them. Folders that cannot be listed give none.
+std::vector<std::filesystem::path> filesRead(const std::filesystem::path& batch);
 
 // The record in a site's folder; none when there is no folder or no record in it.
 // Throws SiteRecordError for a record that does not read, and

@@ -321,7 +321,10 @@ std::shared_ptr<const RasterFile> openRasterFile(const fs::path& path) {
   using Reason = RasterFileError::Reason;
   std::error_code error;
   if (!fs::exists(path, error)) {
-    throw RasterFileError(Reason::cannotOpen, path, "cannot be opened: there is no such file");
+    // Nothing there, or the system's reason it cannot tell (a loop of links, a
+    // folder it may not search).
+    throw RasterFileError(Reason::cannotOpen, path,
+                          "cannot be opened: " + (error ? error.message() : std::string("there is no such file")));
   }
   // GDAL reads a raster where it likes, which a pipe or a device does not allow; a
   // named pipe nobody writes would hold its opening for good (a window's too).

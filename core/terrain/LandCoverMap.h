@@ -31,12 +31,15 @@ class LandCoverLegend {
   // ground, snow, water, wetland, moss) no clutter.
   static LandCoverLegend worldCover();
 
+  // The largest class file read; a legend has a few dozen classes.
+  static constexpr std::size_t maximumFileBytes = 1024 * 1024;
+
   // A CSV file of `class,clutter` lines: a whole number, then a Clutter raw value
   // (none, suburban, urban, trees, denseUrban). A first line "class,clutter" is a
   // header; empty lines and lines starting with '#' are skipped. Throws
   // LandCoverClassesError "FILE: line N: ..." for a line that does not read, a class
-  // given twice and a file with no class, std::filesystem::filesystem_error when it
-  // cannot be read.
+  // given twice, a file with no class and one larger than maximumFileBytes (read no
+  // further), std::filesystem::filesystem_error when it cannot be read.
   static LandCoverLegend readFile(const std::filesystem::path& path);
   // The same reading of a file's text; messages (and the legend's name) say
   // `sourceName` where readFile says the file.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/batch/BatchFolder.h"
 #include "core/geodesy/GeoMath.h"
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/RasterFixtures.h"
@@ -183,6 +184,27 @@ TEST_F(BatchCommand, ASiteThatFailsFailsAloneWithStatusOneAndTheMergeNamesItMiss
   EXPECT_EQ(merge.err, "vantorel-cli: batch " + file("out") +
                            ": 1 of 3 sites is missing: \"Bravo\" (row 2); run vantorel-cli batch again for them\n");
   EXPECT_EQ(merge.out, "");
+}
+
+// The files a merge reads are the batch's results: an output naming one of them is
+// refused and the file kept, while a file of the merge's own in the batch's folder is
+// written.
+TEST_F(BatchCommand, AMergeNeverReplacesAFileOfTheBatch) {
+  ASSERT_EQ(batch({"--quiet"}).exitCode, 0);
+  const std::filesystem::path signal = folder / "out" / "sites" / BatchFolder::siteFolderName("Alpha") / "signal.tif";
+  for (const std::filesystem::path& output : {signal, folder / "out" / "batch.json"}) {
+    const std::string before = readWholeFile(output);
+    ASSERT_FALSE(before.empty()) << output;
+    const CliRun merge = command("merge", {file("out"), "--format", "geotiff", "-o", output.string()});
+    EXPECT_EQ(merge.exitCode, 2) << merge.err;
+    EXPECT_EQ(merge.err, "vantorel-cli: option --output: \"" + output.string() +
+                             "\" is the same file as the batch's " + output.filename().string() + " \"" +
+                             output.string() + "\", which the result would replace\n");
+    EXPECT_EQ(readWholeFile(output), before);
+  }
+  const CliRun beside = command("merge", {file("out"), "--format", "geotiff", "-o", file("out/network.tif")});
+  EXPECT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_EQ(command("merge", {file("out"), "--format", "csv"}).exitCode, 0);
 }
 
 TEST_F(BatchCommand, AMergeOfSitesComputedWithOtherOptionsIsRefusedWithStatusTwo) {
