@@ -250,13 +250,19 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return writeRasterFile(options, sites, *outcome.map, settings, err);
   }
   std::ostringstream rendered;
-  switch (options.format) {
-    case NetworkFormat::json: writeNetworkJSON(rendered, sites, *outcome.map, settings); break;
-    case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *outcome.map); break;
-    case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, outcome.results); break;
-    case NetworkFormat::kml: writeNetworkKML(rendered, sites, outcome.results); break;
-    case NetworkFormat::geotiff:
-    case NetworkFormat::kmz: break;
+  try {
+    switch (options.format) {
+      case NetworkFormat::json: writeNetworkJSON(rendered, sites, *outcome.map, settings); break;
+      case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *outcome.map); break;
+      case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, outcome.results); break;
+      case NetworkFormat::kml: writeNetworkKML(rendered, sites, outcome.results); break;
+      case NetworkFormat::geotiff:
+      case NetworkFormat::kmz: break;
+    }
+  } catch (const std::exception& error) {
+    // The sites' band areas and the KML go through GDAL: its failure, or its module missing.
+    printLine(err, errorText(error));
+    return exitFailure;
   }
   return deliverOutput(rendered.view(), options.run.outputPath, out, err);
 }

@@ -1,5 +1,4 @@
-// RasterFile through GDAL: the only file that includes GDAL for the terrain and
-// land-cover rasters (see RasterFile.h).
+#include "core/gdal/module/GdalRasterFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,19 +16,14 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include "core/gdal/module/GdalFiles.h"
 #include "core/support/Precondition.h"
-#include "core/terrain/RasterFile.h"
 
-namespace vantorel {
+namespace vantorel::gdalfiles {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void registerDrivers() {
-  static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-}
 
 // Keeps GDAL quiet on this thread for the object's life and keeps its first
 // failure's text. GDAL's handler stack is per thread.
@@ -314,7 +308,7 @@ class GdalRasterFile final : public RasterFile {
 
 }  // namespace
 
-std::shared_ptr<const RasterFile> openRasterFile(const fs::path& path) {
+std::shared_ptr<const RasterFile> openGdalRasterFile(const fs::path& path) {
   registerDrivers();
   GdalErrors errors;
   using Reason = RasterFileError::Reason;
@@ -400,4 +394,4 @@ std::shared_ptr<const RasterFile> openRasterFile(const fs::path& path) {
   return std::make_shared<GdalRasterFile>(path, std::move(dataset), std::move(grid), std::move(transformation));
 }
 
-}  // namespace vantorel
+}  // namespace vantorel::gdalfiles
