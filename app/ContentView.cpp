@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include "app/WindowPlacement.h"
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/ProfileSummaryFormatter.h"
+#include "ui/widgets/SitesListView.h"
 #include "ui/widgets/profile/PathProfileWindow.h"
 
 namespace vantorel {
@@ -47,6 +49,7 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   if (!settings.map.openURL) {
     settings.map.openURL = openURL_;
   }
+  sitesList_ = new SitesListView(*viewModel_, settings.panel);
   reportsPanel_ = new ReportsPanel(viewModel_.get(), settings.panel);
   panel_ = new ParametersPanel(viewModel_.get(), std::move(settings.panel));
   panel_->setMinimumWidth(sidebarMinimumWidth);
@@ -61,6 +64,13 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   setCentralWidget(splitter_);
+  // Beside the panel, on the window's left edge; it can be closed and brought back.
+  sitesDock_ = new QDockWidget(QStringLiteral("Sites"), this);
+  sitesDock_->setObjectName(QStringLiteral("sitesDock"));
+  sitesDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  sitesDock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  sitesDock_->setWidget(sitesList_);
+  addDockWidget(Qt::LeftDockWidgetArea, sitesDock_);
   // Under the map and the panel, from the first reports read on; closing it only
   // hides it, and loading reports shows it again.
   reportsDock_ = new QDockWidget(QStringLiteral("Reports"), this);
@@ -70,7 +80,7 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   reportsDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
   addDockWidget(Qt::BottomDockWidgetArea, reportsDock_);
   reportsDock_->hide();
-  menus_ = new WindowMenus(menuBar(), panel_, reportsPanel_, map_, this);
+  menus_ = new WindowMenus(menuBar(), panel_, reportsPanel_, map_, sitesDock_->toggleViewAction(), this);
   connect(menus_->actions().help, &QAction::triggered, this, &ContentView::showUserGuide);
   connect(menus_->actions().about, &QAction::triggered, this, &ContentView::showAbout);
   placeOnScreen();
@@ -85,6 +95,8 @@ ContentView::ContentView(Settings settings, QWidget* parent)
           [this](LinkDirection direction) { viewModel_->inputs().setLinkDirection(direction); });
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->network(), &CoverageNetwork::sitesChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->network(), &CoverageNetwork::resultChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
   // The export offers the formats of the layer the map shows.
   connect(&map_->model(), &CoverageMapModel::contentChanged, this,
@@ -150,6 +162,7 @@ void ContentView::closeEvent(QCloseEvent* event) {
   // Nobody is left to see the run: its downloads and remaining work stop now, not
   // when the window object goes.
   viewModel_->run().cancelCoverageCalculation();
+  viewModel_->network().cancelNetworkCalculation();
   if (rememberedState_) {
     rememberedState_->setValue(geometryKey, saveGeometry());
   }
@@ -169,6 +182,7 @@ void ContentView::showPathProfile(const GeoCoordinate& destination) {
 ContentView::~ContentView() {
   // The widgets hold the view model; they go first.
   delete pathProfileWindow_;
+  delete sitesDock_;
   delete reportsDock_;
   delete splitter_;
 }
@@ -187,6 +201,11 @@ void ContentView::scheduleMapUpdate() {
       [this] {
         mapUpdatePending_ = false;
         map_->update(viewModel_->run().shownResult(), viewModel_->inputs().siteLocation(), siteLabel());
+        std::vector<NetworkSiteMarker> sites;
+        for (const NetworkSite& site : viewModel_->network().sites()) {
+          sites.push_back({site.location, QString::fromStdString(site.name)});
+        }
+        map_->setNetwork(std::move(sites), viewModel_->network().result());
         map_->setResultOutdated(viewModel_->run().resultIsOutdated());
         refreshMapDescription();
       },

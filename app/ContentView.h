@@ -11,6 +11,7 @@
 
 class QDockWidget;
 class QSettings;
+class QDockWidget;
 class QSplitter;
 
 namespace vantorel {
@@ -18,6 +19,7 @@ namespace vantorel {
 class AboutDialog;
 class CoverageViewModel;
 class PathProfileWindow;
+class SitesListView;
 class UserGuideWindow;
 
 // One window: its own view model, kept for the window's life, the parameters panel
@@ -60,6 +62,9 @@ class ContentView final : public QMainWindow {
 
   CoverageViewModel* viewModel() const { return viewModel_.get(); }
   ParametersPanel* panel() const { return panel_; }
+  // The network's sites, beside the panel in a dock of their own (View > Sites).
+  SitesListView* sitesList() const { return sitesList_; }
+  QDockWidget* sitesDock() const { return sitesDock_; }
   CoverageMapView* map() const { return map_; }
   // The Reports panel and the dock it sits in, hidden until reports are loaded.
   ReportsPanel* reportsPanel() const { return reportsPanel_; }
@@ -90,6 +95,8 @@ class ContentView final : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   ParametersPanel* panel_ = nullptr;
   CoverageMapView* map_ = nullptr;
+  SitesListView* sitesList_ = nullptr;
+  QDockWidget* sitesDock_ = nullptr;
   ReportsPanel* reportsPanel_ = nullptr;
   QDockWidget* reportsDock_ = nullptr;
   bool mapUpdatePending_ = false;

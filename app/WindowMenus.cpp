@@ -26,7 +26,7 @@ QAction* added(QMenu* menu, const QString& text, const QList<QKeySequence>& keys
 }  // namespace
 
 WindowMenus::WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, ReportsPanel* reports, CoverageMapView* map,
-                         QObject* parent)
+                         QAction* sitesToggle, QObject* parent)
     : QObject(parent) {
   QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
   actions_.loadProfile = placed(file, panel->loadProfileAction(), QStringLiteral("&Load Profile…"), {QKeySequence::Open});
@@ -54,7 +54,15 @@ WindowMenus::WindowMenus(QMenuBar* menuBar, ParametersPanel* panel, ReportsPanel
   connect(actions_.zoomIn, &QAction::triggered, map, &CoverageMapView::zoomIn);
   connect(actions_.zoomOut, &QAction::triggered, map, &CoverageMapView::zoomOut);
   connect(actions_.fitCoverage, &QAction::triggered, map, &CoverageMapView::fitCoverage);
-  const auto refreshFit = [this, map] { actions_.fitCoverage->setEnabled(map->model().coverageResult().has_value()); };
+  if (sitesToggle) {
+    view->addSeparator();
+    sitesToggle->setText(QStringLiteral("&Sites"));
+    view->addAction(sitesToggle);
+    actions_.sites = sitesToggle;
+  }
+  const auto refreshFit = [this, map] {
+    actions_.fitCoverage->setEnabled(map->model().coverageResult().has_value() || map->model().showsNetwork());
+  };
   connect(&map->model(), &CoverageMapModel::contentChanged, this, refreshFit);
   refreshFit();
 

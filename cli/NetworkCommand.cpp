@@ -34,7 +34,7 @@ std::vector<Flag<NetworkOptions>> makeOwnFlags() {
       {.spellings = {"--sites"}, .valueName = "FILE", .section = FlagSection::network,
        .help = "the network's sites: a CSV file with a header line and one row a site; name, lat and lon are "
                "required, antenna_height_m, antenna_gain_dbi, power_w, frequency_mhz, feedline_loss_db, pattern (an "
-               "MSI file, relative to the sites file) and azimuth optional, a blank taking the option's value; at "
+               "MSI file, relative to the sites file), azimuth and downtilt optional, a blank taking the option's value; at "
                "most " + std::to_string(SitesFile::maximumSiteCount) + " sites",
        .store = text(&O::sitesPath, "a file name"), .requiredUnless = profileGiven},
       {.spellings = {"--format"}, .valueName = "FORMAT", .section = FlagSection::network,
@@ -79,17 +79,12 @@ std::variant<std::vector<NetworkSite>, int> readSites(const NetworkOptions& opti
   }
 }
 
-// The network's products for a file format at --output; returns the exit code,
-// having printed the reason for a failure.
-int writeRasterFile(const NetworkOptions& options, std::span<const SiteRunInputs> sites, const NetworkMap& map,
-                    const NetworkRunSettings& settings, std::ostream& err) {
+// The network's GeoTIFF or KMZ at --output; returns the exit code, having printed
+// the reason for a failure.
+int writeRasterFile(const NetworkOptions& options, const NetworkResult& result, std::ostream& err) {
   const std::filesystem::path& path = *options.run.outputPath;
   try {
-    if (options.format == NetworkFormat::geotiff) {
-      writeNetworkGeoTIFF(path, sites, map, settings);
-    } else {
-      writeNetworkKMZ(path, sites, map);
-    }
+    writeNetworkFile(path, options.format, result);
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
     return exitFailure;
@@ -170,9 +165,12 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
                        " lists no sites)");
     return exitUsage;
   }
-  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna, shared.bearingCount,
-                                    shared.samplesPerBearing};
+  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna,
+                                    shared.withVerticalPattern, shared.bearingCount, shared.samplesPerBearing};
 
+  if (const std::optional<std::string> note = shared.antennaNote()) {
+    printLine(err, *note);
+  }
   std::vector<SiteRunInputs> sites;
   try {
     sites = NetworkSites::resolve(listed, networkInputs);
@@ -243,22 +241,17 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
 
   const bool clutterApplied =
       shared.stationSurroundings && signalUnit(networkInputs.parameters.propagationModel) == SignalUnit::dBm;
-  const NetworkRunSettings settings{
-      networkInputs.modelSettings, networkInputs.bearingCount, networkInputs.samplesPerBearing,
-      clutterApplied ? std::optional(shared.stationSurroundings->note()) : std::nullopt};
+  const NetworkResult result{
+      std::move(sites), std::move(outcome.map), std::move(outcome.results),
+      NetworkRunSettings{networkInputs.modelSettings, networkInputs.bearingCount, networkInputs.samplesPerBearing,
+                         shared.direction,
+                         clutterApplied ? std::optional(shared.stationSurroundings->note()) : std::nullopt}};
   if (isNetworkRasterFormat(options.format)) {
-    return writeRasterFile(options, sites, *outcome.map, settings, err);
+    return writeRasterFile(options, result, err);
   }
   std::ostringstream rendered;
   try {
-    switch (options.format) {
-      case NetworkFormat::json: writeNetworkJSON(rendered, sites, *outcome.map, settings); break;
-      case NetworkFormat::csv: writeNetworkCSV(rendered, sites, *outcome.map); break;
-      case NetworkFormat::geojson: writeNetworkGeoJSON(rendered, sites, outcome.results); break;
-      case NetworkFormat::kml: writeNetworkKML(rendered, sites, outcome.results); break;
-      case NetworkFormat::geotiff:
-      case NetworkFormat::kmz: break;
-    }
+    writeNetwork(rendered, options.format, result);
   } catch (const std::exception& error) {
     // The sites' band areas and the KML go through GDAL: its failure, or its module missing.
     printLine(err, errorText(error));

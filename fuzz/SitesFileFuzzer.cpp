@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             finiteIfSet(site.transmitPowerWatts) && finiteIfSet(site.frequencyMHz) &&
             finiteIfSet(site.feedlineLossDb));
     require(!site.antennaAzimuthDegrees || vantorel::isValidAzimuth(*site.antennaAzimuthDegrees));
+    require(!site.antennaDowntiltDegrees || vantorel::isValidDowntilt(*site.antennaDowntiltDegrees));
     site.antennaPatternFile.reset();  // a profile carries patterns, not file names
     site.sourceLine = 0;
   }

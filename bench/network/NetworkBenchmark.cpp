@@ -4,11 +4,15 @@
 // map and composition included. Sites stand 15 km apart on a square lattice around
 // N35 W118, over the synthetic 3″ tiles in memory (no provider, disk or network).
 //
-//   build/release/bench/network/network_benchmark --benchmark_counters_tabular=true
+//   build/release/bench/network/network_benchmark --benchmark_repetitions=7
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
-// Compare Network/<sites>/<detail> with SingleRuns/<sites>/<detail> (detail 0
-// standard, 1 fine); the ratio of their times is the figure. mapMB is the composed
-// map's memory, siteGridMB one site's scores, which a worker holds while it runs.
+// (interleaved, so load from elsewhere on the machine falls on both alike).
+// Compare Network/<sites>/<detail>/<threads> with SingleRuns/… of the same
+// arguments (detail 0 standard, 1 fine; threads 1, or 0 for every hardware
+// thread); the ratio of their times is the figure. One thread measures the work
+// itself, untouched by other load on the machine. mapMB is the composed map's
+// memory, siteGridMB one site's scores, which a worker holds while it runs.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include "bench/elevation/SyntheticTiles.h"
 #include "core/geodesy/GeoMath.h"
@@ -56,7 +61,15 @@ AnalysisDetail detailOf(const benchmark::State& state) {
   return state.range(1) == 0 ? AnalysisDetail::standard : AnalysisDetail::fine;
 }
 
+// The worker pool held to `state`'s thread count for the benchmark's life; none: all.
+std::unique_ptr<tbb::global_control> threadsOf(const benchmark::State& state) {
+  const auto threads = static_cast<std::size_t>(state.range(2));
+  if (threads == 0) return nullptr;
+  return std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+}
+
 void Network(benchmark::State& state) {
+  const auto limit = threadsOf(state);
   const std::vector<SiteRunInputs> sites = latticeOf(state.range(0));
   NetworkRunner runner;
   runner.source = plainElevationSource(terrain());
@@ -74,6 +87,7 @@ void Network(benchmark::State& state) {
 }
 
 void SingleRuns(benchmark::State& state) {
+  const auto limit = threadsOf(state);
   const std::vector<SiteRunInputs> sites = latticeOf(state.range(0));
   const CoverageRunner runner{plainElevationSource(terrain()), bearingCount(detailOf(state)),
                               samplesPerBearing(detailOf(state)), true};
@@ -87,10 +101,12 @@ void SingleRuns(benchmark::State& state) {
 }
 
 void siteCounts(benchmark::internal::Benchmark* benchmark) {
-  for (const std::int64_t detail : {0, 1}) {
-    for (const std::int64_t sites : {2, 16}) benchmark->Args({sites, detail});
+  for (const std::int64_t threads : {1, 0}) {
+    for (const std::int64_t detail : {0, 1}) {
+      for (const std::int64_t sites : {2, 16}) benchmark->Args({sites, detail, threads});
+    }
   }
-  benchmark->ArgNames({"sites", "detail"})->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark->ArgNames({"sites", "detail", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(Network)->Apply(siteCounts);

@@ -21,8 +21,13 @@ using namespace rastertext;
 
 // The legend of the best-server map: the quantity, the run, and one row per site
 // with its colour (opaque here; the map draws it half opaque).
-std::string bestServerLegendHtml(std::span<const SiteRunInputs> sites, const NetworkMap& map) {
-  std::string html = "<p><b>Best server</b></p>";
+std::string bestServerLegendHtml(std::span<const SiteRunInputs> sites, const NetworkMap& map,
+                                 LinkDirection direction) {
+  std::string html = "<p><b>Best server</b>";
+  if (direction != LinkDirection::talkOut) {
+    html += " (" + escapeHtml(displayName(direction)) + ")";
+  }
+  html += "</p>";
   if (!sites.empty()) {
     const SiteParameters& first = sites.front().parameters;
     html += "<p>" + escapeHtml(displayName(first.propagationModel)) + ", radius " +
@@ -56,6 +61,7 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
   image.metadata = {
       {key::unit, std::string(rawValue(map.unit))},
       {key::model, std::string(rawValue(model))},
+      {key::direction, std::string(rawValue(settings.direction))},
       {key::radiusMeters, exactNumber(sites.empty() ? 0.0 : sites.front().parameters.maxAnalysisRangeKm * 1000.0)},
       {key::bearings, std::to_string(settings.bearingCount)},
       {key::samples, std::to_string(settings.samplesPerBearing)},
@@ -95,7 +101,7 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
 }
 
 void writeNetworkKMZ(const std::filesystem::path& path, std::span<const SiteRunInputs> sites,
-                     const NetworkMap& map) {
+                     const NetworkMap& map, LinkDirection direction) {
   VANTOREL_PRECONDITION(sites.size() == map.sites.size(), "every site of the map needs its inputs");
   std::vector<Rgba8> colors;
   colors.reserve(sites.size() + 1);
@@ -106,7 +112,7 @@ void writeNetworkKMZ(const std::filesystem::path& path, std::span<const SiteRunI
       [&](std::int64_t column, std::int64_t row) {
         return colors[static_cast<std::size_t>(map.bestServer[map.cellIndex(column, row)])];
       },
-      "Best server", bestServerLegendHtml(sites, map), "");
+      "Best server", bestServerLegendHtml(sites, map, direction), "");
 }
 
 }  // namespace vantorel

@@ -12,6 +12,7 @@
 #include "core/export/CoverageWriters.h"
 #include "core/gdal/GdalModule.h"
 #include "core/support/Precondition.h"
+#include "platform/files/AtomicFile.h"
 
 namespace vantorel {
 
@@ -143,6 +144,7 @@ void writeNetworkJSON(std::ostream& out, std::span<const SiteRunInputs> sites, c
       {"unit", std::string(rawValue(map.unit))},
       {"radiusKm", radiusKmOf(sites)},
       {"bearings", settings.bearingCount},
+      {"direction", std::string(rawValue(settings.direction))},
       {"samples", settings.samplesPerBearing},
       {"cellSizeMeters", map.layout.cellSizeMeters},
       {"bands", std::move(bands)},
@@ -244,6 +246,48 @@ void writeNetworkKML(std::ostream& out, std::span<const SiteRunInputs> sites,
   }
   out << folders.str() << "  </Document>\n"
       << "</kml>\n";
+}
+
+namespace {
+
+const NetworkMap& mapOf(const NetworkResult& result) {
+  if (!result.map) throw std::invalid_argument("the network was run without its map");
+  return *result.map;
+}
+
+std::span<const CoverageResult> resultsOf(const NetworkResult& result) {
+  if (result.results.size() != result.sites.size()) {
+    throw std::invalid_argument("the network was run without its sites' results");
+  }
+  return result.results;
+}
+
+}  // namespace
+
+void writeNetwork(std::ostream& out, NetworkFormat format, const NetworkResult& result) {
+  switch (format) {
+    case NetworkFormat::json: writeNetworkJSON(out, result.sites, mapOf(result), result.settings); return;
+    case NetworkFormat::csv: writeNetworkCSV(out, result.sites, mapOf(result)); return;
+    case NetworkFormat::geojson: writeNetworkGeoJSON(out, result.sites, resultsOf(result)); return;
+    case NetworkFormat::kml: writeNetworkKML(out, result.sites, resultsOf(result)); return;
+    case NetworkFormat::geotiff:
+    case NetworkFormat::kmz: break;
+  }
+  throw std::invalid_argument("a network's GeoTIFF and KMZ are files, not text");
+}
+
+void writeNetworkFile(const std::filesystem::path& path, NetworkFormat format, const NetworkResult& result) {
+  if (format == NetworkFormat::geotiff) {
+    writeNetworkGeoTIFF(path, result.sites, mapOf(result), result.settings);
+  } else if (format == NetworkFormat::kmz) {
+    writeNetworkKMZ(path, result.sites, mapOf(result), result.settings.direction);
+  } else {
+    std::ostringstream text;
+    writeNetwork(text, format, result);
+    const std::string bytes = std::move(text).str();
+    files::writeFileAtomically(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                                   bytes.size()));
+  }
 }
 
 }  // namespace vantorel

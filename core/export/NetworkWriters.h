@@ -22,6 +22,7 @@
 #include "core/engine/StationSurroundings.h"
 #include "core/network/NetworkInputs.h"
 #include "core/network/NetworkMap.h"
+#include "core/network/NetworkResult.h"
 #include "core/support/RawValueEnum.h"
 
 namespace vantorel {
@@ -51,16 +52,6 @@ bool isNetworkRasterFormat(NetworkFormat format);
 // from every site's result (geojson, kml: the wedges).
 bool needsNetworkMap(NetworkFormat format);
 
-// What the files say of the run behind the sites.
-struct NetworkRunSettings {
-  ModelSettings modelSettings;
-  std::int64_t bearingCount = 0;
-  std::int64_t samplesPerBearing = 0;
-  // Where the receiving station's clutter came from, when it was applied (a model in
-  // dBm with land cover); the JSON says so under "clutter".
-  std::optional<StationSurroundingsNote> clutter = {};
-};
-
 // The GeoTIFF's band descriptions, in band order.
 namespace NetworkBands {
 // "Best level (dBm)"; under line of sight "Best clearance (%)".
@@ -72,7 +63,7 @@ std::string marginDescription(SignalUnit unit);
 }  // namespace NetworkBands
 
 // The GeoTIFF's metadata keys (default domain), beside the signal map's UNIT, MODEL,
-// RADIUS_M, BEARINGS, SAMPLES and CELL_SIZE_M: how many sites, and each site's
+// DIRECTION, RADIUS_M, BEARINGS, SAMPLES and CELL_SIZE_M: how many sites, and each site's
 // name and place under "SITE_<row>_NAME", "SITE_<row>_LATITUDE" and
 // "SITE_<row>_LONGITUDE", rows from 1 as the best-server band counts them.
 namespace NetworkRasterMetadata {
@@ -82,7 +73,7 @@ std::string siteLatitude(std::size_t row);
 std::string siteLongitude(std::size_t row);
 }  // namespace NetworkRasterMetadata
 
-// {"model", "unit", "radiusKm", "bearings", "samples", "cellSizeMeters", "bands":
+// {"model", "unit", "direction", "radiusKm", "bearings", "samples", "cellSizeMeters", "bands":
 // [...as the coverage JSON writes them], "longleyRice" (that model only), "sites":
 // [{"row", "name", "latitude", "longitude", "siteParameters", "feedlineLossDb" (its
 // parameters' feedLineLossDb, kept under the key the format always had),
@@ -124,9 +115,17 @@ void writeNetworkGeoTIFF(const std::filesystem::path& path, std::span<const Site
 
 // A KMZ super-overlay of the best server, each site in its own colour
 // (SiteColors), cells that no site reaches transparent; the document's description
-// is the legend naming every site by its row and colour. Throws as the GeoTIFF
-// writer does.
+// is the legend naming every site by its row and colour, and the direction of the
+// link when it is not talk-out. Throws as the GeoTIFF writer does.
 void writeNetworkKMZ(const std::filesystem::path& path, std::span<const SiteRunInputs> sites,
-                     const NetworkMap& map);
+                     const NetworkMap& map, LinkDirection direction = LinkDirection::talkOut);
+
+// The text formats (json, csv, geojson, kml) of `result` by the writers above.
+// Throws std::invalid_argument for geotiff or kmz, and for a format the result
+// holds nothing for (the map, or the sites' results).
+void writeNetwork(std::ostream& out, NetworkFormat format, const NetworkResult& result);
+// Any format of `result` as the file at `path`, replaced atomically: the rasters
+// by their writers, the text formats by writeNetwork(). Throws as those do.
+void writeNetworkFile(const std::filesystem::path& path, NetworkFormat format, const NetworkResult& result);
 
 }  // namespace vantorel

@@ -35,6 +35,8 @@ std::string columnOf(RunInput input, const NetworkSite& site) {
       return site.frequencyMHz ? std::string(Column::frequency) : "";
     case RunInput::antennaAzimuth:
       return site.antennaAzimuthDegrees ? std::string(Column::azimuth) : "";
+    case RunInput::antennaDowntilt:
+      return site.antennaDowntiltDegrees ? std::string(Column::downtilt) : "";
     case RunInput::feedLineLoss:
       return site.feedlineLossDb ? std::string(Column::feedlineLoss) : "";
     default:
@@ -62,6 +64,11 @@ double azimuthOf(const NetworkSite& site, const NetworkInputs& shared) {
                                                             : RunDefaults::antennaAzimuthDegrees);
 }
 
+double downtiltOf(const NetworkSite& site, const NetworkInputs& shared) {
+  return site.antennaDowntiltDegrees.value_or(shared.antenna ? shared.antenna->downtiltDegrees
+                                                             : RunDefaults::antennaDowntiltDegrees);
+}
+
 }  // namespace
 
 NetworkSiteRefusal::NetworkSiteRefusal(const NetworkSite& site, std::string column, const std::string& problem)
@@ -73,8 +80,19 @@ SitePatternError::SitePatternError(std::string siteName, std::filesystem::path f
       siteName_(std::move(siteName)),
       file_(std::move(file)) {}
 
-CoverageCalculator::GainOffsetFunction SiteRunInputs::gainOffsetFunction() const {
-  return pattern ? makeGainOffsetFunction(pattern, antennaAzimuthDegrees) : CoverageCalculator::GainOffsetFunction();
+AntennaOffsets SiteRunInputs::antennaOffsets() const {
+  if (!pattern) {
+    return {};
+  }
+  return makeAntennaOffsets(pattern, antennaAzimuthDegrees, antennaDowntiltDegrees, withVerticalPattern);
+}
+
+std::optional<AntennaTilt> SiteRunInputs::antennaTilt() const {
+  if (!pattern) {
+    return std::nullopt;
+  }
+  return antennaTiltOf(DirectionalAntenna{*pattern, antennaAzimuthDegrees, antennaDowntiltDegrees},
+                       withVerticalPattern, parameters.propagationModel);
 }
 
 namespace NetworkSites {
@@ -85,10 +103,15 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
       throw NetworkSiteRefusal(site, std::string(SitesFile::Column::azimuth),
                                "an azimuth turns a directional antenna's pattern, and this site has none");
     }
-    const std::optional<double> azimuth =
-        hasPattern(site, shared) ? std::optional(azimuthOf(site, shared)) : std::nullopt;
-    if (const std::optional<RunRefusal> refused =
-            RunRefusals::check(parametersOf(site, shared.parameters), azimuth, shared.modelSettings)) {
+    if (site.antennaDowntiltDegrees && !hasPattern(site, shared)) {
+      throw NetworkSiteRefusal(site, std::string(SitesFile::Column::downtilt),
+                               "a downtilt leans a directional antenna's pattern, and this site has none");
+    }
+    const bool directional = hasPattern(site, shared);
+    const std::optional<double> azimuth = directional ? std::optional(azimuthOf(site, shared)) : std::nullopt;
+    const std::optional<double> downtilt = directional ? std::optional(downtiltOf(site, shared)) : std::nullopt;
+    if (const std::optional<RunRefusal> refused = RunRefusals::check(parametersOf(site, shared.parameters), azimuth,
+                                                                     shared.modelSettings, downtilt)) {
       throw NetworkSiteRefusal(site, columnOf(refused->input, site), refused->message);
     }
   }
@@ -103,6 +126,8 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
     inputs.name = site.name;
     inputs.parameters = parametersOf(site, shared.parameters);
     inputs.antennaAzimuthDegrees = azimuthOf(site, shared);
+    inputs.antennaDowntiltDegrees = downtiltOf(site, shared);
+    inputs.withVerticalPattern = shared.withVerticalPattern;
     if (site.antennaPatternFile) {
       auto [entry, fresh] = read.try_emplace(*site.antennaPatternFile);
       if (fresh) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/antenna/AntennaPattern.h"
+#include "core/engine/AntennaOffsets.h"
 #include "core/engine/CoverageCalculator.h"
 #include "core/engine/ModelSettings.h"
 #include "core/engine/SiteParameters.h"
@@ -27,6 +28,8 @@ struct NetworkInputs {
   SiteParameters parameters;
   ModelSettings modelSettings;
   std::optional<DirectionalAntenna> antenna;  // none: omnidirectional
+  // A pattern's vertical cut, when it has one, enters the runs (RunInputs).
+  bool withVerticalPattern = true;
   std::int64_t bearingCount = RunDefaults::bearingCount;
   std::int64_t samplesPerBearing = RunDefaults::samplesPerBearing;
 };
@@ -39,12 +42,19 @@ struct SiteRunInputs {
   SiteParameters parameters;
   std::shared_ptr<const AntennaPattern> pattern;  // none: omnidirectional
   double antennaAzimuthDegrees = 0.0;
+  double antennaDowntiltDegrees = 0.0;
+  bool withVerticalPattern = true;
 
-  // The calculator's gain offset: the pattern turned to the azimuth. Empty for an
-  // omnidirectional antenna, so such a site is the very call a coverage run makes.
-  // The site's feed line is its parameters' (SiteParameters::feedLineLossDb), which
-  // the link budget takes off both directions.
-  CoverageCalculator::GainOffsetFunction gainOffsetFunction() const;
+  // The calculator's offsets, as a coverage run of the site makes them
+  // (makeAntennaOffsets: the pattern turned to the azimuth and leaned by the
+  // downtilt). Empty for an omnidirectional antenna, so such a site is the very
+  // call a coverage run makes. The site's feed line is its parameters'
+  // (SiteParameters::feedLineLossDb), which the link budget takes off both
+  // directions.
+  AntennaOffsets antennaOffsets() const;
+  // What its result says of the antenna's vertical plane (antennaTiltOf); none
+  // without a pattern.
+  std::optional<AntennaTilt> antennaTilt() const;
 };
 
 // A site's value that a run refuses (RunRefusals), alone or with the shared inputs:
@@ -81,8 +91,8 @@ class SitePatternError : public std::runtime_error {
 namespace NetworkSites {
 
 // Each site's run inputs: the shared inputs with the site's own values in their
-// place (its pattern, or else the shared one, turned to its azimuth, or else the
-// shared antenna's, or else RunDefaults'). First every site is checked as a run
+// place (its pattern, or else the shared one, turned to its azimuth and leaned by
+// its downtilt, each else the shared antenna's, else RunDefaults'). First every site is checked as a run
 // checks its inputs (RunRefusals::check), and an azimuth without any pattern to
 // turn is refused, as NetworkSiteRefusal; then the pattern files are read, each
 // file once however many sites name it, as SitePatternError. In the sites' order.

@@ -1,8 +1,12 @@
 #include "core/network/NetworkMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "core/geodesy/GeoMath.h"
 #include "core/support/Precondition.h"
@@ -46,6 +50,7 @@ NetworkComposer::NetworkComposer(SignalRasterLayout layout, SignalUnit unit, std
   map_.overlap.assign(cells, 0);
   map_.sites.assign(siteCount, SiteAreas{std::vector<double>(bands.size(), 0.0), 0.0});
   map_.bands = std::move(bands);
+  rowLocks_ = std::vector<std::mutex>(static_cast<std::size_t>((layout.rowCount + rowsPerLock - 1) / rowsPerLock));
 }
 
 void NetworkComposer::add(std::size_t siteIndex, const SiteRaster& raster) {
@@ -58,58 +63,93 @@ void NetworkComposer::add(std::size_t siteIndex, const SiteRaster& raster) {
                             raster.values.size() == static_cast<std::size_t>(window.cellCount()),
                         "a site's raster must lie within the network's map");
 
-  // The site's own areas need nothing of the others: worked out before the lock.
+  const std::size_t bandCount = map_.bands.size();
+  // Per row of the window, how many of its cells reach each band: whole numbers, so
+  // the site's areas come out the same however the rows are shared out.
+  std::vector<std::int64_t> reachedCells(static_cast<std::size_t>(window.rowCount) * bandCount, 0);
+  const auto server = static_cast<std::int32_t>(siteIndex + 1);
+
+  // The window's rows in the map's blocks, each folded under its block's lock: sites
+  // whose windows share no block fold at once, and the rows of one site side by side.
+  const std::int64_t firstBlock = window.firstRow / rowsPerLock;
+  const std::int64_t endBlock = (window.firstRow + window.rowCount + rowsPerLock - 1) / rowsPerLock;
+  tbb::parallel_for(tbb::blocked_range<std::int64_t>(firstBlock, std::max(firstBlock, endBlock)), [&](const auto& blocks) {
+    for (std::int64_t block = blocks.begin(); block != blocks.end(); ++block) {
+      const std::int64_t beginRow = std::max(block * rowsPerLock, window.firstRow) - window.firstRow;
+      const std::int64_t endRow = std::min((block + 1) * rowsPerLock, window.firstRow + window.rowCount) - window.firstRow;
+      // The site's own counts need nothing of the others: before the lock.
+      for (std::int64_t row = beginRow; row < endRow; ++row) {
+        std::int64_t* counts = reachedCells.data() + static_cast<std::size_t>(row) * bandCount;
+        for (std::int64_t column = 0; column < window.columnCount; ++column) {
+          const float value = raster.value(column, row);
+          if (value == SignalRaster::noDataValue || std::isnan(value)) continue;
+          for (std::size_t band = 0; band < bandCount; ++band) {
+            if (static_cast<double>(value) >= map_.bands[band].minimumScore) ++counts[band];
+          }
+        }
+      }
+      const std::lock_guard lock(rowLocks_[static_cast<std::size_t>(block)]);
+      for (std::int64_t row = beginRow; row < endRow; ++row) {
+        for (std::int64_t column = 0; column < window.columnCount; ++column) {
+          const float value = raster.value(column, row);
+          if (value == SignalRaster::noDataValue || std::isnan(value)) continue;
+          const std::size_t cell = map_.cellIndex(window.firstColumn + column, window.firstRow + row);
+          float& best = map_.bestLevel[cell];
+          if (!(static_cast<double>(value) >= reach_)) {
+            // Below every band: the best level where nobody reaches, and never above a
+            // value that does reach.
+            if (std::isnan(best) || value > best) best = value;
+            continue;
+          }
+          ++map_.overlap[cell];
+          std::int32_t& bestServer = map_.bestServer[cell];
+          float& second = map_.secondLevel[cell];
+          if (bestServer == 0) {
+            best = value;
+            bestServer = server;
+          } else if (value > best || (value == best && server < bestServer)) {
+            second = best;
+            best = value;
+            bestServer = server;
+          } else if (std::isnan(second) || value > second) {
+            second = value;
+          }
+        }
+      }
+    }
+  });
+
+  // The areas row by row, in the window's order: the same sum whatever the threads.
   std::vector<double>& areas = map_.sites[siteIndex].bandAreasKm2;
   for (std::int64_t row = 0; row < window.rowCount; ++row) {
     const double cellArea = cellAreaKm2(layout, window.firstRow + row);
-    for (std::int64_t column = 0; column < window.columnCount; ++column) {
-      const float value = raster.value(column, row);
-      if (value == SignalRaster::noDataValue || std::isnan(value)) continue;
-      for (std::size_t band = 0; band < map_.bands.size(); ++band) {
-        if (static_cast<double>(value) >= map_.bands[band].minimumScore) areas[band] += cellArea;
-      }
-    }
-  }
-
-  const auto server = static_cast<std::int32_t>(siteIndex + 1);
-  const std::lock_guard lock(mutex_);
-  for (std::int64_t row = 0; row < window.rowCount; ++row) {
-    for (std::int64_t column = 0; column < window.columnCount; ++column) {
-      const float value = raster.value(column, row);
-      if (value == SignalRaster::noDataValue || std::isnan(value)) continue;
-      const std::size_t cell = map_.cellIndex(window.firstColumn + column, window.firstRow + row);
-      float& best = map_.bestLevel[cell];
-      if (!(static_cast<double>(value) >= reach_)) {
-        // Below every band: the best level where nobody reaches, and never above a
-        // value that does reach.
-        if (std::isnan(best) || value > best) best = value;
-        continue;
-      }
-      ++map_.overlap[cell];
-      std::int32_t& bestServer = map_.bestServer[cell];
-      float& second = map_.secondLevel[cell];
-      if (bestServer == 0) {
-        best = value;
-        bestServer = server;
-      } else if (value > best || (value == best && server < bestServer)) {
-        second = best;
-        best = value;
-        bestServer = server;
-      } else if (std::isnan(second) || value > second) {
-        second = value;
-      }
+    const std::int64_t* counts = reachedCells.data() + static_cast<std::size_t>(row) * bandCount;
+    for (std::size_t band = 0; band < bandCount; ++band) {
+      if (counts[band] > 0) areas[band] += static_cast<double>(counts[band]) * cellArea;
     }
   }
 }
 
 NetworkMap NetworkComposer::finish() && {
   const SignalRasterLayout& layout = map_.layout;
+  // Cells counted per site a row at a time (the sites of the row noted as they come),
+  // so a site's area is a whole number of cells times each row's cell.
+  std::vector<std::int64_t> cellsInRow(map_.sites.size(), 0);
+  std::vector<std::size_t> servedInRow;
   for (std::int64_t row = 0; row < layout.rowCount; ++row) {
-    const double cellArea = cellAreaKm2(layout, row);
     for (std::int64_t column = 0; column < layout.columnCount; ++column) {
       const std::int32_t server = map_.bestServer[map_.cellIndex(column, row)];
-      if (server > 0) map_.sites[static_cast<std::size_t>(server - 1)].bestServerAreaKm2 += cellArea;
+      if (server == 0) continue;
+      const auto site = static_cast<std::size_t>(server - 1);
+      if (cellsInRow[site]++ == 0) servedInRow.push_back(site);
     }
+    const double cellArea = cellAreaKm2(layout, row);
+    std::sort(servedInRow.begin(), servedInRow.end());
+    for (const std::size_t site : servedInRow) {
+      map_.sites[site].bestServerAreaKm2 += static_cast<double>(cellsInRow[site]) * cellArea;
+      cellsInRow[site] = 0;
+    }
+    servedInRow.clear();
   }
   for (std::vector<float>* levels : {&map_.bestLevel, &map_.secondLevel}) {
     for (float& level : *levels) {

@@ -70,8 +70,8 @@ double cellAreaKm2(const SignalRasterLayout& layout, std::int64_t row);
 // map at once, so the map never needs more than its own cells and the raster in
 // hand. The result depends on the rasters alone, not on the order they come in.
 //
-// Thread safety: add() may be called from several threads at once; it takes a lock
-// only to fold the raster in.
+// Thread safety: add() may be called from several threads at once; it locks only the
+// blocks of rows it folds into, so sites apart fold at once.
 class NetworkComposer {
  public:
   // Every cell empty. `bands` in ascending strength (the run's); the weakest one's
@@ -87,9 +87,12 @@ class NetworkComposer {
   NetworkMap finish() &&;
 
  private:
+  // A lock per this many rows of the map.
+  static constexpr std::int64_t rowsPerLock = 32;
+
   NetworkMap map_;
   double reach_;
-  std::mutex mutex_;
+  std::vector<std::mutex> rowLocks_;
 };
 
 }  // namespace vantorel

@@ -92,8 +92,9 @@ SiteProducts NetworkRunner::runSite(const SiteRunInputs& site, const ModelSettin
                               stationSurroundings};
   CoverageRunner::Callbacks callbacks;
   callbacks.onProgress = onProgress;
-  CoverageRunOutcome outcome =
-      runner.run(site.parameters, modelSettings, site.gainOffsetFunction(), callbacks, cancellation);
+  CoverageRunOutcome outcome = runner.run(site.parameters, modelSettings, site.antennaOffsets(), callbacks, cancellation);
+  // What the result says of the antenna, as a coverage run's does.
+  outcome.result.antennaTilt = site.antennaTilt();
   SiteProducts products;
   if (layout != nullptr) {
     SiteRaster raster;

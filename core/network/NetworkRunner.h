@@ -50,6 +50,12 @@ struct NetworkRunOutcome {
 // the map's cells and folded into the map as soon as it is done, so the memory
 // held is the map plus, per worker, the one site it is computing.
 //
+// Work that computes the sites apart (a cluster's tasks, one process per share of
+// the sites) makes the same products in pieces: planMap() once from the sites,
+// runSite() per site, keeping its result and raster; later one NetworkComposer
+// over the plan, fed every site's raster in any order, gives the very map run()
+// gives, and a NetworkResult of it the very files (writeNetwork, writeNetworkFile).
+//
 // Thread safety: a runner is not changed by a run; several runs may share one.
 struct NetworkRunner {
   struct Callbacks {

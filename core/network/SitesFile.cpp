@@ -162,10 +162,14 @@ const std::vector<NumberColumn>& numberColumns() {
       {Column::frequency, [](double v) { return v >= R::minimumFrequencyMHz && v <= R::maximumFrequencyMHz; },
        "is not from " + number(R::minimumFrequencyMHz) + " to " + number(R::maximumFrequencyMHz) + " MHz",
        [](NetworkSite& site, double v) { site.frequencyMHz = v; }},
-      {Column::feedlineLoss, [](double v) { return v >= 0.0 && std::isfinite(v); }, "is not a finite 0 or more",
+      {Column::feedlineLoss, [](double v) { return v >= 0.0 && v <= R::maximumFeedLineLossDb; },
+       "is not from 0 to " + number(R::maximumFeedLineLossDb) + " dB",
        [](NetworkSite& site, double v) { site.feedlineLossDb = v; }},
       {Column::azimuth, [](double v) { return isValidAzimuth(v); }, "is not at least 0 and less than 360 degrees",
        [](NetworkSite& site, double v) { site.antennaAzimuthDegrees = v; }},
+      {Column::downtilt, [](double v) { return isValidDowntilt(v); },
+       "is not from -" + number(maximumDowntiltDegrees) + " to " + number(maximumDowntiltDegrees) + " degrees",
+       [](NetworkSite& site, double v) { site.antennaDowntiltDegrees = v; }},
   };
   return columns;
 }
@@ -185,8 +189,9 @@ struct Header {
 
 bool isKnownColumn(std::string_view name) {
   using namespace SitesFile::Column;
-  static constexpr std::array known{SitesFile::Column::name, latitude,  longitude, antennaHeight, antennaGain,
-                                    transmitPower,           frequency, feedlineLoss, pattern,    azimuth};
+  static constexpr std::array known{SitesFile::Column::name, latitude,     longitude, antennaHeight,
+                                    antennaGain,             transmitPower, frequency, feedlineLoss,
+                                    pattern,                 azimuth,       downtilt};
   return std::find(known.begin(), known.end(), name) != known.end();
 }
 
@@ -216,18 +221,8 @@ bool isEmptyRecord(const Record& record) {
 }
 
 std::string checkedName(const std::string& name, std::size_t line, const std::string& column) {
-  if (name.empty()) {
-    throw SitesFileError(line, column, "a site needs a name");
-  }
-  if (!UTF8Text::isValid(name)) {
-    throw SitesFileError(line, column, "\"" + shown(name) + "\" is not UTF-8 text");
-  }
-  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
-    throw SitesFileError(line, column, "a name must be one line of text, without control characters");
-  }
-  if (name.size() > SitesFile::maximumNameBytes) {
-    throw SitesFileError(line, column,
-                         "a name may be at most " + std::to_string(SitesFile::maximumNameBytes) + " bytes long");
+  if (const std::optional<std::string> problem = siteNameProblem(name)) {
+    throw SitesFileError(line, column, *problem);
   }
   return name;
 }

@@ -3,9 +3,9 @@
 // A network's sites as a CSV file, one row a site, the first line naming the
 // columns:
 //
-//     name,lat,lon,antenna_height_m,power_w,pattern,azimuth
-//     Mount Alpha,36.58,-118.29,30,50,,
-//     "Bravo, north",36.91,-118.02,,25,panel.msi,45
+//     name,lat,lon,antenna_height_m,power_w,pattern,azimuth,downtilt
+//     Mount Alpha,36.58,-118.29,30,50,,,
+//     "Bravo, north",36.91,-118.02,,25,panel.msi,45,2
 //
 // `name`, `lat` and `lon` are required; the other columns (in any order, each
 // optional) set a value for their row: an empty cell, or a column that is not
@@ -56,6 +56,7 @@ inline constexpr std::string_view frequency = "frequency_mhz";
 inline constexpr std::string_view feedlineLoss = "feedline_loss_db";
 inline constexpr std::string_view pattern = "pattern";
 inline constexpr std::string_view azimuth = "azimuth";
+inline constexpr std::string_view downtilt = "downtilt";
 }  // namespace Column
 
 // A network is at most this many sites: a region's whole repeater directory, and
@@ -64,19 +65,19 @@ inline constexpr std::size_t maximumSiteCount = 10000;
 // 10 000 rows of a few hundred bytes each; a longer file is no sites file.
 inline constexpr std::size_t maximumFileBytes = std::size_t{16} << 20;
 // A name labels the site in legends and files.
-inline constexpr std::size_t maximumNameBytes = 200;
+inline constexpr std::size_t maximumNameBytes = maximumSiteNameBytes;
 
 // The sites of `text`, in its order, each with its line (NetworkSite::sourceLine).
 // A pattern is named relative to `folder` (the sites file's own), and not read
 // here. Throws SitesFileError, naming the line and column where there is one, for:
 // a header without a name, lat or lon column, or naming one twice; a row with more
 // values than the header has columns; an unclosed quote or text after a closing
-// one; a missing name, lat or lon; a name of more than maximumNameBytes, that is
-// not UTF-8, holds a control character, or names an earlier row too; a number
+// one; a missing name, lat or lon; a name siteNameProblem() refuses or that names
+// an earlier row too; a number
 // that does not read (NumberText::read) or lies outside its range (lat from -90 to
-// 90, lon from -180 to 180, and RunRefusals' bounds for the antenna height, power
-// and frequency; a finite gain; a feedline loss of 0 or more; an azimuth from 0 up
-// to 360); no sites at all; more than maximumSiteCount.
+// 90, lon from -180 to 180, and RunRefusals' bounds for the antenna height,
+// gain, power, frequency and feed line; an azimuth from 0 up
+// to 360; a downtilt from -30 to 30); no sites at all; more than maximumSiteCount.
 std::vector<NetworkSite> parse(std::string_view text, const std::filesystem::path& folder);
 
 // parse() of the file at `path`, patterns relative to its folder. Throws

@@ -219,6 +219,7 @@ constexpr std::string_view sitePowerKey = "transmitPowerWatts";
 constexpr std::string_view siteFrequencyKey = "frequencyMHz";
 constexpr std::string_view siteFeedlineLossKey = "feedlineLossDb";
 constexpr std::string_view siteAzimuthKey = "antennaAzimuthDegrees";
+constexpr std::string_view siteDowntiltKey = "antennaDowntiltDegrees";
 constexpr std::string_view sitePatternKey = "antennaPattern";
 
 json siteJSON(const NetworkSite& site) {
@@ -245,10 +246,20 @@ json siteJSON(const NetworkSite& site) {
     }
     object[std::string(siteAzimuthKey)] = *site.antennaAzimuthDegrees;
   }
+  if (site.antennaDowntiltDegrees) {
+    if (!isValidDowntilt(*site.antennaDowntiltDegrees)) {
+      throw ProfileFormatError("The antenna downtilt of site \"" + site.name + "\" (" +
+                               std::to_string(*site.antennaDowntiltDegrees) +
+                               ") is not from -30 to 30 degrees, so the profile cannot be written.");
+    }
+    object[std::string(siteDowntiltKey)] = *site.antennaDowntiltDegrees;
+  }
   if (site.antennaPattern) {
-    // The same object as the profile's own pattern; the site's azimuth is its own key.
+    // The same object as the profile's own pattern; the site's azimuth and downtilt
+    // are keys of their own.
     object[std::string(sitePatternKey)] = directionalAntennaJSON(
-        DirectionalAntenna{*site.antennaPattern, site.antennaAzimuthDegrees.value_or(RunDefaults::antennaAzimuthDegrees)});
+        DirectionalAntenna{*site.antennaPattern, site.antennaAzimuthDegrees.value_or(RunDefaults::antennaAzimuthDegrees),
+                           site.antennaDowntiltDegrees.value_or(RunDefaults::antennaDowntiltDegrees)});
   }
   return object;
 }
@@ -273,6 +284,10 @@ NetworkSite siteFromJSON(const json& element) {
   take(siteFrequencyKey, site.frequencyMHz);
   take(siteFeedlineLossKey, site.feedlineLossDb);
   take(siteAzimuthKey, site.antennaAzimuthDegrees);
+  take(siteDowntiltKey, site.antennaDowntiltDegrees);
+  if (site.antennaDowntiltDegrees && !isValidDowntilt(*site.antennaDowntiltDegrees)) {
+    throw Error(siteDowntiltKey, "must be from -30 to 30 degrees");
+  }
   if (site.antennaAzimuthDegrees && !isValidAzimuth(*site.antennaAzimuthDegrees)) {
     throw Error(siteAzimuthKey, "must be at least 0 and less than 360 degrees");
   }

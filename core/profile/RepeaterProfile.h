@@ -66,13 +66,13 @@ struct RepeaterProfile {
   // A network's sites, in its order; empty for a profile of one site, which the
   // parameters describe alone. Stored under the optional key "sites" only when there
   // are any, so a profile of one site is byte for byte what it always was; the
-  // parameters then hold the values the sites share (their location the first
-  // site's, so a reader that predates the key loads the first site). Each site is
+  // parameters then hold the values the sites share and a site of their own (the
+  // window's panel; a reader that predates the key loads that one). Each site is
   // {"name", "location", and what it sets for itself: "antennaHeightAboveGroundMeters",
   // "antennaGainDbi", "transmitPowerWatts", "frequencyMHz", "feedlineLossDb",
-  // "antennaAzimuthDegrees" and its own "antennaPattern" (as the profile's own
-  // key holds one)}. A site's pattern travels in the file, so a site must hold its
-  // pattern itself, not a file name, to be written.
+  // "antennaAzimuthDegrees", "antennaDowntiltDegrees" and its own "antennaPattern"
+  // (as the profile's own key holds one)}. A site's pattern travels in the file, so
+  // a site must hold its pattern itself, not a file name, to be written.
   std::vector<NetworkSite> sites;
 
   // Per-band figures of a result in its direction (CoverageResult::direction),

@@ -120,10 +120,10 @@ void paintNote(QPainter& painter, const QString& note, double x, double top, con
 }  // namespace
 
 QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font, const QString& caption,
-            const QString& note) {
+            const QString& note, const QString& boxTitle) {
   const QFontMetricsF titleMetrics(boldOf(font));
   const QFontMetricsF metrics(font);
-  double width = std::max(titleMetrics.horizontalAdvance(QString::fromUtf8(title)), noteWidth(note, metrics));
+  double width = std::max(titleMetrics.horizontalAdvance(boxTitle), noteWidth(note, metrics));
   double height = titleMetrics.height() + noteHeight(note, metrics);
   if (!caption.isEmpty()) {
     width = std::max(width, metrics.horizontalAdvance(caption));
@@ -137,10 +137,10 @@ QSizeF size(const std::vector<ColorLegendRow>& legendRows, const QFont& font, co
 }
 
 void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& legendRows,
-           const QFont& font, const QString& caption, const QString& note) {
+           const QFont& font, const QString& caption, const QString& note, const QString& boxTitle) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
-  const QRectF box(topLeft, size(legendRows, font, caption, note));
+  const QRectF box(topLeft, size(legendRows, font, caption, note, boxTitle));
   paintBackground(painter, box);
 
   const QFont titleFont = boldOf(font);
@@ -150,7 +150,7 @@ void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLeg
   const double x = box.left() + margin;
   painter.setPen(textColor);
   painter.setFont(titleFont);
-  painter.drawText(QPointF(x, y + titleMetrics.ascent()), QString::fromUtf8(title));
+  painter.drawText(QPointF(x, y + titleMetrics.ascent()), boxTitle);
   y += titleMetrics.height();
 
   painter.setFont(font);

@@ -66,12 +66,13 @@ QString directionCaption(const CoverageResult& result);
 QString calibrationNote(const CoverageResult& result);
 
 // The box of the rows, with `caption` under the title and `note` under the rows
-// (none when empty).
+// (none when empty); the title is `boxTitle`: "Coverage Legend" for the bands, a
+// network layer's name for its rows (sites or classes).
 QSizeF size(const std::vector<ColorLegendRow>& rows, const QFont& font, const QString& caption = {},
-            const QString& note = {});
+            const QString& note = {}, const QString& boxTitle = QString::fromUtf8(title));
 // Paints the box with its top-left corner at `topLeft`.
 void paint(QPainter& painter, const QPointF& topLeft, const std::vector<ColorLegendRow>& rows, const QFont& font,
-           const QString& caption = {}, const QString& note = {});
+           const QString& caption = {}, const QString& note = {}, const QString& boxTitle = QString::fromUtf8(title));
 
 inline constexpr double rampWidth = 168.0;
 inline constexpr double rampHeight = 14.0;

@@ -37,6 +37,7 @@ CoverageMapModel::CoverageMapModel(std::optional<CoverageResult> coverageResult,
       siteLabel_(std::move(siteLabel)),
       camera_(this) {
   signalWorker_.setMaxThreadCount(1);
+  networkWorker_.setMaxThreadCount(1);
   if (coverageResult_) {
     sectorLayers_ = buildSectorLayers(*coverageResult_);
   }
@@ -47,6 +48,8 @@ CoverageMapModel::~CoverageMapModel() {
   // A map still being made reports to this object; it ends before the object does.
   signalWorker_.clear();
   signalWorker_.waitForDone();
+  networkWorker_.clear();
+  networkWorker_.waitForDone();
 }
 
 void CoverageMapModel::setLayer(CoverageLayer layer) {
@@ -94,6 +97,47 @@ void CoverageMapModel::onSignalMapMade(std::uint64_t generation, std::shared_ptr
   emit contentChanged();
 }
 
+void CoverageMapModel::setNetwork(std::vector<NetworkSiteMarker> sites, std::shared_ptr<const NetworkResult> result) {
+  const bool newResult = result != networkResult_;
+  if (sites == networkSites_ && !newResult) {
+    return;
+  }
+  networkSites_ = std::move(sites);
+  networkResult_ = std::move(result);
+  ++contentGeneration_;
+  if (newResult) startNetworkMap();
+  emit contentChanged();
+}
+
+void CoverageMapModel::setNetworkLayer(std::optional<NetworkLayer> layer) {
+  if (networkLayer_ == layer) {
+    return;
+  }
+  networkLayer_ = layer;
+  emit contentChanged();
+}
+
+void CoverageMapModel::startNetworkMap() {
+  networkMap_.reset();
+  const std::uint64_t generation = ++networkGeneration_;  // drops the answer of one still being made
+  if (!networkResult_ || !networkResult_->map) {
+    return;
+  }
+  // The result is shared and immutable; the worker keeps it alive meanwhile.
+  networkWorker_.clear();  // one asked for earlier and not yet begun is not wanted
+  networkWorker_.start([this, generation, result = networkResult_] {
+    auto map = std::make_shared<const NetworkMapImage>(NetworkMapImage::make(*result->map));
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, map = std::move(map)] {
+          if (generation != networkGeneration_) return;
+          networkMap_ = map;
+          emit contentChanged();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void CoverageMapModel::update(std::optional<CoverageResult> coverageResult, std::optional<GeoCoordinate> siteLocation,
                               QString siteLabel) {
   const bool hadResult = coverageResult_.has_value();
@@ -132,6 +176,14 @@ MapRegion CoverageMapModel::regionFramingResult(const CoverageResult& result) {
   const double longitudeDelta =
       latitudeDelta / std::max(0.15, std::cos(GeoMath::pi * site.latitude / 180.0));
   return MapRegion{site, latitudeDelta, longitudeDelta};
+}
+
+MapRegion CoverageMapModel::regionFramingNetwork(const NetworkMap& map) {
+  const SignalRasterLayout& layout = map.layout;
+  const GeoCoordinate centre((layout.northLatitude() + layout.southLatitude()) / 2.0,
+                             (layout.westLongitude() + layout.eastLongitude()) / 2.0);
+  return MapRegion{centre, (layout.northLatitude() - layout.southLatitude()) * 1.1,
+                   (layout.eastLongitude() - layout.westLongitude()) * 1.1};
 }
 
 MapRegion CoverageMapModel::regionAroundSite(const GeoCoordinate& site) {

@@ -14,9 +14,11 @@
 
 #include "core/engine/CoverageResult.h"
 #include "core/geodesy/GeoCoordinate.h"
+#include "core/network/NetworkResult.h"
 #include "render/map/CoverageLayer.h"
 #include "render/map/MapCamera.h"
 #include "render/map/MapProjection.h"
+#include "render/map/NetworkMapImage.h"
 #include "render/map/SignalMapImage.h"
 
 namespace vantorel {
@@ -30,6 +32,13 @@ struct SectorLayer {
   QString bandId;
   QColor fill;  // the band's colour, its own alpha as opacity
   QPainterPath worldPath;
+};
+
+// A site of the window's network, as the map marks it.
+struct NetworkSiteMarker {
+  GeoCoordinate location;
+  QString name;
+  friend bool operator==(const NetworkSiteMarker&, const NetworkSiteMarker&) = default;
 };
 
 // A measured signal report as the map shows it: a point coloured by its error
@@ -86,6 +95,19 @@ class CoverageMapModel final : public QObject {
   // otherwise.
   const QString& signalMapProblem() const { return signalMapProblem_; }
 
+  // The window's network: every site marked by its name, and the last network run,
+  // whose map's layers are made on the model's worker as soon as it arrives.
+  void setNetwork(std::vector<NetworkSiteMarker> sites, std::shared_ptr<const NetworkResult> result);
+  const std::vector<NetworkSiteMarker>& networkSites() const { return networkSites_; }
+  const std::shared_ptr<const NetworkResult>& networkResult() const { return networkResult_; }
+  // The network's layer shown instead of the result's; none: the result's layer().
+  // A layer is shown only while there is a network result to show it of.
+  const std::optional<NetworkLayer>& networkLayer() const { return networkLayer_; }
+  void setNetworkLayer(std::optional<NetworkLayer> layer);
+  // Whether a network layer is what the map shows now.
+  bool showsNetwork() const { return networkLayer_ && networkResult_; }
+  // The network's coloured layers, once made; nullptr before and without a result.
+  const NetworkMapImage* networkMap() const { return networkMap_.get(); }
   // The measured reports drawn over the coverage, in drawing order; none at first.
   // Setting them moves no camera.
   const std::vector<MapReportPoint>& reportPoints() const { return reportPoints_; }
@@ -101,6 +123,8 @@ class CoverageMapModel final : public QObject {
   // The region a finished result is framed with: 2.2 analysis radii of latitude,
   // widened in longitude away from the equator.
   static MapRegion regionFramingResult(const CoverageResult& result);
+  // The region a network's map is framed with: its edges and a tenth more.
+  static MapRegion regionFramingNetwork(const NetworkMap& map);
   // The region a new site without a result is shown with.
   static MapRegion regionAroundSite(const GeoCoordinate& site);
 
@@ -115,6 +139,7 @@ class CoverageMapModel final : public QObject {
  private:
   void startSignalMap();
   void onSignalMapMade(std::uint64_t generation, std::shared_ptr<const SignalMapImage> map, const QString& problem);
+  void startNetworkMap();
 
   std::optional<CoverageResult> coverageResult_;
   std::optional<GeoCoordinate> siteLocation_;
@@ -127,8 +152,14 @@ class CoverageMapModel final : public QObject {
   QString signalMapProblem_;
   bool signalMapPending_ = false;
   std::uint64_t signalGeneration_ = 0;  // of the map last asked for
+  std::vector<NetworkSiteMarker> networkSites_;
+  std::shared_ptr<const NetworkResult> networkResult_;
+  std::optional<NetworkLayer> networkLayer_;
+  std::shared_ptr<const NetworkMapImage> networkMap_;
+  std::uint64_t networkGeneration_ = 0;  // of the network map last asked for
   MapCamera camera_;
-  QThreadPool signalWorker_;  // last: waited for before anything above goes
+  QThreadPool signalWorker_;   // last two: waited for before anything above goes
+  QThreadPool networkWorker_;
 };
 
 }  // namespace vantorel

@@ -178,6 +178,20 @@ void paintSignalMap(QPainter& painter, const MapProjection& projection, const Co
   drawScaled(painter, cache, pixelRectOf(projection, map->worldRect), image, image.rect());
 }
 
+// The network's layer shown, drawn as the signal map is.
+void paintNetworkMap(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,
+                     MapRenderCache* cache) {
+  const NetworkMapImage* map = model.networkMap();
+  if (map == nullptr || !model.networkLayer()) {
+    return;
+  }
+  const QImage& image = map->image(*model.networkLayer());
+  if (image.isNull()) {
+    return;
+  }
+  drawScaled(painter, cache, pixelRectOf(projection, map->worldRect), image, image.rect());
+}
+
 void paintSectors(QPainter& painter, const MapProjection& projection, const CoverageMapModel& model,
                   MapRenderCache* cache) {
   if (model.sectorLayers().empty()) {
@@ -287,6 +301,20 @@ void paintMarker(QPainter& painter, const MapProjection& projection, const GeoCo
   }
 }
 
+// A site of the network: a dot in a white ring with its name beside it, smaller
+// than the panel's own pin, which stands on the site the panel edits.
+void paintNetworkSite(QPainter& painter, const MapProjection& projection, const NetworkSiteMarker& site) {
+  const QPointF centre = projection.coordinateToPixel(site.location);
+  painter.setPen(QPen(Qt::white, 2.0));
+  painter.setBrush(QColor(28, 28, 30));
+  painter.drawEllipse(centre, 4.5, 4.5);
+  if (!site.name.isEmpty()) {
+    const QFont font = smallFont(0.85, true);
+    const QFontMetricsF metrics(font);
+    drawHaloText(painter, QPointF(centre.x() + 8.0, centre.y() + metrics.ascent() / 2.0 - 1.0), site.name, font);
+  }
+}
+
 // A bar of a round length (1, 2 or 5 times a power of ten) no longer than `maximumPixels`.
 std::pair<double, QString> roundLength(double metersPerPixel, double maximumPixels, bool imperial) {
   const double unitMeters = imperial ? metersPerMile : 1000.0;
@@ -379,6 +407,17 @@ const QImage& MapRenderCache::scaled(const QImage& source, const QRect& sourceRe
 
 QColor CoverageMapRenderer::backgroundColor() { return QColor(242, 239, 233); }
 
+std::pair<std::vector<ColorLegendRow>, QString> CoverageMapRenderer::networkLegendOf(const CoverageMapModel& model) {
+  if (!model.networkResult() || !model.networkResult()->map || !model.networkLayer()) {
+    return {};
+  }
+  const NetworkResult& result = *model.networkResult();
+  std::vector<std::string> names;
+  for (const SiteRunInputs& site : result.sites) names.push_back(site.name);
+  return {NetworkMapImage::legendRows(*model.networkLayer(), result.map->unit, names),
+          NetworkMapImage::legendTitle(*model.networkLayer(), result.map->unit)};
+}
+
 std::optional<std::size_t> CoverageMapRenderer::reportPointAt(const MapProjection& projection,
                                                               const CoverageMapModel& model, const QPointF& pixel) {
   const auto& points = model.reportPoints();
@@ -460,13 +499,18 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
   if (layers.terrain) {
     paintTerrain(painter, projection, *layers.terrain, layers.cache);
   }
-  const bool showsSignal = model.layer() == CoverageLayer::signal;
-  paintSignalMap(painter, projection, model, layers.cache, !showsSignal);
-  if (!showsSignal) {
-    paintSectors(painter, projection, model, layers.cache);
+  const bool showsNetwork = model.showsNetwork();
+  const bool showsSignal = !showsNetwork && model.layer() == CoverageLayer::signal;
+  if (showsNetwork) {
+    paintNetworkMap(painter, projection, model, layers.cache);
+  } else {
+    paintSignalMap(painter, projection, model, layers.cache, !showsSignal);
+    if (!showsSignal) {
+      paintSectors(painter, projection, model, layers.cache);
+    }
   }
   painter.setRenderHint(QPainter::Antialiasing, true);
-  if (!model.signalMapProblem().isEmpty()) {
+  if (!showsNetwork && !model.signalMapProblem().isEmpty()) {
     const QFont font = smallFont(0.9, true);
     const QString text = (showsSignal ? QStringLiteral("No signal map: ")
                                       : QStringLiteral("Only the farthest reach is shown: ")) +
@@ -479,6 +523,9 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
                  text, font);
   }
   paintReportPoints(painter, projection, model);
+  for (const NetworkSiteMarker& site : model.networkSites()) {
+    paintNetworkSite(painter, projection, site);
+  }
   if (model.siteLocation()) {
     paintMarker(painter, projection, *model.siteLocation(), model.siteLabel());
   }
@@ -489,7 +536,12 @@ CoverageMapRenderer::Frame CoverageMapRenderer::paint(QPainter& painter, const M
   }
   paintScaleBar(painter, projection,
                 QPointF(viewport.width() - overlayPadding, viewport.height() - frame.attributionRect.height() - 4.0));
-  if (layers.drawLegend && model.coverageResult()) {
+  if (layers.drawLegend && showsNetwork) {
+    const QFont font = ColorLegend::captionFont();
+    const auto& [rows, title] = networkLegendOf(model);
+    const QSizeF size = ColorLegend::size(rows, font, {}, {}, title);
+    ColorLegend::paint(painter, legendTopLeft(viewport, size), rows, font, {}, {}, title);
+  } else if (layers.drawLegend && model.coverageResult()) {
     const QFont font = ColorLegend::captionFont();
     QRectF legendBox;
     if (showsSignal) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QCache>
 #include <QImage>
@@ -105,6 +107,9 @@ class CoverageMapRenderer {
   static QImage render(const QSize& size, const CoverageMapModel& model, const Layers& layers,
                        Frame* frame = nullptr);
 
+  // The legend of the network layer the model shows: its rows and its title; empty
+  // while none is shown.
+  static std::pair<std::vector<ColorLegendRow>, QString> networkLegendOf(const CoverageMapModel& model);
   // The legend of a result's signal map: its bands' ramp in the unit of its scores.
   static SignalLegend signalLegendOf(const CoverageResult& result);
   // The plain colour shown where no base tile is available.

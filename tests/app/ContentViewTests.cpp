@@ -9,6 +9,8 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QDockWidget>
+#include <QListWidget>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -47,6 +49,7 @@
 #include "ui/state/CoverageViewModel.h"
 #include "ui/state/ProfileSummaryFormatter.h"
 #include "ui/widgets/ColorLegendView.h"
+#include "ui/widgets/SitesListView.h"
 #include "ui/widgets/profile/PathProfileView.h"
 #include "ui/widgets/profile/PathProfileWindow.h"
 
@@ -346,6 +349,76 @@ class ContentViewTests : public QObject {
     } else {
       QTRY_VERIFY(std::abs(window->splitter()->sizes().first() - width) <= handle->width());
     }
+  }
+
+  // The sites list beside the panel, from adding sites to the network on the map:
+  // the list follows the view model, a selected site's values are the panel's, the
+  // map marks every site, offers the network's layers once it is calculated and names
+  // the sites in the legend, and the network's files are exported through a dialog.
+  void aNetworkIsBuiltInTheSitesListAndShownOnTheMap() {
+    testing::WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    SitesListView* sites = f.window->sitesList();
+    QVERIFY(sites->isVisible());
+    QCOMPARE(f.window->dockWidgetArea(f.window->sitesDock()), Qt::LeftDockWidgetArea);
+    CoverageViewModel& vm = f.viewModel();
+    vm.inputs().setMaxAnalysisRangeKm(5.0);
+    vm.inputs().setTransmitPowerWatts(0.05);
+
+    QVERIFY(!sites->calculateButton()->isEnabled());
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    vm.inputs().setLongitudeText(QStringLiteral("-118.240000"));
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    QCOMPARE(sites->list()->count(), 2);
+    QCOMPARE(sites->list()->item(1)->text(), QStringLiteral("Site 2"));
+    QTRY_COMPARE(f.window->map()->model().networkSites().size(), std::size_t{2});
+
+    // Renamed in place; a name another site has is refused and the row keeps its own.
+    sites->list()->item(0)->setText(QStringLiteral("Mount Alpha"));
+    QCOMPARE(vm.network().sites()[0].name, std::string("Mount Alpha"));
+    sites->list()->item(1)->setText(QStringLiteral("Mount Alpha"));
+    QCOMPARE(sites->list()->item(1)->text(), QStringLiteral("Site 2"));
+    QVERIFY(vm.messages().errorMessage().has_value());
+
+    // Selecting a row puts its site in the panel.
+    sites->list()->setCurrentRow(0);
+    QCOMPARE(vm.network().selectedIndex(), std::optional<std::size_t>(0));
+    QCOMPARE(vm.inputs().longitudeText(), QStringLiteral("-118.291995"));
+    QVERIFY(sites->removeButton()->isEnabled());
+
+    QTest::mouseClick(sites->calculateButton(), Qt::LeftButton);
+    QCOMPARE(sites->calculateButton()->text(), QStringLiteral("Cancel"));
+    QTRY_VERIFY_WITH_TIMEOUT(!vm.network().isCalculating(), 30000);
+    QVERIFY2(vm.network().result(), qPrintable(vm.messages().errorMessage().value_or(QString())));
+    QCOMPARE(sites->calculateButton()->text(), QStringLiteral("Calculate Network"));
+
+    // The map offers the network's layers and shows its best server, naming the sites.
+    CoverageMapView* map = f.window->map();
+    QTRY_VERIFY(map->model().networkResult() != nullptr);
+    QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isVisible());
+    QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isChecked());
+    QTRY_VERIFY(map->legendView()->isVisible());
+    QCOMPARE(map->legendView()->title(), QStringLiteral("Best server"));
+    QCOMPARE(map->legendView()->rows().front().label, QStringLiteral("1. Mount Alpha"));
+    QTRY_VERIFY(map->model().networkMap() != nullptr);
+    QApplication::processEvents();
+    QVERIFY(f.window->grab().toImage().save(outputPath(QStringLiteral("vantorel-window-network.png"))));
+    map->networkLayerButton(NetworkLayer::overlap)->click();
+    QCOMPARE(map->model().networkLayer(), std::optional<NetworkLayer>(NetworkLayer::overlap));
+    QCOMPARE(map->legendView()->title(), QStringLiteral("Overlap"));
+
+    QTemporaryDir folder;
+    f.fileAnswers[testing::WindowFixture::Purpose::exportNetwork] =
+        FileChoice{folder.filePath(QStringLiteral("net")), NetworkExportDocument::nameFilter(NetworkFormat::geotiff)};
+    QTest::mouseClick(sites->exportButton(), Qt::LeftButton);
+    QTRY_VERIFY(QFileInfo(folder.filePath(QStringLiteral("net.tif"))).size() > 0);
+    QTRY_COMPARE(*vm.messages().statusMessage(), QStringLiteral("Exported network to net.tif."));
+
+    // View > Sites hides the list and brings it back.
+    f.window->actions().sites->trigger();
+    QVERIFY(!f.window->sitesDock()->isVisible());
+    f.window->actions().sites->trigger();
+    QVERIFY(f.window->sitesDock()->isVisible());
   }
 
   void mapFollowsTheViewModel() {

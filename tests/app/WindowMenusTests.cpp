@@ -98,6 +98,7 @@ class WindowMenusTests : public QObject {
                  "View > Zoom In [Ctrl++, Ctrl+=]",
                  "View > Zoom Out [Ctrl+-]",
                  "View > Fit Coverage [Ctrl+0]",
+                 "View > Sites []",
                  "Help > Vantorel Help [F1]",
                  "Help > About Vantorel []",
                  "Help > About Qt []",

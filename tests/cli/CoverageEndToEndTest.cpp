@@ -91,6 +91,26 @@ TEST_F(CoverageEndToEnd, JSON) {
   EXPECT_EQ(outputFolder.entries(), std::vector<std::string>{"coverage.json"});
 }
 
+// Three sites whose circles share one tile and, for the eastern two, a second: each
+// tile is downloaded once for the whole network, and every site's figures come out.
+TEST_F(CoverageEndToEnd, ANetworkFetchesEachTileOnceForAllItsSites) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  constexpr const char* eastPath = "/skadi/N34/N34W117.hgt.gz";
+  server.respond(eastPath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  writeWholeFile(outputFolder / "sites.csv", "name,lat,lon\nWest,34.5,-117.5\nEast,34.5,-117.02\nNear,34.45,-117.03\n");
+  const std::string output = (outputFolder / "network.json").string();
+  const CliRun run = runCli({"network", "--sites", (outputFolder / "sites.csv").string(), "--radius-km", "5",
+                             "--bearings", "8", "--samples", "6", "--tile-server", server.baseURL() + "skadi/",
+                             "--cache-dir", cache.path().string(), "--output", output},
+                            environment());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(server.requestCount(tilePath), 1);
+  EXPECT_EQ(server.requestCount(eastPath), 1);
+  const nlohmann::json document = nlohmann::json::parse(readWholeFile(output));
+  ASSERT_EQ(document.at("sites").size(), 3u);
+  EXPECT_EQ(document.at("sites")[2].at("name"), "Near");
+}
+
 TEST_F(CoverageEndToEnd, GeoJSON) {
   server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
   const std::string output = (outputFolder / "coverage.geojson").string();

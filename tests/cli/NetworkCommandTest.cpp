@@ -94,6 +94,29 @@ TEST_F(NetworkCommand, AOneSiteNetworksMapIsThatSitesCoverageSignalMap) {
   }
 }
 
+TEST_F(NetworkCommand, ATiltedPatternOfASiteIsAsCoverageTakesIt) {
+  std::string pattern = "NAME Tilted\nHORIZONTAL 360\n";
+  for (int degree = 0; degree < 360; ++degree) {
+    const int off = degree <= 180 ? degree : 360 - degree;
+    pattern += std::to_string(degree) + (off <= 60 ? " 0\n" : " 25\n");
+  }
+  pattern += "VERTICAL 360\n";
+  for (int degree = 0; degree < 360; ++degree) {
+    const int off = degree <= 180 ? std::min(degree, 180 - degree) : std::min(degree - 180, 360 - degree);
+    pattern += std::to_string(degree) + " " + std::to_string(std::min(2 * off, 30)) + "\n";
+  }
+  writeWholeFile(folder / "tilted.msi", pattern);
+  writeWholeFile(folder / "tilted.csv", "name,lat,lon,pattern,azimuth,downtilt\nAlpha,34.5,-117.5,tilted.msi,45,3\n");
+  const CliRun composed = run({"--sites", file("tilted.csv"), "--format", "geotiff", "--output", file("net.tif")});
+  ASSERT_EQ(composed.exitCode, 0) << composed.err;
+  const CliRun single = runCli({"coverage", "--lat", "34.5", "--lon", "-117.5", "--radius-km", "12", "--power-w", "0.05",
+                                "--bearings", "24", "--samples", "40", "--pattern", file("tilted.msi"), "--azimuth",
+                                "45", "--downtilt", "3", "--format", "geotiff", "--output", file("one.tif")},
+                               factory.environment());
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_EQ(bandOf(file("net.tif"), 1), bandOf(file("one.tif"), 1));
+}
+
 // The network is scored in the direction asked for: a one-site network talking in
 // is that site's talk-in map, not its talk-out one.
 TEST_F(NetworkCommand, RunsInTheDirectionAskedFor) {
@@ -110,6 +133,11 @@ TEST_F(NetworkCommand, RunsInTheDirectionAskedFor) {
   const CliRun out = run({"--sites", file("one.csv"), "--format", "geotiff", "--output", file("out.tif")});
   ASSERT_EQ(out.exitCode, 0) << out.err;
   EXPECT_NE(bandOf(file("in.tif"), 1), bandOf(file("out.tif"), 1));
+  // The files say which way.
+  EXPECT_STREQ(openRaster(file("in.tif"))->GetMetadataItem("DIRECTION"), "in");
+  const CliRun json = run({"--sites", file("one.csv"), "--direction", "in", "--station", "mobile"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["direction"], "in");
 }
 
 TEST_F(NetworkCommand, WritesEachSitesFiguresWithItsOwnValues) {

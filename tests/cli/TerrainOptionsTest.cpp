@@ -255,6 +255,37 @@ TEST(TerrainOptionsTest, AProfilesTerrainFilesServeUnlessReplaced) {
       << missing.err;
 }
 
+// compare predicts each report on the files' terrain and the station's clutter, as
+// profile predicts the report's place with the same options.
+TEST(TerrainOptionsTest, CompareReadsTheFilesAndTheLandCoverToo) {
+  TemporaryFolder folder;
+  RecordingSourceFactory tiles(std::make_shared<FlatTerrain>(0.0));
+  const auto map = landCover(folder.path());
+  const auto ridge = flatFile(folder.path(), "ridge.tif", 400.0, 0.02);
+  writeWholeFile(folder.path() / "reports.csv", "lat,lon,dbm\n34.5,-117.44,-90\n34.55,-117.52,-95\n");
+  const std::vector<std::vector<std::string>> places = {{"34.5", "-117.44"}, {"34.55", "-117.52"}};
+  const std::vector<std::string> terrain = {"--dem", ridge.string(), "--land-cover", map.string()};
+  std::vector<std::string> compare = {"compare", "--reports", (folder.path() / "reports.csv").string(), "--lat",
+                                      "34.5", "--lon", "-117.5", "--radius-km", "12"};
+  compare.insert(compare.end(), terrain.begin(), terrain.end());
+  const CliRun compared = runCli(compare, tiles.environment());
+  ASSERT_EQ(compared.exitCode, 0) << compared.err;
+  const nlohmann::json reports = nlohmann::json::parse(compared.out).at("reports");
+  ASSERT_EQ(reports.size(), 2u);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    std::vector<std::string> profile = {"profile", "--lat", "34.5", "--lon", "-117.5", "--radius-km", "12",
+                                        "--to-lat", places[i][0], "--to-lon", places[i][1]};
+    profile.insert(profile.end(), terrain.begin(), terrain.end());
+    const CliRun single = runCli(profile, tiles.environment());
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    const nlohmann::json document = nlohmann::json::parse(single.out);
+    EXPECT_TRUE(document.contains("clutter"));
+    EXPECT_EQ(reports[i].at("predictedDbm").get<double>(), document.at("score").get<double>()) << i;
+  }
+  compare.insert(compare.end(), {"--dem", (folder.path() / "none.tif").string()});
+  EXPECT_EQ(runCli(compare, tiles.environment()).exitCode, 2);
+}
+
 // The network takes them as every run does: its sites stand on the files' terrain
 // and pay their stations' clutter, and its JSON says so.
 TEST(TerrainOptionsTest, ANetworkReadsTheFilesAndTheLandCoverToo) {

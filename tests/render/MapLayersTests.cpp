@@ -18,7 +18,9 @@
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
 #include "core/geodesy/GeoMath.h"
+#include "core/network/SiteColors.h"
 #include "core/raster/SignalColorRamp.h"
+#include "core/raster/SignalResampler.h"
 #include "core/reports/ErrorColorRamp.h"
 #include "render/legend/ColorLegend.h"
 #include "tests/support/RingCoverage.h"
@@ -358,6 +360,81 @@ class MapLayersTests : public QObject {
     QCOMPARE(legend.stops.front().position, 0.0);
     QCOMPARE(legend.stops[1].position, 0.5);
     QCOMPARE(legend.stops.back().label, QStringLiteral("-80"));
+  }
+
+  // A network of two sites: west of the middle the first serves best, east of it
+  // the second, and in the strip both reach they overlap with a margin; the legend
+  // names the sites in their colours.
+  void networkLayersPaintTheBestServerOverlapAndMargin() {
+    const std::vector<GeoCoordinate> sites{{36.5, -118.3}, {36.5, -118.1}};
+    constexpr double radius = 12000.0;
+    const SignalRasterLayout layout = SignalResampler::plan(sites, radius, 200.0);
+    NetworkComposer composer(layout, SignalUnit::dBm, bands(PropagationModelType::terrainDiffraction), 2);
+    // Each site's level falls 4 dB a kilometre from -60 dBm: equal at the middle.
+    for (std::size_t index = 0; index < sites.size(); ++index) {
+      SiteRaster raster;
+      raster.window = SignalResampler::window(layout, sites[index], radius);
+      for (std::int64_t row = 0; row < raster.window.rowCount; ++row) {
+        for (std::int64_t column = 0; column < raster.window.columnCount; ++column) {
+          const GeoCoordinate centre = layout.cellCenter(raster.window.firstColumn + column, raster.window.firstRow + row);
+          const double meters = GeoMath::distanceMeters(sites[index], centre);
+          raster.values.push_back(meters <= radius ? static_cast<float>(-60.0 - 4.0 * meters / 1000.0)
+                                                   : SignalRaster::noDataValue);
+        }
+      }
+      composer.add(index, raster);
+    }
+    auto result = std::make_shared<NetworkResult>();
+    result->map = std::move(composer).finish();
+    for (const char* name : {"West", "East"}) {
+      SiteRunInputs site;
+      site.name = name;
+      result->sites.push_back(site);
+    }
+
+    CoverageMapModel model(std::nullopt, std::nullopt, QString());
+    model.camera().setRegion(MapRegion{GeoCoordinate(36.5, -118.2), 0.4, 0.6});
+    QSignalSpy changed(&model, &CoverageMapModel::contentChanged);
+    model.setNetwork({{sites[0], QStringLiteral("West")}, {sites[1], QStringLiteral("East")}}, result);
+    QVERIFY(!model.showsNetwork());  // until a layer is chosen
+    model.setNetworkLayer(NetworkLayer::bestServer);
+    QVERIFY(model.showsNetwork());
+    QTRY_VERIFY(model.networkMap() != nullptr);
+
+    const QSize size(600, 400);
+    const MapProjection projection(*model.camera().region(), QSizeF(size));
+    const QColor background = CoverageMapRenderer::backgroundColor();
+    const auto pixelAt = [&](double longitude) {
+      return projection.coordinateToPixel(GeoCoordinate(36.53, longitude)).toPoint();
+    };
+    const QImage servers = CoverageMapRenderer::render(size, model, {});
+    QVERIFY(near(servers.pixelColor(pixelAt(-118.25)), blendOver(background, SiteColors::colorOf(0)), 4));
+    QVERIFY(near(servers.pixelColor(pixelAt(-118.15)), blendOver(background, SiteColors::colorOf(1)), 4));
+    QVERIFY(near(servers.pixelColor(pixelAt(-118.5)), background, 2));  // no site reaches
+
+    model.setNetworkLayer(NetworkLayer::overlap);
+    const QImage overlap = CoverageMapRenderer::render(size, model, {});
+    const auto blendOverQ = [&](const QColor& color) {
+      return blendOver(background, ColorRGBA{color.redF(), color.greenF(), color.blueF(), color.alphaF()});
+    };
+    QVERIFY(near(overlap.pixelColor(pixelAt(-118.2)), blendOverQ(NetworkMapImage::overlapColor(2)), 4));
+    QVERIFY(near(overlap.pixelColor(pixelAt(-118.38)), blendOverQ(NetworkMapImage::overlapColor(1)), 4));
+
+    model.setNetworkLayer(NetworkLayer::margin);
+    const QImage margin = CoverageMapRenderer::render(size, model, {});
+    QVERIFY(near(margin.pixelColor(pixelAt(-118.2)), blendOverQ(NetworkMapImage::marginColor(0.5, SignalUnit::dBm)), 4));
+    QVERIFY(near(margin.pixelColor(pixelAt(-118.38)), background, 2));  // one site alone has no margin
+
+    const auto [rows, title] = CoverageMapRenderer::networkLegendOf(model);
+    QCOMPARE(title, QStringLiteral("Margin over next server (dB)"));
+    model.setNetworkLayer(NetworkLayer::bestServer);
+    const auto [siteRows, siteTitle] = CoverageMapRenderer::networkLegendOf(model);
+    QCOMPARE(siteTitle, QStringLiteral("Best server"));
+    QCOMPARE(siteRows.size(), std::size_t{2});
+    QCOMPARE(siteRows[1].label, QStringLiteral("2. East"));
+    // Without a network result no layer of one is shown.
+    model.setNetwork({}, nullptr);
+    QVERIFY(!model.showsNetwork());
   }
 
   // Where no raster can be made the signal layer says why, and the result's new

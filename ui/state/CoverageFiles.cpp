@@ -13,13 +13,15 @@
 #include "core/support/ErrorText.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
+#include "ui/state/CoverageNetwork.h"
 #include "ui/state/CoverageRun.h"
 #include "ui/state/UserMessages.h"
 
 namespace vantorel {
 
-CoverageFiles::CoverageFiles(CoverageInputs& inputs, CoverageRun& run, UserMessages& messages, QObject* parent)
-    : QObject(parent), inputs_(inputs), run_(run), messages_(messages) {}
+CoverageFiles::CoverageFiles(CoverageInputs& inputs, CoverageRun& run, CoverageNetwork& network,
+                             UserMessages& messages, QObject* parent)
+    : QObject(parent), inputs_(inputs), run_(run), network_(network), messages_(messages) {}
 
 // --- Profiles ----------------------------------------------------------------
 
@@ -44,6 +46,7 @@ std::optional<RepeaterProfileDocument> CoverageFiles::beginSaveProfile() {
   }
   profile.directionalAntenna = inputs_.directionalAntenna();
   profile.detail = inputs_.analysisDetail();
+  profile.sites = network_.sites();
   profile.elevationFiles = inputs_.elevationFilePaths();
   profile.landCover = inputs_.landCoverPath();
   profile.landCoverClasses = inputs_.landCoverClassesPath();
@@ -81,6 +84,7 @@ void CoverageFiles::handleImportResult(const FileDialogOutcome& result) {
     return;
   }
   inputs_.applyProfile(*profile);
+  network_.setSites(profile->sites);
   run_.setCoverageResult(std::nullopt);
   messages_.reportSuccess("Loaded profile \"" + QString::fromStdString(profile->name) + "\".");
 }

@@ -12,6 +12,7 @@
 namespace vantorel {
 
 class CoverageInputs;
+class CoverageNetwork;
 class CoverageRun;
 class UserMessages;
 
@@ -29,21 +30,23 @@ class CoverageFiles final : public QObject {
   Q_OBJECT
 
  public:
-  // All three must outlive this object.
-  CoverageFiles(CoverageInputs& inputs, CoverageRun& run, UserMessages& messages, QObject* parent = nullptr);
+  // All four must outlive this object.
+  CoverageFiles(CoverageInputs& inputs, CoverageRun& run, CoverageNetwork& network, UserMessages& messages,
+                QObject* parent = nullptr);
 
   // The profile of the current settings (and band figures, when a result exists, or
-  // an empty list of them while it is outdated), as the save dialog writes it; none
-  // when the site is invalid (the error says why).
+  // an empty list of them while it is outdated) and of the network's sites, as the
+  // save dialog writes it; none when the site is invalid (the error says why).
   std::optional<RepeaterProfileDocument> beginSaveProfile();
   // Writes `document` at the path the save dialog chose, adding ".json" to a name
   // without an extension, and reports the outcome.
   void saveProfile(const RepeaterProfileDocument& document, const QString& chosenPath);
   // A save's outcome: "Saved profile to NAME." or "Couldn't save profile: …".
   void handleExportResult(const FileDialogOutcome& result);
-  // The open dialog's outcome: on success reads the file and applies it (the result
-  // goes, the map follows the loaded site); a file that cannot be read or decoded
-  // changes nothing.
+  // The open dialog's outcome: on success reads the file and applies it, its sites
+  // (none for a profile of one site) replacing the network's (the results go, the
+  // map follows the loaded site); a file that cannot be read or decoded changes
+  // nothing.
   void handleImportResult(const FileDialogOutcome& result);
 
   // The current result as the export dialog writes it, taken now: a run started
@@ -64,6 +67,7 @@ class CoverageFiles final : public QObject {
  private:
   CoverageInputs& inputs_;
   CoverageRun& run_;
+  CoverageNetwork& network_;
   UserMessages& messages_;
 };
 

@@ -10,7 +10,8 @@ CoverageViewModel::CoverageViewModel(ElevationSource elevation, std::unique_ptr<
       elevation_(std::move(elevation)),
       inputs_(messages_),
       run_(inputs_, messages_, elevation_),
-      files_(inputs_, run_, messages_),
+      network_(inputs_, messages_, elevation_),
+      files_(inputs_, run_, network_, messages_),
       mail_(inputs_, run_, messages_),
       reports_(inputs_, run_, messages_, elevation_),
       locationService_(new DeviceLocationService(std::move(locationManager), this)) {}

@@ -9,6 +9,7 @@
 #include "platform/qt/LocationManager.h"
 #include "ui/state/CoverageFiles.h"
 #include "ui/state/CoverageInputs.h"
+#include "ui/state/CoverageNetwork.h"
 #include "ui/state/CoverageRun.h"
 #include "ui/state/DeviceLocationService.h"
 #include "ui/state/MailDraft.h"
@@ -22,6 +23,7 @@ namespace vantorel {
 //   messages()         the latest failure and success notice, shared by all parts
 //   inputs()           the site, radio and antenna settings and the unit system
 //   run()              the running calculation and the last result
+//   network()          the sites beside the panel, their network run and its map
 //   files()            profile save and load, coverage export, antenna pattern files
 //   mail()             callsign, notes and the results e-mail draft
 //   reports()          measured signal reports and their comparison with the predictions
@@ -47,6 +49,8 @@ class CoverageViewModel final : public QObject {
   const CoverageInputs& inputs() const { return inputs_; }
   CoverageRun& run() { return run_; }
   const CoverageRun& run() const { return run_; }
+  CoverageNetwork& network() { return network_; }
+  const CoverageNetwork& network() const { return network_; }
   CoverageFiles& files() { return files_; }
   MailDraft& mail() { return mail_; }
   const MailDraft& mail() const { return mail_; }
@@ -66,6 +70,7 @@ class CoverageViewModel final : public QObject {
   UserMessages messages_;
   CoverageInputs inputs_;
   CoverageRun run_;
+  CoverageNetwork network_;
   CoverageFiles files_;
   MailDraft mail_;
   SignalReports reports_;

@@ -25,9 +25,17 @@ ColorLegendView::ColorLegendView(std::vector<CoverageBand> bands, QWidget* paren
 }
 
 void ColorLegendView::setBands(std::vector<CoverageBand> bands, QString caption, QString note) {
-  rows_ = ColorLegend::rows(bands);
+  setRows(ColorLegend::rows(bands), QString::fromUtf8(ColorLegend::title));
   caption_ = std::move(caption);
   note_ = std::move(note);
+  relayout();
+}
+
+void ColorLegendView::setRows(std::vector<ColorLegendRow> rows, QString title) {
+  rows_ = std::move(rows);
+  title_ = std::move(title);
+  caption_.clear();
+  note_.clear();
   signal_.reset();
   relayout();
 }
@@ -74,7 +82,8 @@ constexpr double scaleSpacing = 6.0;
 
 QSize ColorLegendView::expandedSize() const {
   const QFont font = ColorLegend::captionFont();
-  QSizeF size = signal_ ? ColorLegend::signalSize(*signal_, font) : ColorLegend::size(rows_, font, caption_, note_);
+  QSizeF size = signal_ ? ColorLegend::signalSize(*signal_, font)
+                        : ColorLegend::size(rows_, font, caption_, note_, title_);
   if (reportScale_) {
     const QSizeF scale = ColorLegend::signalSize(*reportScale_, font);
     size = QSizeF(std::max(size.width(), scale.width()), size.height() + scaleSpacing + scale.height());
@@ -98,8 +107,8 @@ void ColorLegendView::paintEvent(QPaintEvent*) {
     ColorLegend::paintSignal(painter, QPointF(0.0, 0.0), *signal_, font);
     below = ColorLegend::signalSize(*signal_, font).height();
   } else {
-    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, font, caption_, note_);
-    below = ColorLegend::size(rows_, font, caption_, note_).height();
+    ColorLegend::paint(painter, QPointF(0.0, 0.0), rows_, font, caption_, note_, title_);
+    below = ColorLegend::size(rows_, font, caption_, note_, title_).height();
   }
   if (reportScale_) {
     ColorLegend::paintSignal(painter, QPointF(0.0, std::ceil(below) + scaleSpacing), *reportScale_, font);
@@ -117,6 +126,9 @@ void ColorLegendView::refreshAccessibleText() {
   // Folded or not, a screen reader hears every band, or the ramp's quantity and
   // thresholds.
   QStringList labels;
+  if (!signal_ && title_ != QString::fromUtf8(ColorLegend::title)) {
+    labels << title_;
+  }
   if (!caption_.isEmpty()) {
     labels << caption_;
   }

@@ -12,7 +12,9 @@ namespace vantorel {
 
 // The legend box over the map: the title "Coverage Legend" and one swatch row per
 // band, strongest first, or, while the map shows the signal layer, the signal map's
-// ramp with its unit; under it, while reports are shown, the ramp of their errors. A pure function of what it shows and of whether it is folded
+// ramp with its unit, or, while it shows a network's layer, that layer's rows under
+// its name (the sites, or the classes); under it, while reports are shown, the ramp
+// of their errors. A pure function of what it shows and of whether it is folded
 // away to its title (the map folds it where it would hide the coverage). It ignores
 // the mouse, so drags go to the map, unless the map made it foldable: then a click
 // opens or folds it.
@@ -29,6 +31,11 @@ class ColorLegendView final : public QWidget {
   const QString& caption() const { return caption_; }
   // Shows the ramp instead of the rows.
   void setSignalLegend(SignalLegend legend);
+  // Shows rows of another kind (a network's sites or classes) under `title`.
+  // (Its caption and note go.)
+  void setRows(std::vector<ColorLegendRow> rows, QString title);
+  // The box's title: "Coverage Legend" unless setRows gave another.
+  const QString& title() const { return title_; }
   // A second ramp under the rows or the ramp: the measured reports' errors; none to
   // show none.
   void setReportScale(std::optional<SignalLegend> scale);
@@ -66,6 +73,7 @@ class ColorLegendView final : public QWidget {
   std::vector<ColorLegendRow> rows_;
   QString note_;  // under the rows
   std::optional<SignalLegend> signal_;
+  QString title_ = QString::fromUtf8(ColorLegend::title);
   std::optional<SignalLegend> reportScale_;
   QString caption_;
   bool collapsed_ = false;

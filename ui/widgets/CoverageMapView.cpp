@@ -32,6 +32,9 @@ constexpr double keyPanPixels = 80.0;
 constexpr double wheelZoomPerNotch = 1.4142135623730951;
 // Between the outdated note and the legend box under it.
 constexpr int noteSpacing = 6;
+// The toggle's ids of a network's layers: past those of the result's.
+constexpr int networkButtonBase = 100;
+
 // Between the layer toggle and the direction toggle.
 constexpr int toggleSpacing = 8;
 
@@ -83,10 +86,29 @@ CoverageMapView::CoverageMapView(std::optional<CoverageResult> coverageResult,
     layerGroup_->addButton(button, static_cast<int>(layer));
     row->addWidget(button);
   }
+  // A network's layers after the result's, numbered past them.
+  for (const NetworkLayer layer : allCases<NetworkLayer>()) {
+    auto* button = new QPushButton(layerToggle_);
+    button->setText(QString::fromUtf8(displayName(layer)));
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setObjectName(QStringLiteral("network") + QString::fromUtf8(displayName(layer)).remove(QLatin1Char(' ')));
+    button->setToolTip(layer == NetworkLayer::bestServer ? QStringLiteral("Each place in the colour of the site that serves it best")
+                       : layer == NetworkLayer::overlap  ? QStringLiteral("How many sites reach each place")
+                                                         : QStringLiteral("By how much the best site leads the next one"));
+    layerGroup_->addButton(button, networkButtonBase + static_cast<int>(layer));
+    row->addWidget(button);
+  }
   layerGroup_->setExclusive(true);
   layerToggle_->setStyleSheet(PanelStyle::segmentStyleSheet(palette()));
-  connect(layerGroup_, &QButtonGroup::idClicked, this,
-          [this](int id) { model_.setLayer(static_cast<CoverageLayer>(id)); });
+  connect(layerGroup_, &QButtonGroup::idClicked, this, [this](int id) {
+    if (id >= networkButtonBase) {
+      model_.setNetworkLayer(static_cast<NetworkLayer>(id - networkButtonBase));
+    } else {
+      model_.setNetworkLayer(std::nullopt);
+      model_.setLayer(static_cast<CoverageLayer>(id));
+    }
+  });
   directionToggle_->setObjectName(QStringLiteral("directionToggle"));
   directionToggle_->setAccessibleName(QStringLiteral("Link direction"));
   auto* directions = new QHBoxLayout(directionToggle_);
@@ -144,16 +166,44 @@ QAbstractButton* CoverageMapView::layerButton(CoverageLayer layer) const {
   return layerGroup_->button(static_cast<int>(layer));
 }
 
+QAbstractButton* CoverageMapView::networkLayerButton(NetworkLayer layer) const {
+  return layerGroup_->button(networkButtonBase + static_cast<int>(layer));
+}
+
+void CoverageMapView::setNetwork(std::vector<NetworkSiteMarker> sites, std::shared_ptr<const NetworkResult> result) {
+  const bool arrived = result && result != model_.networkResult();
+  model_.setNetwork(std::move(sites), std::move(result));
+  // A fresh network shows its best server, framed; without one, the result's layer.
+  if (arrived) {
+    model_.setNetworkLayer(NetworkLayer::bestServer);
+    if (model_.networkResult()->map) {
+      model_.camera().setRegion(CoverageMapModel::regionFramingNetwork(*model_.networkResult()->map));
+    }
+  } else if (!model_.networkResult()) {
+    model_.setNetworkLayer(std::nullopt);
+  }
+}
+
 QAbstractButton* CoverageMapView::directionButton(LinkDirection direction) const {
   return directionGroup_->button(static_cast<int>(direction));
 }
 
 void CoverageMapView::syncLayerToggle() {
   const auto& result = model_.coverageResult();
-  layerToggle_->setVisible(result.has_value());
+  const bool network = model_.networkResult() != nullptr;
+  layerToggle_->setVisible(result.has_value() || network);
+  layerButton(CoverageLayer::bands)->setVisible(result.has_value());
+  layerButton(CoverageLayer::signal)->setVisible(result.has_value());
   layerButton(CoverageLayer::signal)->setEnabled(result && result->signalGrid);
-  layerButton(model_.layer())->setChecked(true);
-  directionToggle_->setVisible(result.has_value());
+  for (const NetworkLayer layer : allCases<NetworkLayer>()) {
+    networkLayerButton(layer)->setVisible(network);
+  }
+  if (model_.showsNetwork()) {
+    networkLayerButton(*model_.networkLayer())->setChecked(true);
+  } else {
+    layerButton(model_.layer())->setChecked(true);
+  }
+  directionToggle_->setVisible(result.has_value() && !model_.showsNetwork());
   for (const LinkDirection direction : allCases<LinkDirection>()) {
     directionButton(direction)->setEnabled(result && result->hasDirection(direction));
   }
@@ -218,7 +268,9 @@ void CoverageMapView::zoomOut() {
 }
 
 void CoverageMapView::fitCoverage() {
-  if (const auto& result = model_.coverageResult()) {
+  if (model_.showsNetwork() && model_.networkResult()->map) {
+    model_.camera().setRegion(CoverageMapModel::regionFramingNetwork(*model_.networkResult()->map));
+  } else if (const auto& result = model_.coverageResult()) {
     model_.camera().setRegion(CoverageMapModel::regionFramingResult(*result));
   } else if (const auto& site = model_.siteLocation()) {
     model_.camera().setRegion(CoverageMapModel::regionAroundSite(*site));
@@ -245,8 +297,11 @@ void CoverageMapView::setResultOutdated(bool outdated) {
 void CoverageMapView::syncLegend() {
   const auto& result = model_.coverageResult();
   const bool showsReports = !model_.reportPoints().empty();
-  legend_->setVisible(result.has_value() || showsReports);
-  if (result && model_.layer() == CoverageLayer::signal) {
+  legend_->setVisible(result.has_value() || showsReports || model_.showsNetwork());
+  if (model_.showsNetwork()) {
+    auto [rows, title] = CoverageMapRenderer::networkLegendOf(model_);
+    legend_->setRows(std::move(rows), std::move(title));
+  } else if (result && model_.layer() == CoverageLayer::signal) {
     legend_->setSignalLegend(CoverageMapRenderer::signalLegendOf(*result));
   } else if (result) {
     legend_->setBands(result->bands, ColorLegend::directionCaption(*result), ColorLegend::calibrationNote(*result));
@@ -262,7 +317,7 @@ void CoverageMapView::syncLegend() {
 }
 
 void CoverageMapView::placeLegend() {
-  if (!model_.coverageResult() && model_.reportPoints().empty()) {
+  if (!model_.coverageResult() && model_.reportPoints().empty() && !model_.showsNetwork()) {
     return;
   }
   const CoverageMapRenderer::LegendPlacement placement = CoverageMapRenderer::placeLegend(

@@ -28,11 +28,13 @@ class ColorLegendView;
 // the mouse and keys into camera moves and shows the legend box while a result is
 // present, clear of the wedges (folded to its title where no corner is clear). At
 // the top centre, while a result is shown, a toggle chooses the layer: "Bands" (the
-// wedges) or "Signal" (the signal map, offered when the result kept its scores); the
-// choice stays for the next results. Beside it a second toggle picks the direction
-// of the link, "Talk-out", "Talk-in" or "Both ways" (those the result computed): the
-// view shows the result it is given, in its own direction, and says which the user
-// picked (directionChosen) for the window to show the result in that one. Drag
+// wedges) or "Signal" (the signal map, offered when the result kept its scores), and,
+// while a network result is there, "Best server", "Overlap" and "Margin" (its map's
+// layers, with their legend); the choice stays for the next results. Beside it a
+// second toggle picks the direction of the link, "Talk-out", "Talk-in" or "Both
+// ways" (those the result computed): the view shows the result it is given, in its
+// own direction, and says which the user picked (directionChosen) for the window to
+// show the result in that one. Drag
 // pans; the wheel, a double-click (with Shift: out) and +/− zoom, never closer than
 // one level past the base map's deepest tiles; arrow keys pan. Ctrl+click, or "Path
 // Profile to Here" in the context menu, asks for the path profile to the point under
@@ -72,8 +74,14 @@ class CoverageMapView final : public QWidget {
   MapRegion cameraRegion() const { return model_.effectiveRegion(); }
   MapProjection projection() const;
   const ColorLegendView* legendView() const { return legend_; }
-  // The toggle's button for `layer`.
+  // The toggle's button for `layer`, and for a network's `layer` (shown while the
+  // map has a network result).
   QAbstractButton* layerButton(CoverageLayer layer) const;
+  QAbstractButton* networkLayerButton(NetworkLayer layer) const;
+
+  // The window's network: its sites, marked with their names, and its last run,
+  // whose layers the toggle then offers.
+  void setNetwork(std::vector<NetworkSiteMarker> sites, std::shared_ptr<const NetworkResult> result);
   // The direction toggle's button for `direction`.
   QAbstractButton* directionButton(LinkDirection direction) const;
   const QLabel* outdatedNote() const { return outdatedNote_; }

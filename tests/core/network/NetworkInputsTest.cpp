@@ -2,6 +2,7 @@
 // once and turned to the site's azimuth, the feedline loss, and the refusals that
 // name a line and column or a site and file.
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ class NetworkSitesResolve : public ::testing::Test {
   }
 
   TemporaryFolder folder;
-  NetworkInputs shared{RunDefaults::parameters(GeoCoordinate(0.0, 0.0)), {}, std::nullopt, 72, 120};
+  NetworkInputs shared{RunDefaults::parameters(GeoCoordinate(0.0, 0.0)), {}, std::nullopt, true, 72, 120};
 };
 
 TEST_F(NetworkSitesResolve, TakesTheSitesOwnValuesAndTheSharedOnesForTheRest) {
@@ -56,7 +57,7 @@ TEST_F(NetworkSitesResolve, TakesTheSitesOwnValuesAndTheSharedOnesForTheRest) {
   EXPECT_EQ(resolved[1].parameters, bravo);
   // Omnidirectional without a loss: no offset at all, the very call of a coverage run.
   EXPECT_FALSE(resolved[0].pattern);
-  EXPECT_FALSE(resolved[0].gainOffsetFunction());
+  EXPECT_FALSE(resolved[0].antennaOffsets().gainOffsetDbForBearing);
 }
 
 TEST_F(NetworkSitesResolve, ReadsEachPatternFileOnceAndTurnsItToEachSitesAzimuth) {
@@ -67,8 +68,8 @@ TEST_F(NetworkSitesResolve, ReadsEachPatternFileOnceAndTurnsItToEachSitesAzimuth
   EXPECT_EQ(resolved[0].pattern->name, "Sector");
   EXPECT_EQ(resolved[0].antennaAzimuthDegrees, 90.0);
   EXPECT_EQ(resolved[1].antennaAzimuthDegrees, RunDefaults::antennaAzimuthDegrees);
-  EXPECT_EQ(resolved[0].gainOffsetFunction()(90.0), 0.0);
-  EXPECT_EQ(resolved[0].gainOffsetFunction()(0.0), -20.0);
+  EXPECT_EQ(resolved[0].antennaOffsets().gainOffsetDbForBearing(90.0), 0.0);
+  EXPECT_EQ(resolved[0].antennaOffsets().gainOffsetDbForBearing(0.0), -20.0);
   EXPECT_FALSE(resolved[2].pattern);
 }
 
@@ -80,7 +81,7 @@ TEST_F(NetworkSitesResolve, ASiteWithoutAPatternOfItsOwnTakesTheSharedOneAndMayT
   EXPECT_EQ(resolved[0].pattern->name, "Shared");
   EXPECT_EQ(resolved[0].antennaAzimuthDegrees, 180.0);
   EXPECT_EQ(resolved[1].antennaAzimuthDegrees, 270.0);
-  EXPECT_EQ(resolved[1].gainOffsetFunction()(270.0), 0.0);
+  EXPECT_EQ(resolved[1].antennaOffsets().gainOffsetDbForBearing(270.0), 0.0);
 }
 
 // A site's feed line, or else the shared one, is its run's: the link budget takes
@@ -93,14 +94,45 @@ TEST_F(NetworkSitesResolve, TakesTheFeedlineLossIntoEachSitesRun) {
   EXPECT_EQ(resolved[0].parameters.feedLineLossDb, 2.5);
   EXPECT_EQ(resolved[1].parameters.feedLineLossDb, 1.0);
   EXPECT_EQ(resolved[2].parameters.feedLineLossDb, 0.0);
-  EXPECT_FALSE(resolved[0].gainOffsetFunction()) << "no pattern, no offset: the feed line is not one";
-  EXPECT_EQ(resolved[1].gainOffsetFunction()(0.0), 0.0);
-  EXPECT_EQ(resolved[1].gainOffsetFunction()(180.0), -20.0);
+  EXPECT_FALSE(resolved[0].antennaOffsets().gainOffsetDbForBearing) << "no pattern, no offset: the feed line is not one";
+  EXPECT_EQ(resolved[1].antennaOffsets().gainOffsetDbForBearing(0.0), 0.0);
+  EXPECT_EQ(resolved[1].antennaOffsets().gainOffsetDbForBearing(180.0), -20.0);
+  // A sites file refuses more than 30 dB itself; a site listed elsewhere is refused
+  // as a run refuses it.
+  NetworkSite listed;
+  listed.name = "Lossy";
+  listed.location = GeoCoordinate(1.0, 2.0);
+  listed.feedlineLossDb = 31.0;
+  EXPECT_THROW(NetworkSites::resolve(std::vector<NetworkSite>{listed}, shared), NetworkSiteRefusal);
+}
+
+TEST_F(NetworkSitesResolve, LeansAPatternWithAVerticalCutByTheSitesDowntilt) {
+  // A vertical cut that loses 1 dB a degree off the horizon ahead.
+  std::string vertical = sectorFile("Tilted") + "VERTICAL 360\n";
+  for (int degree = 0; degree < 360; ++degree) {
+    const int off = degree <= 180 ? std::min(degree, 180 - degree) : std::min(degree - 180, 360 - degree);
+    vertical += std::to_string(degree) + " " + std::to_string(std::min(off, 30)) + "\n";
+  }
+  std::ofstream(folder / "tilted.msi") << vertical;
+  const std::vector<NetworkSite> listed = SitesFile::parse(
+      "name,lat,lon,pattern,azimuth,downtilt\nA,1,2,tilted.msi,90,4\nB,1,3,tilted.msi,90,\n", folder.path());
+  const std::vector<SiteRunInputs> resolved = NetworkSites::resolve(listed, shared);
+  EXPECT_EQ(resolved[0].antennaDowntiltDegrees, 4.0);
+  EXPECT_EQ(resolved[1].antennaDowntiltDegrees, RunDefaults::antennaDowntiltDegrees);
+  // The very offsets a coverage run of the site makes.
+  const AntennaOffsets own = resolved[0].antennaOffsets();
+  const AntennaOffsets coverage = makeAntennaOffsets(resolved[0].pattern, 90.0, 4.0, true);
+  ASSERT_TRUE(own.verticalLossDb);
+  for (const double depression : {-3.0, 0.0, 2.0, 4.0, 9.0}) {
+    EXPECT_EQ(own.verticalLossDb(90.0, depression), coverage.verticalLossDb(90.0, depression)) << depression;
+  }
+  EXPECT_TRUE(resolved[0].antennaTilt().has_value());
+
   try {
-    NetworkSites::resolve(sites("A,1,2,,,,31,,\n"), shared);
-    FAIL() << "resolved a feed line of 31 dB";
+    NetworkSites::resolve(SitesFile::parse("name,lat,lon,downtilt\nA,1,2,3\n", folder.path()), shared);
+    FAIL() << "resolved a downtilt without a pattern";
   } catch (const NetworkSiteRefusal& refusal) {
-    EXPECT_EQ(refusal.column(), "feedline_loss_db");
+    EXPECT_EQ(refusal.column(), "downtilt");
   }
 }
 

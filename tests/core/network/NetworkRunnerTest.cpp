@@ -50,7 +50,7 @@ NetworkRunner runnerOver(std::shared_ptr<ElevationProviding> terrain) {
 // The site alone, as `coverage` runs it.
 CoverageRunOutcome alone(const NetworkRunner& network, const SiteRunInputs& site) {
   const CoverageRunner runner{network.source, network.bearingCount, network.samplesPerBearing, true};
-  return runner.run(site.parameters, {}, site.gainOffsetFunction(), {}, {});
+  return runner.run(site.parameters, {}, site.antennaOffsets(), {}, {});
 }
 
 NetworkRunOutcome runNetwork(const NetworkRunner& runner, const std::vector<SiteRunInputs>& sites,

@@ -19,9 +19,10 @@ std::vector<NetworkSite> parsed(const std::string& text) { return SitesFile::par
 
 TEST(SitesFile, ReadsEachRowWithWhatItSetsAndLeavesTheRestOut) {
   const std::vector<NetworkSite> sites = parsed(
-      "name,lat,lon,antenna_height_m,antenna_gain_dbi,power_w,frequency_mhz,feedline_loss_db,pattern,azimuth\n"
-      "Alpha,36.5,-118.25,30,6,50,146.52,1.5,panels/a.msi,45\n"
-      "Bravo,36.75,-118,,,,,,,\n");
+      "name,lat,lon,antenna_height_m,antenna_gain_dbi,power_w,frequency_mhz,feedline_loss_db,pattern,azimuth,"
+      "downtilt\n"
+      "Alpha,36.5,-118.25,30,6,50,146.52,1.5,panels/a.msi,45,-2.5\n"
+      "Bravo,36.75,-118,,,,,,,,\n");
   ASSERT_EQ(sites.size(), 2u);
   const NetworkSite& alpha = sites[0];
   EXPECT_EQ(alpha.name, "Alpha");
@@ -33,6 +34,7 @@ TEST(SitesFile, ReadsEachRowWithWhatItSetsAndLeavesTheRestOut) {
   EXPECT_EQ(alpha.feedlineLossDb, 1.5);
   EXPECT_EQ(alpha.antennaPatternFile, std::filesystem::path("/data/net/panels/a.msi"));
   EXPECT_EQ(alpha.antennaAzimuthDegrees, 45.0);
+  EXPECT_EQ(alpha.antennaDowntiltDegrees, -2.5);
   EXPECT_EQ(alpha.sourceLine, 2u);
 
   NetworkSite bravo;
@@ -97,7 +99,7 @@ TEST_P(SitesFileRefusal, NamesTheLineAndColumn) {
 }
 
 const std::string header = "name,lat,lon,antenna_height_m,antenna_gain_dbi,power_w,frequency_mhz,"
-                           "feedline_loss_db,pattern,azimuth\nGood,1,2,,,,,,,\n";
+                           "feedline_loss_db,pattern,azimuth,downtilt\nGood,1,2,,,,,,,,\n";
 
 std::string tooMany() {
   std::string text = "name,lat,lon\n";
@@ -126,10 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"huge_gain", header + "A,1,2,,1e308,,,,,\n", 3, "antenna_gain_dbi", "1e308 is not from -30 to 60 dBi"},
         BadFile{"gain_under_minus_30", header + "A,1,2,,-30.5,,,,,\n", 3, "antenna_gain_dbi",
                 "-30.5 is not from -30 to 60 dBi"},
+        BadFile{"gain_too_high", header + "A,1,2,,61,,,,,\n", 3, "antenna_gain_dbi", "61 is not from -30 to 60 dBi"},
         BadFile{"zero_power", header + "A,1,2,,,0,,,,\n", 3, "power_w", "0 is not more than 0"},
         BadFile{"frequency_too_low", header + "A,1,2,,,,0.5,,,\n", 3, "frequency_mhz", "0.5 is not from 1 to"},
-        BadFile{"negative_loss", header + "A,1,2,,,,,-1,,\n", 3, "feedline_loss_db", "-1 is not a finite 0 or more"},
+        BadFile{"negative_loss", header + "A,1,2,,,,,-1,,\n", 3, "feedline_loss_db", "-1 is not from 0 to 30 dB"},
+        BadFile{"loss_past_30", header + "A,1,2,,,,,31,,\n", 3, "feedline_loss_db", "31 is not from 0 to 30 dB"},
         BadFile{"azimuth_360", header + "A,1,2,,,,,,,360\n", 3, "azimuth", "360 is not at least 0 and less than 360"},
+        BadFile{"downtilt_31", header + "A,1,2,,,,,,,,31\n", 3, "downtilt", "31 is not from -30 to 30 degrees"},
         BadFile{"plus_sign", header + "A,+1,2,,,,,,,\n", 3, "lat", "\"+1\" is not a number"},
         BadFile{"leftmost_fault_first", header + "A,95,2,-3,,,,,,\n", 3, "lat", "95"},
         BadFile{"duplicate_name", header + "Good,3,4,,,,,,,\n", 3, "name", "\"Good\" already names the site of line 2"},

@@ -46,6 +46,7 @@ TEST(NetworkProfile, ReadsBackEverySiteAsWritten) {
   bravo.frequencyMHz = 440.1;
   bravo.feedlineLossDb = 2.25;
   bravo.antennaAzimuthDegrees = 135.0;
+  bravo.antennaDowntiltDegrees = 2.5;
   AntennaPattern panel;
   panel.name = "Panel";
   panel.gainDbi = 12.15;

@@ -30,6 +30,7 @@ QString folderKey(FileRequest::Purpose purpose) {
     case FileRequest::Purpose::loadProfile:
       return QStringLiteral("dialogFolders/profiles");
     case FileRequest::Purpose::exportCoverage:
+    case FileRequest::Purpose::exportNetwork:
       return QStringLiteral("dialogFolders/exports");
     case FileRequest::Purpose::antennaPattern:
       return QStringLiteral("dialogFolders/antennaPatterns");

@@ -23,6 +23,7 @@ struct FileRequest {
     elevationFile,
     landCover,
     landCoverClasses,
+    exportNetwork,
     signalReports,
   };
 
