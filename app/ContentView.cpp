@@ -88,15 +88,34 @@ ContentView::ContentView(Settings settings, QWidget* parent)
   // the form scrolls sideways.
   const int sidebarWidth = std::clamp(panel_->preferredWidth(), sidebarIdealWidth, sidebarMaximumWidth);
   splitter_->setSizes({sidebarWidth, std::max(width() - sidebarWidth, 1)});
+  // The Sites list takes its room from the panel and the map. A window without that
+  // room to spare (a small screen, 2x scaling) opens without it: View > Sites
+  // brings it, and so do the sites of a network loaded.
+  if (width() < minimumWidthPixels + SitesListView::preferredWidth) {
+    sitesDock_->hide();
+  }
+  connect(&viewModel_->network(), &CoverageNetwork::sitesChanged, this, [this] {
+    if (!viewModel_->network().sites().empty() && !sitesDock_->isVisible()) {
+      sitesDock_->show();
+    }
+  });
 
   connect(&viewModel_->run(), &CoverageRun::shownResultChanged, this, &ContentView::scheduleMapUpdate);
   // The map's Talk-out / Talk-in / Both ways picker is the inputs' direction.
   connect(map_, &CoverageMapView::directionChosen, this,
           [this](LinkDirection direction) { viewModel_->inputs().setLinkDirection(direction); });
   connect(&viewModel_->run(), &CoverageRun::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
+  // A run just made is what the map shows, not the network's layers over it (a new
+  // network shows its best server the same way); the toggle goes back to them.
+  connect(&viewModel_->run(), &CoverageRun::coverageResultChanged, this, [this] {
+    if (viewModel_->run().coverageResult()) {
+      map_->model().setNetworkLayer(std::nullopt);
+    }
+  });
   connect(&viewModel_->inputs(), &CoverageInputs::siteLocationChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->network(), &CoverageNetwork::sitesChanged, this, &ContentView::scheduleMapUpdate);
   connect(&viewModel_->network(), &CoverageNetwork::resultChanged, this, &ContentView::scheduleMapUpdate);
+  connect(&viewModel_->network(), &CoverageNetwork::resultIsOutdatedChanged, this, &ContentView::scheduleMapUpdate);
   connect(map_, &CoverageMapView::pathProfileRequested, this, &ContentView::showPathProfile);
   // The export offers the formats of the layer the map shows.
   connect(&map_->model(), &CoverageMapModel::contentChanged, this,
@@ -207,6 +226,7 @@ void ContentView::scheduleMapUpdate() {
         }
         map_->setNetwork(std::move(sites), viewModel_->network().result());
         map_->setResultOutdated(viewModel_->run().resultIsOutdated());
+        map_->setNetworkOutdated(viewModel_->network().resultIsOutdated());
         refreshMapDescription();
       },
       Qt::QueuedConnection);

@@ -9,11 +9,13 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/UserGuide.h"
+#include "app/WindowPlacement.h"
 
 namespace vantorel {
 
@@ -58,7 +60,8 @@ UserGuideWindow::UserGuideWindow(std::function<void(const QUrl&)> openURL, QWidg
       showSection(anchorOf(item->text(0)));
     }
   });
-  resize(900, 720);
+  // Never past the screen's edges (at 2x scaling a 1600 x 1000 screen is 800 x 500).
+  resize(WindowPlacement::fitted(QSize(900, 720), screen()->availableGeometry()));
 }
 
 QString UserGuideWindow::anchorOf(const QString& heading) {

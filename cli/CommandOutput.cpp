@@ -25,7 +25,7 @@ bool writesToFile(const std::optional<std::filesystem::path>& outputPath) {
   return outputPath && *outputPath != "-";
 }
 
-bool outputIsAnInput(const std::optional<std::filesystem::path>& outputPath, std::initializer_list<NamedInput> inputs,
+bool outputIsAnInput(const std::optional<std::filesystem::path>& outputPath, const std::vector<NamedInput>& inputs,
                      std::ostream& err) {
   struct stat output {};
   if (!writesToFile(outputPath) || ::stat(outputPath->c_str(), &output) != 0) {
@@ -36,7 +36,7 @@ bool outputIsAnInput(const std::optional<std::filesystem::path>& outputPath, std
     if (input.path && ::stat(input.path->c_str(), &read) == 0 && read.st_dev == output.st_dev &&
         read.st_ino == output.st_ino) {
       printLine(err, "option --output: \"" + outputPath->string() + "\" is the same file as " +
-                         std::string(input.option) + " \"" + input.path->string() + "\", which the result would replace");
+                         input.option + " \"" + input.path->string() + "\", which the result would replace");
       return true;
     }
   }

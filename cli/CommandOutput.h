@@ -5,11 +5,10 @@
 // --output file, replaced only once complete, or to standard output.
 
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace vantorel::cli {
 
@@ -20,9 +19,10 @@ void printLine(std::ostream& err, const std::string& message);
 // Whether --output names a file (none or "-" is standard output).
 bool writesToFile(const std::optional<std::filesystem::path>& outputPath);
 
-// A file a command reads, with the option that named it ("--profile").
+// A file a command reads, with the option that named it ("--profile"), or what else
+// named it ("the profile's elevation file").
 struct NamedInput {
-  std::string_view option;
+  std::string option;
   std::optional<std::filesystem::path> path;
 };
 
@@ -31,7 +31,7 @@ struct NamedInput {
 // so another spelling of the name, a link or a hard link is caught too; an output
 // that does not exist yet is none of them. Prints the refusal, naming both options,
 // when it is.
-bool outputIsAnInput(const std::optional<std::filesystem::path>& outputPath, std::initializer_list<NamedInput> inputs,
+bool outputIsAnInput(const std::optional<std::filesystem::path>& outputPath, const std::vector<NamedInput>& inputs,
                      std::ostream& err);
 
 // For a file output, creates and removes a trial temporary file beside it, so that

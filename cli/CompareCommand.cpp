@@ -106,14 +106,6 @@ int runCompareCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.run.outputPath,
-                      {{"--reports", options.reportsPath},
-                       {"--profile", options.run.profilePath},
-                       {"--pattern", options.run.antennaPatternPath}},
-                      err)) {
-    return exitUsage;
-  }
-
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options.run);
@@ -123,6 +115,11 @@ int runCompareCommand(std::span<const std::string> arguments, std::ostream& out,
   } catch (const std::exception& error) {
     printLine(err, error.what());
     return exitFailure;
+  }
+  std::vector<NamedInput> readFiles = inputs.readFiles;
+  readFiles.push_back({"--reports", options.reportsPath});
+  if (outputIsAnInput(options.run.outputPath, readFiles, err)) {
+    return exitUsage;
   }
   if (inputs.parameters.propagationModel == PropagationModelType::simpleLineOfSight) {
     printLine(err, "compare needs a model that predicts a level in dBm (terrainDiffraction or longleyRice); "

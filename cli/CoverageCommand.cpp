@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/BatchCommand.h"
 #include "cli/CommandOutput.h"
 #include "cli/CompareCommand.h"
 #include "cli/NetworkCommand.h"
@@ -398,10 +399,6 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.outputPath,
-                      {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}}, err)) {
-    return exitUsage;
-  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options);
@@ -411,6 +408,9 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
   } catch (const std::exception& error) {
     printLine(err, errorText(error));
     return exitFailure;
+  }
+  if (outputIsAnInput(options.outputPath, inputs.readFiles, err)) {
+    return exitUsage;
   }
   const SiteParameters& parameters = inputs.parameters;
   if (const auto note = inputs.antennaNote()) {
@@ -643,12 +643,14 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (options.antennaGainDbi) parameters.antennaGainDbi = *options.antennaGainDbi;
   // A pattern file's GAIN line is the antenna's peak gain, unless one is given.
   std::optional<std::string> gainNote;
+  std::string fileGain;  // "the GAIN line of FILE (G dBi)" when the run takes it
   if (options.antennaPatternPath && antenna && antenna->pattern.gainDbi) {
-    const std::string fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
-                                 formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
+    fileGain = "the GAIN line of " + options.antennaPatternPath->filename().string() + " (" +
+               formatRoundTrip(*antenna->pattern.gainDbi) + " dBi)";
     if (options.antennaGainDbi) {
       gainNote = "note: the peak gain is --antenna-gain-dbi " + formatRoundTrip(*options.antennaGainDbi) + " dBi; " +
                  fileGain + " is not used.";
+      fileGain.clear();
     } else {
       parameters.antennaGainDbi = *antenna->pattern.gainDbi;
       gainNote = "note: the peak gain is " + fileGain + "; --antenna-gain-dbi sets another.";
@@ -685,11 +687,24 @@ RunInputs resolveRunInputs(const CoverageOptions& options) {
   if (!refused && landCoverPath) {
     refused = RunRefusals::checkClutter(parameters);
   }
+  if (refused && refused->input == RunInput::antennaGain && !fileGain.empty() && !refused->rule.empty()) {
+    // The gain no option gave: the pattern file's.
+    throw UsageError(flagtable::valueRefusal("--pattern", fileGain, refused->rule) +
+                     "; --antenna-gain-dbi sets another");
+  }
   if (refused) {
     throw UsageError(refusalText(*refused, parameters, options));
   }
   RunInputs inputs{parameters, modelSettings, std::move(antenna), direction, !options.noVerticalPattern, bearings,
-                   samples, {}, {}, std::move(gainNote)};
+                   samples, {}, {}, {}, std::move(gainNote)};
+  const bool ownElevationFiles = !options.elevationFilePaths.empty();
+  inputs.readFiles = {{"--profile", options.profilePath}, {"--pattern", options.antennaPatternPath}};
+  for (const std::filesystem::path& path : elevationFilePaths) {
+    inputs.readFiles.push_back({ownElevationFiles ? "--dem" : "the profile's elevation file", path});
+  }
+  inputs.readFiles.push_back({options.landCoverPath ? "--land-cover" : "the profile's land cover", landCoverPath});
+  inputs.readFiles.push_back({options.landCoverClassesPath ? "--land-cover-classes" : "the profile's land-cover classes",
+                              landCoverClassesPath});
   for (const std::filesystem::path& path : elevationFilePaths) {
     try {
       inputs.elevationFiles.push_back(ElevationFile::open(path));
@@ -780,6 +795,7 @@ std::string usageText(const CommandEnvironment& environment) {
   addUsageLines(lines, compareOwnFlags(), environment);
   addUsageLines(lines, pathLossOwnFlags(), environment);
   addUsageLines(lines, networkOwnFlags(), environment);
+  addUsageLines(lines, batchOwnFlags(), environment);
   return R"(Usage: vantorel-cli coverage --lat DEG --lon DEG [options]
        vantorel-cli coverage --profile FILE [options]
        vantorel-cli profile --lat DEG --lon DEG --to-lat DEG --to-lon DEG [options]
@@ -787,6 +803,8 @@ std::string usageText(const CommandEnvironment& environment) {
        vantorel-cli path-loss --terrain FILE --tx-height-m M --rx-height-m M
                               --frequency-mhz MHZ [options]
        vantorel-cli network --sites FILE [options]
+       vantorel-cli batch --sites FILE --out DIR [--shard I/N] [options]
+       vantorel-cli merge DIR [--format FORMAT] [--output FILE]
        vantorel-cli --help | --version
 
 Predicts the radio coverage of a repeater over SRTM terrain and writes, for
@@ -802,7 +820,10 @@ model on a terrain profile of your own and writes the loss, its propagation mode
 and horizons. "network" predicts every site of a sites file as "coverage" does
 and composes them into one map: which site serves each place best, by how much
 over the next, and how many sites reach it; the options are the values the sites
-share.
+share. "batch" computes a network's sites in shards, one a process of a cluster's
+job array, each site's results in a folder of its own under DIR, skipping those
+already done; "merge" then writes from DIR what "network" writes for the same
+sites and options.
 
 )" + flagtable::formatUsage(lines) +
          "\nNumbers use \".\" as the decimal separator. Exit status: " + std::to_string(exitSuccess) + " done, " +
@@ -839,6 +860,12 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   if (command == "network") {
     return runNetworkCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "batch") {
+    return runBatchCommand(arguments.subspan(1), out, err, environment);
+  }
+  if (command == "merge") {
+    return runMergeCommand(arguments.subspan(1), out, err, environment);
   }
   printLine(err, "unknown command " + flagtable::inQuotes(command) + " (try vantorel-cli --help)");
   return exitUsage;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CommandOutput.h"
 #include "cli/FlagTable.h"
 #include "cli/LongleyRiceFlags.h"
 #include "core/antenna/AntennaPattern.h"
@@ -95,6 +96,9 @@ struct CommandEnvironment {
   std::string defaultBaseMapURLText = "none";
   // The tile server used when --tile-server is not given.
   std::string defaultTileServerURL;
+  // A variable of the process's environment, or none when it is not set; a batch
+  // learns its shard from its scheduler's. None: no variable is set.
+  std::function<std::optional<std::string>(std::string_view name)> environmentVariable;
   // Shown in the usage text as the cache used when --cache-dir is not given (the
   // elevation source picks it; this only names it).
   std::string defaultCacheDirectoryText = "the per-user cache, Vantorel/ElevationCache";
@@ -197,6 +201,10 @@ struct RunInputs {
   std::vector<std::shared_ptr<const ElevationFile>> elevationFiles;
   // The --land-cover map's clutter at the receiving station; none without.
   std::shared_ptr<const StationSurroundings> stationSurroundings;
+  // Every file the run reads, by what named it: the profile, the pattern, the
+  // elevation files, the land cover and its classes, whether given as options or
+  // by the profile. An output that is one of them is refused (outputIsAnInput).
+  std::vector<NamedInput> readFiles;
 
   // The calculator's offsets for `antenna` (makeAntennaOffsets); empty when there is
   // none.

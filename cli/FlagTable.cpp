@@ -175,6 +175,8 @@ std::string_view sectionHeading(FlagSection section) {
       return "Path loss:";
     case FlagSection::network:
       return "Network:";
+    case FlagSection::batch:
+      return "Batch:";
     case FlagSection::output:
       return "Output:";
   }
@@ -185,6 +187,7 @@ constexpr FlagSection sectionOrder[] = {FlagSection::siteAndStation, FlagSection
                                         FlagSection::longleyRice,    FlagSection::terrainData,
                                         FlagSection::pathProfile,    FlagSection::compare,
                                         FlagSection::pathLoss,       FlagSection::network,
+                                        FlagSection::batch,
                                         FlagSection::output};
 
 // The words of the help, then the default as one piece that is not broken, so

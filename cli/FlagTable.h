@@ -48,6 +48,7 @@ enum class FlagSection {
   compare,
   pathLoss,
   network,
+  batch,
   output,
 };
 

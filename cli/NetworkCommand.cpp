@@ -79,12 +79,12 @@ std::variant<std::vector<NetworkSite>, int> readSites(const NetworkOptions& opti
   }
 }
 
-// The network's GeoTIFF or KMZ at --output; returns the exit code, having printed
-// the reason for a failure.
-int writeRasterFile(const NetworkOptions& options, const NetworkResult& result, std::ostream& err) {
-  const std::filesystem::path& path = *options.run.outputPath;
+// The network's GeoTIFF or KMZ at `path`; returns the exit code, having printed the
+// reason for a failure.
+int writeRasterFile(const std::filesystem::path& path, NetworkFormat format, const NetworkResult& result,
+                    std::ostream& err) {
   try {
-    writeNetworkFile(path, options.format, result);
+    writeNetworkFile(path, format, result);
   } catch (const std::filesystem::filesystem_error& error) {
     printLine(err, "Couldn't write " + path.string() + ": " + error.code().message());
     return exitFailure;
@@ -116,6 +116,89 @@ NetworkOptions parseNetworkArguments(std::span<const std::string> arguments) {
   return options;
 }
 
+std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, std::ostream& err) {
+  // The shared inputs as a run of the first site takes them, so that a value of an
+  // option is refused in the words `coverage` refuses it with. Without a sites file
+  // the sites are the profile's, whose parameters stand at its first site.
+  NetworkSetup setup;
+  CoverageOptions first = options.run;
+  if (options.sitesPath) {
+    auto read = readSites(options, err);
+    if (const int* code = std::get_if<int>(&read)) return *code;
+    setup.sites = std::move(std::get<std::vector<NetworkSite>>(read));
+    first.latitude = setup.sites.front().location.latitude;
+    first.longitude = setup.sites.front().location.longitude;
+    setup.sitesSource = "sites file " + options.sitesPath->string();
+  } else {
+    setup.sitesSource = "profile " + options.run.profilePath->string();
+  }
+  try {
+    setup.shared = resolveRunInputs(first);
+    if (!options.sitesPath) setup.sites = RepeaterProfile::readFile(*options.run.profilePath).sites;
+  } catch (const UsageError& error) {
+    printLine(err, error.what());
+    return exitUsage;
+  } catch (const std::exception& error) {
+    printLine(err, errorText(error));
+    return exitFailure;
+  }
+  if (setup.sites.empty()) {
+    printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
+                       " lists no sites)");
+    return exitUsage;
+  }
+  const RunInputs& shared = setup.shared;
+  setup.inputs = NetworkInputs{shared.parameters, shared.modelSettings, shared.antenna,
+                               shared.withVerticalPattern, shared.bearingCount, shared.samplesPerBearing};
+  return setup;
+}
+
+std::vector<NamedInput> networkReadFiles(const NetworkOptions& options, const NetworkSetup& setup) {
+  std::vector<NamedInput> files = setup.shared.readFiles;
+  files.push_back({"--sites", options.sitesPath});
+  for (const NetworkSite& site : setup.sites) {
+    files.push_back({"the pattern of site \"" + site.name + "\"", site.antennaPatternFile});
+  }
+  return files;
+}
+
+bool refusesClutter(const NetworkSetup& setup, std::ostream& err) {
+  if (!setup.shared.stationSurroundings) return false;
+  for (const NetworkSite& site : setup.sites) {
+    if (const auto refused = RunRefusals::checkClutter(NetworkSites::parametersOf(site, setup.inputs))) {
+      printLine(err, "site " + site.name + ": " + refused->message);
+      return true;
+    }
+  }
+  return false;
+}
+
+NetworkRunSettings networkRunSettings(const NetworkSetup& setup) {
+  const NetworkInputs& inputs = setup.inputs;
+  // The clutter is a loss, which a clearance knows nothing of.
+  const bool clutterApplied = setup.shared.stationSurroundings &&
+                              signalUnit(inputs.parameters.propagationModel) == SignalUnit::dBm;
+  return NetworkRunSettings{inputs.modelSettings, inputs.bearingCount, inputs.samplesPerBearing,
+                            setup.shared.direction,
+                            clutterApplied ? std::optional(setup.shared.stationSurroundings->note()) : std::nullopt};
+}
+
+int writeNetworkProducts(NetworkFormat format, const std::optional<std::filesystem::path>& outputPath,
+                         const NetworkResult& result, std::ostream& out, std::ostream& err) {
+  if (isNetworkRasterFormat(format)) {
+    return writeRasterFile(*outputPath, format, result, err);
+  }
+  std::ostringstream rendered;
+  try {
+    writeNetwork(rendered, format, result);
+  } catch (const std::exception& error) {
+    // The sites' band areas and the KML go through GDAL: its failure, or its module missing.
+    printLine(err, errorText(error));
+    return exitFailure;
+  }
+  return deliverOutput(rendered.view(), outputPath, out, err);
+}
+
 int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const CommandEnvironment& environment) {
   NetworkOptions options;
@@ -130,68 +213,30 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.run.outputPath,
-                      {{"--sites", options.sitesPath}, {"--profile", options.run.profilePath},
-                       {"--pattern", options.run.antennaPatternPath}},
-                      err)) {
+  auto prepared = prepareNetwork(options, err);
+  if (const int* code = std::get_if<int>(&prepared)) return *code;
+  const NetworkSetup& setup = std::get<NetworkSetup>(prepared);
+  const NetworkInputs& networkInputs = setup.inputs;
+  const RunInputs& shared = setup.shared;
+  if (outputIsAnInput(options.run.outputPath, networkReadFiles(options, setup), err)) {
     return exitUsage;
   }
-
-  // The shared inputs as a run of the first site takes them, so that a value of an
-  // option is refused in the words `coverage` refuses it with. Without a sites file
-  // the sites are the profile's, whose parameters stand at its first site.
-  std::vector<NetworkSite> listed;
-  CoverageOptions first = options.run;
-  if (options.sitesPath) {
-    auto read = readSites(options, err);
-    if (const int* code = std::get_if<int>(&read)) return *code;
-    listed = std::move(std::get<std::vector<NetworkSite>>(read));
-    first.latitude = listed.front().location.latitude;
-    first.longitude = listed.front().location.longitude;
-  }
-  RunInputs shared;
-  try {
-    shared = resolveRunInputs(first);
-    if (!options.sitesPath) listed = RepeaterProfile::readFile(*options.run.profilePath).sites;
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  } catch (const std::exception& error) {
-    printLine(err, errorText(error));
-    return exitFailure;
-  }
-  if (listed.empty()) {
-    printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
-                       " lists no sites)");
-    return exitUsage;
-  }
-  const NetworkInputs networkInputs{shared.parameters, shared.modelSettings, shared.antenna,
-                                    shared.withVerticalPattern, shared.bearingCount, shared.samplesPerBearing};
 
   if (const std::optional<std::string> note = shared.antennaNote()) {
     printLine(err, *note);
   }
   std::vector<SiteRunInputs> sites;
   try {
-    sites = NetworkSites::resolve(listed, networkInputs);
+    sites = NetworkSites::resolve(setup.sites, networkInputs);
   } catch (const NetworkSiteRefusal& refusal) {
-    printLine(err, (options.sitesPath ? "sites file " + options.sitesPath->string()
-                                      : "profile " + options.run.profilePath->string()) +
-                       ": " + refusal.what());
+    printLine(err, setup.sitesSource + ": " + refusal.what());
     return exitUsage;
   } catch (const SitePatternError& error) {
     printLine(err, error.what());
     return exitFailure;
   }
-
-  // A site of its own frequency is refused with land cover as a run of it alone is.
-  if (shared.stationSurroundings) {
-    for (const SiteRunInputs& site : sites) {
-      if (const auto refused = RunRefusals::checkClutter(site.parameters)) {
-        printLine(err, "site " + site.name + ": " + refused->message);
-        return exitUsage;
-      }
-    }
+  if (refusesClutter(setup, err)) {
+    return exitUsage;
   }
 
   // The map's refusals (cell size, poles, antimeridian) before minutes of work.
@@ -239,25 +284,9 @@ int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out,
     printLine(err, note);
   }
 
-  const bool clutterApplied =
-      shared.stationSurroundings && signalUnit(networkInputs.parameters.propagationModel) == SignalUnit::dBm;
-  const NetworkResult result{
-      std::move(sites), std::move(outcome.map), std::move(outcome.results),
-      NetworkRunSettings{networkInputs.modelSettings, networkInputs.bearingCount, networkInputs.samplesPerBearing,
-                         shared.direction,
-                         clutterApplied ? std::optional(shared.stationSurroundings->note()) : std::nullopt}};
-  if (isNetworkRasterFormat(options.format)) {
-    return writeRasterFile(options, result, err);
-  }
-  std::ostringstream rendered;
-  try {
-    writeNetwork(rendered, options.format, result);
-  } catch (const std::exception& error) {
-    // The sites' band areas and the KML go through GDAL: its failure, or its module missing.
-    printLine(err, errorText(error));
-    return exitFailure;
-  }
-  return deliverOutput(rendered.view(), options.run.outputPath, out, err);
+  const NetworkResult result{std::move(sites), std::move(outcome.map), std::move(outcome.results),
+                             networkRunSettings(setup)};
+  return writeNetworkProducts(options.format, options.run.outputPath, result, out, err);
 }
 
 }  // namespace vantorel::cli

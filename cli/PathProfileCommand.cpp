@@ -86,10 +86,6 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
     return out.flush() ? exitSuccess : exitFailure;
   }
 
-  if (outputIsAnInput(options.run.outputPath,
-                      {{"--profile", options.run.profilePath}, {"--pattern", options.run.antennaPatternPath}}, err)) {
-    return exitUsage;
-  }
   RunInputs inputs;
   try {
     inputs = resolveRunInputs(options.run);
@@ -99,6 +95,9 @@ int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& 
   } catch (const std::exception& error) {
     printLine(err, errorText(error));
     return exitFailure;
+  }
+  if (outputIsAnInput(options.run.outputPath, inputs.readFiles, err)) {
+    return exitUsage;
   }
 
   if (const auto note = inputs.antennaNote()) {

@@ -1,5 +1,8 @@
 #include "cli/SRTMElevationSource.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <unistd.h>
 
 #include "core/elevation/SRTMElevationProvider.h"
@@ -20,6 +23,10 @@ CommandEnvironment processCommandEnvironment() {
   environment.standardOutputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   environment.defaultTileServerURL = SRTMElevationProvider::defaultTileServerURL();
   environment.defaultCacheDirectoryText = SRTMElevationProvider::defaultCacheDirectory().string();
+  environment.environmentVariable = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+  };
   return environment;
 }
 

@@ -79,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (!vantorel::UTF8Text::isValid(err.str())) std::abort();
-  // A run always fails without terrain, so success is only ever the usage.
-  if (exitCode == vantorel::cli::exitSuccess && out.str().rfind("Usage: vantorel-cli", 0) != 0) std::abort();
+  // A run always fails without terrain, so success is only ever the usage or the
+  // version line.
+  if (exitCode == vantorel::cli::exitSuccess && out.str().rfind("Usage: vantorel-cli", 0) != 0 &&
+      out.str().rfind("vantorel-cli ", 0) != 0) {
+    std::abort();
+  }
   return 0;
 }

@@ -516,7 +516,9 @@ struct SRTMElevationProvider::State {
 
   // Writes a downloaded tile to the disk cache; false when it was not written. An
   // entry left under the name that is not a regular file (one that could not be
-  // moved aside) is neither written through nor replaced.
+  // moved aside) is neither written through nor replaced. A new tile never replaces
+  // one that another process (on another machine sharing the folder) wrote since:
+  // a reader of that one is never cut off, and the two are the same tile.
   bool writeCacheFile(const SRTMCell& cell, std::span<const std::uint8_t> bytes) const {
     const fs::path path = cacheFile(cell);
     std::error_code error;
@@ -525,7 +527,16 @@ struct SRTMElevationProvider::State {
       return false;
     }
     try {
-      files::writeFileAtomically(path, bytes);
+      bool placed = true;
+      if (existing == fs::file_type::not_found) {
+        placed = files::AtomicFile(path).commitUnlessPresent(bytes);
+      } else {
+        files::writeFileAtomically(path, bytes);
+      }
+      if (!placed) {
+        // Another process's copy of the same tile, which it makes read-only itself.
+        return fs::is_regular_file(fs::symlink_status(path, error));
+      }
       // Read-only, as the mark of a file this provider wrote and nobody changes in
       // place: loadCacheFile maps such files instead of copying them.
       std::error_code ignored;

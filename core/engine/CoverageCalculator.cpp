@@ -34,7 +34,12 @@ std::vector<std::optional<StationCorrection>> applyStationCorrections(
     model.pathLossOfEveryPrefix(raised, raisedLosses, cancellation);
     for (std::size_t k = 1; k < corrections.size(); ++k) {
       if (corrections[k] && corrections[k]->antennaHeightAGL == height) {
-        losses[k - 1] = raisedLosses[k - 1] + corrections[k]->lossDb;
+        const double cluttered = raisedLosses[k - 1] + corrections[k]->lossDb;
+        if (clutterApplies(cluttered, losses[k - 1])) {
+          losses[k - 1] = cluttered;
+        } else {
+          corrections[k].reset();
+        }
       }
     }
   }

@@ -89,12 +89,22 @@ struct CoverageCalculator {
                                  const tasks::CancellationToken& cancellation = {}) const;
 };
 
+// Whether a station's clutter correction is taken: the loss of the path to its
+// raised antenna plus the clutter's loss (`clutteredLossDb`), against the loss of
+// the path to its antenna on open ground (`openLossDb`). Trees and buildings never
+// make a point better than open ground, yet the raised antenna can clear a ridge
+// that shades the real one by more than the clutter costs: then open ground's loss
+// stands. A loss that is no number (open ground's) takes the cluttered one.
+inline bool clutterApplies(double clutteredLossDb, double openLossDb) { return !(clutteredLossDb < openLossDb); }
+
 // Corrects the path losses of one profile (losses[k − 1] is point k's, as
 // PropagationModel::pathLossOfEveryPrefix gives them) for what stands around the
 // receiving station at each point: a point with a correction gets the loss of the
 // path to it with the station's antenna at the corrected height, plus the
-// correction's loss; the others keep theirs. The calculators' one rule for it.
-// Returns every point's correction (none for the site and for points without).
+// correction's loss, where that is no less than its own (clutterApplies); the others
+// keep theirs. The calculators' one rule for it. Returns every point's correction
+// taken (none for the site, for points without and for those open ground's loss
+// stands for).
 // Precondition: a coordinate for every point of the profile, a loss for every point
 // after the site.
 std::vector<std::optional<StationCorrection>> applyStationCorrections(

@@ -95,8 +95,9 @@ struct PathProfile {
   std::optional<LongleyRiceResult> longleyRice;
   // Where the receiving station's surroundings came from, when the calculator had
   // them and the model gives dBm; and the destination's correction, when it stands
-  // in clutter above its antenna: the path (receiverHeightASL, the line) then runs to
-  // the raised antenna, and the score has the correction's loss taken off.
+  // in clutter above its antenna and open ground would not lose more
+  // (clutterApplies): the path (receiverHeightASL, the line) then runs to the raised
+  // antenna, and the score has the correction's loss taken off.
   std::optional<StationSurroundingsNote> clutter;
   std::optional<StationCorrection> stationCorrection;
 };

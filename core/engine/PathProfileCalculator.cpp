@@ -148,8 +148,21 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   if (surroundings != nullptr) {
     surroundings->corrections(std::span(coordinates).last(1), terrain.receiverAntennaHeightAGL, terrain.frequencyMHz,
                               std::span(&correction, 1));
-    if (correction) {
+  }
+  // The loss and the geometry behind it from one model, the one a run uses.
+  const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
+  PathEvaluation evaluation = model->pathLossWithDiagnostics(terrain.view());
+  if (correction) {
+    // As a run: the path to the raised antenna and the clutter's loss, unless open
+    // ground would lose more.
+    TerrainProfileView raised = terrain.view();
+    raised.receiverAntennaHeightAGL = correction->antennaHeightAGL;
+    PathEvaluation cluttered = model->pathLossWithDiagnostics(raised);
+    if (clutterApplies(cluttered.pathLoss + correction->lossDb, evaluation.pathLoss)) {
       terrain.receiverAntennaHeightAGL = correction->antennaHeightAGL;
+      evaluation = std::move(cluttered);
+    } else {
+      correction.reset();
     }
   }
   const TerrainProfileView view = terrain.view();
@@ -168,11 +181,8 @@ PathProfile PathProfileCalculator::computeProfile(const SiteParameters& paramete
   profile.distanceMeters = view.totalDistanceMeters();
   profile.sampleSpacingMeters = pathSpacing;
   profile.beyondAnalysisRange = profile.distanceMeters > static_cast<double>(samplesPerBearing - 1) * spacing;
-  // The loss and the geometry behind it from one model, the one a run uses, and the
-  // levels of it through the run's link budget.
-  const auto model = PropagationModelFactory::make(parameters.propagationModel, modelSettings);
-  PathEvaluation evaluation = model->pathLossWithDiagnostics(view);
-  // As a run: in clutter, the loss to the raised antenna and the clutter's own.
+  // The levels of the loss through the run's link budget. As a run: in clutter, the
+  // loss to the raised antenna and the clutter's own.
   const double pathLoss = correction ? evaluation.pathLoss + correction->lossDb : evaluation.pathLoss;
   const LinkBudget budget(parameters, model->unit());
   profile.direction = direction;

@@ -104,9 +104,13 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& r
   writeSignalGeoTIFF(path, std::span(&raster, 1), parameters, terrainNotes, clutter);
 }
 
-void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
-                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
-                        const std::optional<StationSurroundingsNote>& clutter) {
+namespace {
+
+// The GeoTIFF of writeSignalGeoTIFF, its metadata naming `site` as the site: the
+// layout's own for a site's map, the site's for its window of a network's map.
+void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
+                  const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                  const std::optional<StationSurroundingsNote>& clutter, const GeoCoordinate& site) {
   VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
   const SignalRaster& first = rasters.front();
   const SignalRasterLayout& layout = first.layout;
@@ -123,8 +127,8 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const Signa
       {key::unit, std::string(rawValue(first.unit))},
       {key::model, std::string(rawValue(parameters.propagationModel))},
       {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
-      {key::siteLatitude, exactNumber(layout.site.latitude)},
-      {key::siteLongitude, exactNumber(layout.site.longitude)},
+      {key::siteLatitude, exactNumber(site.latitude)},
+      {key::siteLongitude, exactNumber(site.longitude)},
       {key::radiusMeters, exactNumber(first.radiusMeters)},
       {key::bearings, std::to_string(first.bearingCount)},
       {key::samples, std::to_string(first.samplesPerBearing)},
@@ -151,6 +155,49 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const Signa
     });
   }
   gdalModule().writeGeoTIFF(path, image, "GeoTIFF");
+}
+
+}  // namespace
+
+void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
+                        const SiteParameters& parameters, std::span<const std::string> terrainNotes,
+                        const std::optional<StationSurroundingsNote>& clutter) {
+  VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
+  writeGeoTIFF(path, rasters, parameters, terrainNotes, clutter, rasters.front().layout.site);
+}
+
+void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
+                            const SiteRaster& raster, const SiteParameters& parameters, LinkDirection direction,
+                            std::int64_t bearingCount, std::int64_t samplesPerBearing,
+                            const std::optional<StationSurroundingsNote>& clutter) {
+  VANTOREL_PRECONDITION(raster.values.size() == static_cast<std::size_t>(raster.window.cellCount()),
+                        "the raster must hold its window's cells");
+  // The window as a map of its own, its cells still counted from the network's
+  // anchor, so its edges are where the network's map has them.
+  SignalRaster window;
+  window.layout = layout;
+  window.layout.siteColumn = layout.siteColumn - raster.window.firstColumn;
+  window.layout.siteRow = layout.siteRow - raster.window.firstRow;
+  window.layout.columnCount = raster.window.columnCount;
+  window.layout.rowCount = raster.window.rowCount;
+  window.unit = signalUnit(parameters.propagationModel);
+  window.direction = direction;
+  window.radiusMeters = parameters.maxAnalysisRangeKm * 1000.0;
+  window.bearingCount = bearingCount;
+  window.samplesPerBearing = samplesPerBearing;
+  window.values = raster.values;
+  writeGeoTIFF(path, std::span(&window, 1), parameters, {}, clutter, parameters.location);
+}
+
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount) {
+  const GdalModule* gdal = nullptr;
+  try {
+    gdal = &gdalModule();
+  } catch (const GdalModuleError& error) {
+    throw SignalRasterReadError("Couldn't read " + path.string() + ": " + error.what());
+  }
+  return gdal->readSignalGeoTIFFValues(path, columnCount, rowCount);
 }
 
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,

@@ -7,6 +7,7 @@
 // Thread safety: the writers may run on several threads at once; each works on
 // datasets of its own.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "core/engine/CoverageBand.h"
 #include "core/engine/CoverageResult.h"
 #include "core/engine/SiteParameters.h"
+#include "core/network/NetworkMap.h"
 #include "core/engine/StationSurroundings.h"
 #include "core/raster/SignalRaster.h"
 #include "core/sectors/SectorPolygonBuilder.h"
@@ -27,6 +29,13 @@ namespace vantorel {
 // are std::filesystem::filesystem_error). what() is "Could not write the <format>
 // file: " and GDAL's own message.
 class SignalRasterWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A signal map's GeoTIFF that does not read back: what() is "Couldn't read FILE: "
+// and the reason.
+class SignalRasterReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -84,6 +93,24 @@ void writeSignalGeoTIFF(const std::filesystem::path& path, std::span<const Signa
 void writeSignalGeoTIFF(const std::filesystem::path& path, const SignalRaster& raster,
                         const SiteParameters& parameters, std::span<const std::string> terrainNotes = {},
                         const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
+
+// One site's values on a network's cells (`layout`) as a GeoTIFF of their own,
+// written as writeSignalGeoTIFF writes a map: the raster's window georeferenced
+// where it lies on the network's map, so GIS tools show it in place, and the
+// metadata of the site (its parameters and place, the direction, the run's bearings
+// and samples, the map's cell size, the clutter when it was charged). Throws as
+// writeSignalGeoTIFF does. Precondition: the raster holds its window's cells.
+void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRasterLayout& layout,
+                            const SiteRaster& raster, const SiteParameters& parameters, LinkDirection direction,
+                            std::int64_t bearingCount, std::int64_t samplesPerBearing,
+                            const std::optional<StationSurroundingsNote>& clutter = std::nullopt);
+
+// The values of a signal map's GeoTIFF (writeSignalGeoTIFF, writeSiteRasterGeoTIFF)
+// that must hold `columnCount` × `rowCount` cells, row-major, exactly as written.
+// Throws SignalRasterReadError for a file that does not open as a GeoTIFF, holds
+// other than one Float32 band, or another number of cells.
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount);
 
 // A KMZ super-overlay (GDAL's KMLSUPEROVERLAY) of one direction's raster, named by
 // it ("Signal map: Talk-in level (dBm)"): each cell of the raster in the

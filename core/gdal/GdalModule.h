@@ -6,7 +6,7 @@
 // no raster file would pay for nothing; so GDAL lives in the shared module
 // "vantorel-gdal.so" (core/gdal/module/), which is loaded the first time one of these
 // is called and kept for the process's life. Its callers are the raster writers
-// (core/export), the band areas traced for GeoJSON and KML, the network's KML (which
+// (core/export) and the reader of their GeoTIFFs, the band areas traced for GeoJSON and KML, the network's KML (which
 // takes its sites' KML apart with GDAL's XML parser), the zipped tiles of the
 // elevation cache and the raster files of core/terrain; none of them sees GDAL.
 //
@@ -101,6 +101,11 @@ class GdalModule {
                                const std::function<Rgba8(std::int64_t column, std::int64_t row)>& colorAt,
                                const std::string& name, const std::string& descriptionHtml,
                                const std::string& documentKml) const = 0;
+
+  // readSignalGeoTIFFValues (SignalRasterWriters.h): the one Float32 band of a
+  // signal map's GeoTIFF, read back. Throws SignalRasterReadError.
+  virtual std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                                     std::int64_t rowCount) const = 0;
 
   // The areas of equal value of `cells` (the layout's, row-major, north row first),
   // those of `noValue` left out. Throws std::runtime_error with GDAL's reason.

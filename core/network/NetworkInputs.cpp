@@ -44,7 +44,7 @@ std::string columnOf(RunInput input, const NetworkSite& site) {
   }
 }
 
-SiteParameters parametersOf(const NetworkSite& site, const SiteParameters& shared) {
+SiteParameters siteParametersOf(const NetworkSite& site, const SiteParameters& shared) {
   SiteParameters parameters = shared;
   parameters.location = site.location;
   if (site.antennaHeightAboveGroundMeters) parameters.antennaHeightAboveGroundMeters = *site.antennaHeightAboveGroundMeters;
@@ -97,7 +97,11 @@ std::optional<AntennaTilt> SiteRunInputs::antennaTilt() const {
 
 namespace NetworkSites {
 
-std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
+SiteParameters parametersOf(const NetworkSite& site, const NetworkInputs& shared) {
+  return siteParametersOf(site, shared.parameters);
+}
+
+void check(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
   for (const NetworkSite& site : sites) {
     if (site.antennaAzimuthDegrees && !hasPattern(site, shared)) {
       throw NetworkSiteRefusal(site, std::string(SitesFile::Column::azimuth),
@@ -110,11 +114,28 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
     const bool directional = hasPattern(site, shared);
     const std::optional<double> azimuth = directional ? std::optional(azimuthOf(site, shared)) : std::nullopt;
     const std::optional<double> downtilt = directional ? std::optional(downtiltOf(site, shared)) : std::nullopt;
-    if (const std::optional<RunRefusal> refused = RunRefusals::check(parametersOf(site, shared.parameters), azimuth,
-                                                                     shared.modelSettings, downtilt)) {
+    if (const std::optional<RunRefusal> refused = RunRefusals::check(siteParametersOf(site, shared.parameters),
+                                                                     azimuth, shared.modelSettings, downtilt)) {
       throw NetworkSiteRefusal(site, columnOf(refused->input, site), refused->message);
     }
   }
+}
+
+NetworkSite withPatternRead(NetworkSite site) {
+  if (site.antennaPatternFile) {
+    try {
+      site.antennaPattern = AntennaPattern::readFile(*site.antennaPatternFile);
+    } catch (const AntennaPatternError& error) {
+      // The file's own fault, or why it could not be opened.
+      throw SitePatternError(site.name, *site.antennaPatternFile, error.what());
+    }
+    site.antennaPatternFile.reset();
+  }
+  return site;
+}
+
+std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const NetworkInputs& shared) {
+  check(sites, shared);
 
   const std::shared_ptr<const AntennaPattern> sharedPattern =
       shared.antenna ? std::make_shared<const AntennaPattern>(shared.antenna->pattern) : nullptr;
@@ -124,19 +145,14 @@ std::vector<SiteRunInputs> resolve(std::span<const NetworkSite> sites, const Net
   for (const NetworkSite& site : sites) {
     SiteRunInputs inputs;
     inputs.name = site.name;
-    inputs.parameters = parametersOf(site, shared.parameters);
+    inputs.parameters = siteParametersOf(site, shared.parameters);
     inputs.antennaAzimuthDegrees = azimuthOf(site, shared);
     inputs.antennaDowntiltDegrees = downtiltOf(site, shared);
     inputs.withVerticalPattern = shared.withVerticalPattern;
     if (site.antennaPatternFile) {
       auto [entry, fresh] = read.try_emplace(*site.antennaPatternFile);
       if (fresh) {
-        try {
-          entry->second = std::make_shared<const AntennaPattern>(AntennaPattern::readFile(*site.antennaPatternFile));
-        } catch (const AntennaPatternError& error) {
-          // The file's own fault, or why it could not be opened.
-          throw SitePatternError(site.name, *site.antennaPatternFile, error.what());
-        }
+        entry->second = std::make_shared<const AntennaPattern>(*withPatternRead(site).antennaPattern);
       }
       inputs.pattern = entry->second;
     } else if (site.antennaPattern) {

@@ -90,6 +90,20 @@ class SitePatternError : public std::runtime_error {
 
 namespace NetworkSites {
 
+// The site's parameters as resolve() gives them: the shared ones with the site's
+// own place and values in their place. Reads no file.
+SiteParameters parametersOf(const NetworkSite& site, const NetworkInputs& shared);
+
+// The refusals resolve() makes before it reads any pattern file, alone: every site
+// checked as a run checks its inputs, and an azimuth without any pattern to turn,
+// as NetworkSiteRefusal.
+void check(std::span<const NetworkSite> sites, const NetworkInputs& shared);
+
+// The site with the pattern file it names read into it (NetworkSite::antennaPattern,
+// the file dropped), so nothing is read for it later; unchanged when it names none.
+// Throws SitePatternError as resolve() does.
+NetworkSite withPatternRead(NetworkSite site);
+
 // Each site's run inputs: the shared inputs with the site's own values in their
 // place (its pattern, or else the shared one, turned to its azimuth and leaned by
 // its downtilt, each else the shared antenna's, else RunDefaults'). First every site is checked as a run

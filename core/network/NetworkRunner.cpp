@@ -77,8 +77,12 @@ class NetworkProgress {
 SignalRasterLayout NetworkRunner::planMap(std::span<const SiteRunInputs> sites, std::int64_t samplesPerBearing,
                                           std::optional<double> cellSizeMeters) {
   VANTOREL_PRECONDITION(!sites.empty(), "a network's map needs a site");
-  const std::vector<GeoCoordinate> locations = locationsOf(sites);
-  const double radiusMeters = radiusMetersOf(sites.front());
+  return planMap(locationsOf(sites), radiusMetersOf(sites.front()), samplesPerBearing, cellSizeMeters);
+}
+
+SignalRasterLayout NetworkRunner::planMap(std::span<const GeoCoordinate> locations, double radiusMeters,
+                                          std::int64_t samplesPerBearing, std::optional<double> cellSizeMeters) {
+  VANTOREL_PRECONDITION(!locations.empty(), "a network's map needs a site");
   return SignalResampler::plan(
       locations, radiusMeters,
       cellSizeMeters.value_or(SignalResampler::defaultCellSizeMeters(locations, radiusMeters, samplesPerBearing)));

@@ -89,6 +89,11 @@ struct NetworkRunner {
   // before a run to refuse early. Precondition: `sites` not empty.
   static SignalRasterLayout planMap(std::span<const SiteRunInputs> sites, std::int64_t samplesPerBearing,
                                     std::optional<double> cellSizeMeters);
+  // The same from the sites' places and the radius they share, before their inputs
+  // are resolved (a batch plans the whole map but reads only its own sites'
+  // patterns). Precondition: `locations` not empty.
+  static SignalRasterLayout planMap(std::span<const GeoCoordinate> locations, double radiusMeters,
+                                    std::int64_t samplesPerBearing, std::optional<double> cellSizeMeters);
 
   // One site as the network computes it, `layout` the network's map (none: no
   // raster). Blocks until done; throws as CoverageRunner::run does. The source is

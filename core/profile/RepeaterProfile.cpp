@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/profile/ProfileFields.h"
 #include "core/run/RunDefaults.h"
 #include "core/support/JsonFields.h"
 
@@ -138,11 +139,10 @@ RepeaterProfile::BandMetric bandMetricFromJSON(const json& element) {
   return metric;
 }
 
-// "antennaPattern": {"azimuthDegrees": 90.0, "downtiltDegrees": 6.0 (only when not
-// 0), "gainDbi": 12.15 (only when known), "horizontalLossDb": [360 numbers, one per
-// degree from boresight], "name": "...", "verticalLossDb": [360 numbers, one per
-// degree down from the horizon ahead] (only when the pattern has a vertical cut)}.
-// A pattern without a vertical cut and tilt is written as before either existed.
+}  // namespace
+
+namespace ProfileFields {
+
 json directionalAntennaJSON(const DirectionalAntenna& antenna) {
   // Written only as the reader accepts it, so a saved profile always loads again.
   if (!isValidAzimuth(antenna.azimuthDegrees)) {
@@ -169,6 +169,8 @@ json directionalAntennaJSON(const DirectionalAntenna& antenna) {
   return object;
 }
 
+namespace {
+
 // 360 losses in dB below the peak under `key`, each from 0 to maximumLossDb.
 std::array<double, 360> patternCutFromJSON(const json& object, const char* key) {
   const json& losses = JsonFields::list(JsonFields::required(object, key), key);
@@ -187,6 +189,8 @@ std::array<double, 360> patternCutFromJSON(const json& object, const char* key) 
   }
   return cut;
 }
+
+}  // namespace
 
 DirectionalAntenna directionalAntennaFromJSON(const json& object) {
   using namespace JsonFields;
@@ -212,6 +216,8 @@ DirectionalAntenna directionalAntennaFromJSON(const json& object) {
   return antenna;
 }
 
+namespace {
+
 // A network's site: {"name", "location"} and each value it sets for itself.
 constexpr std::string_view siteHeightKey = "antennaHeightAboveGroundMeters";
 constexpr std::string_view siteGainKey = "antennaGainDbi";
@@ -221,6 +227,8 @@ constexpr std::string_view siteFeedlineLossKey = "feedlineLossDb";
 constexpr std::string_view siteAzimuthKey = "antennaAzimuthDegrees";
 constexpr std::string_view siteDowntiltKey = "antennaDowntiltDegrees";
 constexpr std::string_view sitePatternKey = "antennaPattern";
+
+}  // namespace
 
 json siteJSON(const NetworkSite& site) {
   if (site.antennaPatternFile) {
@@ -296,6 +304,10 @@ NetworkSite siteFromJSON(const json& element) {
   }
   return site;
 }
+
+}  // namespace ProfileFields
+
+namespace {
 
 // Line and column (both from 1, the column in characters) of the byte at the 1-based
 // `position`, as an editor shows them.
@@ -382,7 +394,7 @@ std::string RepeaterProfile::writeJSON() const {
     document["bandMetrics"] = std::move(metrics);
   }
   if (directionalAntenna) {
-    document["antennaPattern"] = directionalAntennaJSON(*directionalAntenna);
+    document["antennaPattern"] = ProfileFields::directionalAntennaJSON(*directionalAntenna);
   }
   if (parameters.propagationModel == PropagationModelType::longleyRice) {
     document["longleyRice"] = modelSettings.longleyRice;
@@ -409,7 +421,7 @@ std::string RepeaterProfile::writeJSON() const {
   document["direction"] = std::string(rawValue(direction));
   if (!sites.empty()) {
     json list = json::array();
-    for (const NetworkSite& site : sites) list.push_back(siteJSON(site));
+    for (const NetworkSite& site : sites) list.push_back(ProfileFields::siteJSON(site));
     document["sites"] = std::move(list);
   }
   requireFiniteNumbers(document, "");
@@ -454,7 +466,7 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
       profile.bandMetrics = std::move(read);
     }
     if (const json* antenna = optional(document, "antennaPattern")) {
-      profile.directionalAntenna = directionalAntennaFromJSON(object(*antenna, "antennaPattern"));
+      profile.directionalAntenna = ProfileFields::directionalAntennaFromJSON(object(*antenna, "antennaPattern"));
     }
     if (const json* settings = optional(document, "longleyRice")) {
       profile.modelSettings.longleyRice = object(*settings, "longleyRice").get<LongleyRiceSettings>();
@@ -465,7 +477,7 @@ RepeaterProfile RepeaterProfile::readJSON(std::span<const char> bytes) {
     if (const json* listed = optional(document, "sites")) {
       std::set<std::string, std::less<>> names;
       for (const json& element : list(*listed, "sites")) {
-        NetworkSite site = siteFromJSON(element);
+        NetworkSite site = ProfileFields::siteFromJSON(element);
         if (!names.insert(site.name).second) {
           throw Error("sites", "must name each site once; \"" + site.name + "\" is there twice");
         }

@@ -275,10 +275,14 @@ RowOutcome readRow(const RowCells& cells, double frequencyMHz) {
   if (const auto* reason = std::get_if<std::string>(&longitude)) return *reason;
   report.location = GeoCoordinate(std::get<double>(latitude), std::get<double>(longitude));
 
+  const auto measurable = [](double dbm) { return dbm >= minimumMeasuredDbm && dbm <= maximumMeasuredDbm; };
+  const std::string measurableRange =
+      "from " + shortest(minimumMeasuredDbm) + " to " + shortest(maximumMeasuredDbm) + " dBm";
   if (!cells.levelDbm.empty()) {
     const std::optional<double> level = levelOf(cells.levelDbm);
     if (!level) return "level " + cells.levelDbm.written() + " is not a number of dBm";
     if (!std::isfinite(*level)) return "level " + cells.levelDbm.written() + " is not a finite number";
+    if (!measurable(*level)) return "level " + cells.levelDbm.written() + " is not " + measurableRange;
     report.measuredDbm = *level;
   } else if (!cells.sMeter.empty()) {
     std::string reading;
@@ -289,6 +293,9 @@ RowOutcome readRow(const RowCells& cells, double frequencyMHz) {
     }
     const std::optional<double> level = SMeterReading::dbm(reading, frequencyMHz);
     if (!level) return "S-meter reading " + cells.sMeter.written() + " is not S1 to S9 or S9+N dB";
+    if (!measurable(*level)) {
+      return "S-meter reading " + cells.sMeter.written() + " is " + shortest(*level) + " dBm, not " + measurableRange;
+    }
     report.measuredDbm = *level;
   } else {
     return "no level";
@@ -544,6 +551,22 @@ SignalReportSet readCSVFrom(ByteReader& reader, double frequencyMHz) {
 // ---------------------------------------------------------------------------------
 // GeoJSON
 
+// The value the parser is holding in memory: a feature, or a member of the document
+// beside its features. Each is held whole until it ends, and a value's memory is
+// many times its text (a million nested "[" are a million arrays), so its text is
+// held to maximumRowBytes, as a CSV row is.
+struct HeldValue {
+  std::uint64_t startByte = 0;
+  std::int64_t startLine = 1;
+  std::string what = "the JSON value";
+
+  void restart(const ByteReader& reader, std::string name) {
+    startByte = reader.consumed();
+    startLine = reader.line();
+    what = std::move(name);
+  }
+};
+
 // The reader's bytes as the JSON parser takes them, one at a time, so the parser
 // streams the file and the reader knows the line it has come to.
 class JsonBytes {
@@ -555,7 +578,7 @@ class JsonBytes {
   using reference = char;
 
   JsonBytes() = default;
-  explicit JsonBytes(ByteReader* reader) : reader_(reader) {}
+  JsonBytes(ByteReader* reader, const HeldValue* held) : reader_(reader), held_(held) {}
 
   char operator*() const { return static_cast<char>(reader_->peek()); }
   JsonBytes& operator++() {
@@ -564,6 +587,12 @@ class JsonBytes {
       throw SignalReportError(SignalReportError::Kind::tooManyRows,
                               "the file is larger than " + std::to_string(maximumGeoJSONBytes >> 30) +
                                   " GiB; split it into smaller files");
+    }
+    if (reader_->consumed() - held_->startByte > maximumRowBytes) {
+      throw SignalReportError(SignalReportError::Kind::notReadable,
+                              held_->what + " that starts on line " + std::to_string(held_->startLine) +
+                                  " is longer than " + std::to_string(maximumRowBytes / 1024 / 1024) +
+                                  " MiB; no reports file has such values");
     }
     return *this;
   }
@@ -577,6 +606,7 @@ class JsonBytes {
  private:
   bool atEnd() const { return reader_ == nullptr || reader_->peek() == ByteReader::end; }
   ByteReader* reader_ = nullptr;
+  const HeldValue* held_ = nullptr;
 };
 
 using Json = nlohmann::json;
@@ -692,10 +722,18 @@ SignalReportSet readGeoJSONFrom(ByteReader& reader, double frequencyMHz) {
   std::string topKey;
   std::int64_t featureLine = 0;
   std::int64_t documentLine = reader.line();
+  HeldValue held;
+  held.restart(reader, "the JSON value");
   const Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
     using Event = Json::parse_event_t;
     if (depth == 1 && event == Event::key) {
       topKey = parsed.get<std::string>();
+      held.restart(reader, "the member \"" + UTF8Text::escapingInvalid(topKey.substr(0, 64)) + "\"");
+      return true;
+    }
+    if (depth == 1 && event == Event::array_start && topKey == "features") {
+      // The collection of features is not held: each of them is, one at a time.
+      held.restart(reader, "the feature");
       return true;
     }
     if (depth != 2 || topKey != "features") {
@@ -703,16 +741,20 @@ SignalReportSet readGeoJSONFrom(ByteReader& reader, double frequencyMHz) {
     }
     if (event == Event::object_start) {
       featureLine = reader.line();
+      held.startLine = featureLine;
       return true;
     }
     if (event == Event::object_end || event == Event::value) {
       features.read(parsed, event == Event::value ? reader.line() : featureLine);
+      held.restart(reader, "the feature");
       return false;
     }
     if (event == Event::array_start) {
       featureLine = reader.line();
+      held.startLine = featureLine;
     } else if (event == Event::array_end) {
       features.read(parsed, featureLine);
+      held.restart(reader, "the feature");
       return false;
     }
     return true;
@@ -720,7 +762,7 @@ SignalReportSet readGeoJSONFrom(ByteReader& reader, double frequencyMHz) {
 
   Json document;
   try {
-    document = Json::parse(JsonBytes(&reader), JsonBytes(), callback);
+    document = Json::parse(JsonBytes(&reader, &held), JsonBytes(), callback);
   } catch (const Json::parse_error&) {
     throw SignalReportError(SignalReportError::Kind::notReadable,
                             "the file is not JSON (line " + std::to_string(reader.line()) + ")");

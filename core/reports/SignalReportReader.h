@@ -18,8 +18,8 @@
 // its properties.
 //
 // A row that cannot be used (no number, a latitude beyond ±90, a longitude beyond
-// ±180, no level, a height beyond the run's bounds) is left out and named by its line
-// and the reason. A file without position and level columns, with more than
+// ±180, no level, a level beyond minimumMeasuredDbm to maximumMeasuredDbm, a height
+// beyond the run's bounds) is left out and named by its line and the reason. A file without position and level columns, with more than
 // maximumRows rows, or that is no CSV or GeoJSON at all is refused with
 // SignalReportError: nothing is returned from it, not even the rows before the fault.
 //
@@ -65,6 +65,11 @@ namespace SignalReportReader {
 inline constexpr std::int64_t maximumRows = 1'000'000;
 // A row of a reports file is a few hundred bytes; one past this is no report.
 inline constexpr std::size_t maximumRowBytes = 1024 * 1024;
+// The levels a receiver measures, dBm: far below its noise (-174 dBm in 1 Hz) and far
+// above a transmitter's own output. A row beyond them is left out: one such typo
+// would outweigh every other report in the figures.
+inline constexpr double minimumMeasuredDbm = -200.0;
+inline constexpr double maximumMeasuredDbm = 100.0;
 // A GeoJSON feature is read whole before it is taken apart; the file's size bounds
 // the memory one can take.
 inline constexpr std::uint64_t maximumGeoJSONBytes = std::uint64_t{1} << 30;

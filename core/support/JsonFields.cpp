@@ -30,6 +30,15 @@ const nlohmann::json* optional(const nlohmann::json& object, std::string_view ke
   return member == object.end() || member->is_null() ? nullptr : &*member;
 }
 
+std::string sentenceOf(const nlohmann::json::exception& error) {
+  std::string sentence = error.what();
+  const std::size_t tag = sentence.find("] ");
+  if (sentence.starts_with("[json.exception") && tag != std::string::npos) {
+    sentence.erase(0, tag + 2);
+  }
+  return sentence;
+}
+
 double number(const nlohmann::json& value, std::string_view key) {
   if (!value.is_number()) {
     throw Error(key, "must be a number");

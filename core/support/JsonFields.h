@@ -53,6 +53,11 @@ Enum choice(const nlohmann::json& value, std::string_view key) {
   throw Error(key, "must be " + rawValueChoices<Enum>());
 }
 
+// What a failure of reading says, as a sentence to follow a caller's own start:
+// an Error's as it is, the library's own (a value it could not convert) without its
+// "[json.exception.type_error.302] " tag.
+std::string sentenceOf(const nlohmann::json::exception& error);
+
 // Shorthands for a required member of one kind.
 inline double requiredNumber(const nlohmann::json& object, std::string_view key) {
   return number(required(object, key), key);

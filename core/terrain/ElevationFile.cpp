@@ -159,12 +159,15 @@ std::size_t ElevationFile::readHeights(std::span<const GeoCoordinate> coordinate
   }
   raster_->fromWGS84(xs, ys);
 
-  const auto isNoData = [&grid](double stored) {
-    return std::isnan(stored) || (grid.noDataValue && stored == *grid.noDataValue);
+  const auto storedMeters = [this, &grid](double stored) {
+    return ((stored * grid.scale) + grid.offset) * metresPerStoredUnit_;
   };
-  const auto meters = [this, &grid](double stored) {
-    return engineHeightMeters(((stored * grid.scale) + grid.offset) * metresPerStoredUnit_);
+  const auto isNoData = [&grid, &storedMeters](double stored) {
+    const double height = storedMeters(stored);
+    return std::isnan(stored) || (grid.noDataValue && stored == *grid.noDataValue) ||
+           !(height >= lowestGroundMeters && height <= highestGroundMeters);
   };
+  const auto meters = [&storedMeters](double stored) { return engineHeightMeters(storedMeters(stored)); };
   RasterBlockReader blocks(*raster_);
   std::size_t count = 0;
   for (std::size_t p = 0; p < pending.size(); ++p) {

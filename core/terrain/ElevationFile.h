@@ -22,12 +22,19 @@ namespace vantorel {
 // geographic CRS is read with the very arithmetic of the tiles, the degree's
 // integer part taken first, so a file on the SRTM grid gives the tiles' heights to
 // the last bit. A point has no height here when it lies outside the cell centres,
-// or when a cell that carries weight in its sum holds no data (the file's NoData or
-// NaN); a cell on whose line the point lies carries none beyond it.
+// or when a cell that carries weight in its sum holds no data (the file's NoData,
+// NaN, or a height no ground on Earth has: an infinity, or a NoData the file does
+// not declare such as -3.4e38 or 32767); a cell on whose line the point lies carries
+// none beyond it.
 //
 // Thread safety: immutable once opened; any number of concurrent reads.
 class ElevationFile {
  public:
+  // The heights ground has: Everest's summit is 8849 m high, the Challenger Deep
+  // 10935 m deep. A cell beyond them, in metres, holds no data.
+  static constexpr double highestGroundMeters = 9000.0;
+  static constexpr double lowestGroundMeters = -11000.0;
+
   // Opens the file (openRasterFile) and checks it holds heights. Throws
   // RasterFileError as openRasterFile does, and unsupportedCells for heights in a
   // unit of no known length.

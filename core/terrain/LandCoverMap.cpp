@@ -33,7 +33,13 @@ LandCoverLegend LandCoverLegend::worldCover() {
 }
 
 LandCoverLegend LandCoverLegend::readFile(const std::filesystem::path& path) {
-  const memory::PageBuffer bytes = files::readWholeFile(path);
+  // No more than the limit is read: a named pipe or a device may never end.
+  const memory::PageBuffer bytes = files::readFileUpTo(path, maximumFileBytes);
+  if (bytes.size() > maximumFileBytes) {
+    throw LandCoverClassesError(path.string() + ": the file is larger than " +
+                                std::to_string(maximumFileBytes / 1024 / 1024) +
+                                " MiB; a list of classes is a few lines");
+  }
   LandCoverLegend legend =
       parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path.string());
   legend.name_ = path.filename().string();

@@ -31,18 +31,23 @@ class LandCoverLegend {
   // ground, snow, water, wetland, moss) no clutter.
   static LandCoverLegend worldCover();
 
+  // The largest class file read; a legend has a few dozen classes.
+  static constexpr std::size_t maximumFileBytes = 1024 * 1024;
+
   // A CSV file of `class,clutter` lines: a whole number, then a Clutter raw value
   // (none, suburban, urban, trees, denseUrban). A first line "class,clutter" is a
   // header; empty lines and lines starting with '#' are skipped. Throws
   // LandCoverClassesError "FILE: line N: ..." for a line that does not read, a class
-  // given twice and a file with no class, std::filesystem::filesystem_error when it
-  // cannot be read.
+  // given twice, a file with no class and one larger than maximumFileBytes (read no
+  // further), std::filesystem::filesystem_error when it cannot be read.
   static LandCoverLegend readFile(const std::filesystem::path& path);
   // The same reading of a file's text; messages (and the legend's name) say
   // `sourceName` where readFile says the file.
   static LandCoverLegend parse(std::string_view text, const std::string& sourceName);
 
   Clutter clutterOf(std::int64_t landCoverClass) const;
+  // Every class it lists, with its clutter.
+  const std::map<std::int64_t, Clutter>& clutterByClass() const { return clutterByClass_; }
   // "ESA WorldCover", or the class file's name.
   const std::string& name() const { return name_; }
   bool isWorldCover() const { return worldCover_; }

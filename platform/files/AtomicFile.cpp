@@ -168,23 +168,19 @@ AtomicFile::~AtomicFile() {
   }
 }
 
-void AtomicFile::commit(std::span<const std::uint8_t> content) {
+void AtomicFile::fail(const char* what, int error) {
   // A failed commit takes its temporary file away at once, not only when the object
   // goes: the caller may keep it while it reports the failure.
-  const auto fail = [this](const char* what, int error) {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-      descriptor_ = -1;
-    }
-    ::unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
-    throwFileError(what, destination_, error);
-  };
-
-  if (inPlace_) {
-    commitInPlace(content);
-    return;
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+    descriptor_ = -1;
   }
+  ::unlink(temporaryPath_.c_str());
+  temporaryPath_.clear();
+  throwFileError(what, destination_, error);
+}
+
+void AtomicFile::writeTemporaryFile(std::span<const std::uint8_t> content) {
   if (!writeAll(descriptor_, content)) {
     fail("cannot write file", errno);
   }
@@ -205,10 +201,55 @@ void AtomicFile::commit(std::span<const std::uint8_t> content) {
   if (closed != 0) {
     fail("cannot close file", errno);
   }
+}
+
+void AtomicFile::commit(std::span<const std::uint8_t> content) {
+  if (inPlace_) {
+    commitInPlace(content);
+    return;
+  }
+  writeTemporaryFile(content);
   if (::rename(temporaryPath_.c_str(), replaced_.c_str()) != 0) {
     fail("cannot rename file", errno);
   }
   committed_ = true;
+}
+
+bool AtomicFile::commitUnlessPresent(std::span<const std::uint8_t> content) {
+  if (inPlace_) {
+    return false;  // something that is no regular file stands under the name
+  }
+  writeTemporaryFile(content);
+  // link(2) gives the file its name only when the name is free, in one step, also on
+  // NFS, where rename(2) would replace a file another machine may be reading. Over
+  // NFSv2/3 a link whose reply was lost and sent again answers EEXIST although it
+  // was made: either way the file under the name is whole.
+  if (::link(temporaryPath_.c_str(), replaced_.c_str()) == 0) {
+    ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    committed_ = true;
+    return true;
+  }
+  const int error = errno;
+  if (error == EEXIST) {
+    ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    return false;
+  }
+  // A file system without hard links: a rename, which may replace a file that
+  // appeared since the construction.
+  if (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS) {
+    if (::rename(temporaryPath_.c_str(), replaced_.c_str()) != 0) {
+      fail("cannot rename file", errno);
+    }
+    committed_ = true;
+    return true;
+  }
+  fail("cannot link file", error);
+}
+
+bool AtomicFile::commitUnlessPresent(std::string_view content) {
+  return commitUnlessPresent(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 
 void AtomicFile::commitInPlace(std::span<const std::uint8_t> content) {

@@ -55,10 +55,24 @@ class AtomicFile {
   void commit(std::span<const std::uint8_t> content);
   void commit(std::string_view content);
 
+  // The same, but the file gets its name only when nothing stands there (a new tile
+  // of a cache that many machines share): what another writer put there first is
+  // never replaced, so a reader of it on another machine is never cut off. Returns
+  // false, the temporary file gone, when something already stands under the name,
+  // also one that appeared since the construction. On a file system without hard
+  // links the rename of commit() is used instead. Call at most once, instead of
+  // commit().
+  bool commitUnlessPresent(std::span<const std::uint8_t> content);
+  bool commitUnlessPresent(std::string_view content);
+
   const std::filesystem::path& destination() const { return destination_; }
 
  private:
   void commitInPlace(std::span<const std::uint8_t> content);
+  // Writes, flushes and closes the temporary file.
+  void writeTemporaryFile(std::span<const std::uint8_t> content);
+  // Closes and removes the temporary file, then throws.
+  [[noreturn]] void fail(const char* what, int error);
 
   std::filesystem::path destination_;
   std::filesystem::path replaced_;  // the file the rename replaces

@@ -88,6 +88,19 @@ bool fileExists(const fs::path& path) noexcept {
   return fs::exists(path, error);
 }
 
+bool isPipeOrDevice(const fs::path& path) noexcept {
+  std::error_code error;
+  switch (fs::status(path, error).type()) {
+    case fs::file_type::fifo:
+    case fs::file_type::socket:
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return true;
+    default:
+      return false;
+  }
+}
+
 memory::PageBuffer readWholeFile(const fs::path& path) {
   return readFileUpTo(path, std::numeric_limits<std::size_t>::max() - 1);
 }

@@ -25,6 +25,11 @@ bool createDirectories(const std::filesystem::path& directory) noexcept;
 // Whether anything exists at `path` (false also when it cannot be examined).
 bool fileExists(const std::filesystem::path& path) noexcept;
 
+// Whether `path` names a named pipe, a socket or a device (links followed): what a
+// reader may wait on for good, at the opening or at a read, or never reach the end
+// of. False for a regular file or a folder, and when nothing is there.
+bool isPipeOrDevice(const std::filesystem::path& path) noexcept;
+
 // The whole content of the file at `path`: the one way the program reads a file
 // whole (tiles, the relief, profiles). Throws std::filesystem::filesystem_error
 // (carrying the system's error code and the path) when it cannot be opened or read;

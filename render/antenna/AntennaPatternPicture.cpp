@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -59,6 +60,15 @@ void paintTrace(QPainter& painter, const std::array<double, 360>& losses, const 
 
 }  // namespace
 
+QString verticalTitle(double downtiltDegrees) {
+  if (downtiltDegrees == 0.0) {
+    return QStringLiteral("Vertical");
+  }
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  return QStringLiteral("Vertical, tilted %1°").arg(locale.toString(downtiltDegrees, 'f', 1));
+}
+
 double radiusFraction(double lossDb) {
   if (lossDb <= 0.0) {
     return 1.0;
@@ -100,10 +110,7 @@ void paint(QPainter& painter, const QRectF& area, const AntennaPattern& pattern,
 
   paintGrid(painter, layout.vertical, colors);
   if (pattern.verticalLossDb) {
-    paintTitle(painter, layout.vertical,
-               downtiltDegrees == 0.0 ? QStringLiteral("Vertical")
-                                      : QString::asprintf("Vertical, tilted %.1f°", downtiltDegrees),
-               colors);
+    paintTitle(painter, layout.vertical, verticalTitle(downtiltDegrees), colors);
     paintTrace(painter, *pattern.verticalLossDb, colors, [&](double degrees, double lossDb) {
       return verticalPoint(layout.vertical, degrees, downtiltDegrees, lossDb);
     });

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 #include "core/antenna/AntennaPattern.h"
 
@@ -31,6 +32,11 @@ struct Colors {
   QColor horizon{200, 30, 30};
   QColor text{60, 60, 60};
 };
+
+// The vertical diagram's title: "Vertical", or "Vertical, tilted 6.0°" with the tilt
+// in the user's number format (QLocale(): "6,0" under German settings), as the
+// panel's fields show it.
+QString verticalTitle(double downtiltDegrees);
 
 // A loss's distance from the centre as a fraction of the diagram's radius: 1 at
 // the peak, falling linearly to 0 at dynamicRangeDb below it and beyond.

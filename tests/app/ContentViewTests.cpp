@@ -34,6 +34,7 @@
 
 #include "app/ContentView.h"
 #include "app/DesktopParts.h"
+#include "app/UserGuideWindow.h"
 #include "app/WindowPlacement.h"
 #include "core/elevation/ElevationSource.h"
 #include "core/elevation/SRTMElevationProvider.h"
@@ -251,9 +252,29 @@ class ContentViewTests : public QObject {
     const QSize usual(ContentView::minimumWidthPixels, ContentView::minimumHeightPixels);
     QCOMPARE(window->minimumSize(), WindowPlacement::fitted(usual, available));
     QVERIFY(window->minimumWidth() <= available.width() && window->minimumHeight() <= available.height());
+    // As it opens, the panel's form fits its width: the Sites list beside it takes
+    // no room the panel needs (on a small screen it waits behind View > Sites).
+    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
+    QApplication::processEvents();
+    QVERIFY2(scroller->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("the form scrolls %1 px sideways in a %2 px wide window")
+                            .arg(scroller->horizontalScrollBar()->maximum())
+                            .arg(window->width())));
+    // The Help window opens inside the screen too.
+    window->actions().help->trigger();
+    QWidget* help = window->userGuideWindow();
+    QVERIFY(help != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY2(available.contains(help->frameGeometry()),
+             qPrintable(QStringLiteral("Help %1 x %2").arg(help->width()).arg(help->height())));
+    help->close();
+    if (!window->sitesDock()->isVisible()) {
+      // Hidden for room, the list comes as soon as there are sites to list.
+      window->viewModel()->network().addCurrentSite();
+      QVERIFY(window->sitesDock()->isVisible());
+    }
     window->resize(window->minimumSize());
     QApplication::processEvents();
-    auto* scroller = window->panel()->findChild<QScrollArea*>(QStringLiteral("formScroller"));
     QVERIFY(scroller->verticalScrollBar()->maximum() > 0 ||
             window->panel()->height() >= scroller->widget()->sizeHint().height());
 
@@ -397,12 +418,26 @@ class ContentViewTests : public QObject {
     QTRY_VERIFY(map->model().networkResult() != nullptr);
     QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isVisible());
     QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isChecked());
+    // Each segment shows its whole name, checked (8 px of padding a side) or not.
+    for (const NetworkLayer layer : allCases<NetworkLayer>()) {
+      QAbstractButton* segment = map->networkLayerButton(layer);
+      QVERIFY2(segment->width() >= segment->fontMetrics().horizontalAdvance(segment->text()) + 16,
+               qPrintable(QStringLiteral("\"%1\" is cut to %2 px").arg(segment->text()).arg(segment->width())));
+    }
     QTRY_VERIFY(map->legendView()->isVisible());
     QCOMPARE(map->legendView()->title(), QStringLiteral("Best server"));
     QCOMPARE(map->legendView()->rows().front().label, QStringLiteral("1. Mount Alpha"));
     QTRY_VERIFY(map->model().networkMap() != nullptr);
     QApplication::processEvents();
     QVERIFY(f.window->grab().toImage().save(outputPath(QStringLiteral("vantorel-window-network.png"))));
+    // A shared input changed marks the network's map as of the inputs before.
+    QVERIFY(map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
+    vm.inputs().setMaxAnalysisRangeKm(4.0);
+    QTRY_VERIFY(!map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
+    QCOMPARE(sites->findChild<QLabel*>(QStringLiteral("networkStatus"))->text(),
+             QStringLiteral("Inputs changed \u2014 Calculate Network again"));
+    vm.inputs().setMaxAnalysisRangeKm(5.0);
+    QTRY_VERIFY(map->findChild<QLabel*>(QStringLiteral("outdatedNote"))->isHidden());
     map->networkLayerButton(NetworkLayer::overlap)->click();
     QCOMPARE(map->model().networkLayer(), std::optional<NetworkLayer>(NetworkLayer::overlap));
     QCOMPARE(map->legendView()->title(), QStringLiteral("Overlap"));
@@ -419,6 +454,45 @@ class ContentViewTests : public QObject {
     QVERIFY(!f.window->sitesDock()->isVisible());
     f.window->actions().sites->trigger();
     QVERIFY(f.window->sitesDock()->isVisible());
+
+    // Calculate Coverage shows its own result, not the network's layers over it.
+    QVERIFY(map->model().showsNetwork());
+    vm.run().runCoverageCalculation();
+    QTRY_VERIFY_WITH_TIMEOUT(!vm.run().isCalculating(), 30000);
+    QTRY_VERIFY(map->model().coverageResult().has_value());
+    QVERIFY(!map->model().showsNetwork());
+    QVERIFY(map->layerButton(CoverageLayer::bands)->isChecked());
+    QVERIFY(map->networkLayerButton(NetworkLayer::bestServer)->isVisible());
+  }
+
+  // Tabbing through the Sites list selects no site: a selected site's values would
+  // replace the panel's own, typed but not yet added. The arrow keys select.
+  void tabbingThroughTheSitesListKeepsThePanelsSite() {
+    testing::WindowFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    CoverageViewModel& vm = f.viewModel();
+    SitesListView* sites = f.window->sitesList();
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    vm.inputs().setLongitudeText(QStringLiteral("-118.240000"));
+    QTest::mouseClick(sites->addButton(), Qt::LeftButton);
+    vm.inputs().setLongitudeText(QStringLiteral("-118.100000"));  // the next site, not added yet
+
+    sites->list()->setFocus(Qt::TabFocusReason);
+    QVERIFY(sites->list()->hasFocus());
+    QCOMPARE(vm.network().selectedIndex(), std::nullopt);
+    QCOMPARE(vm.inputs().longitudeText(), QStringLiteral("-118.100000"));
+    QTest::keyClick(sites->list(), Qt::Key_Tab);
+    QCOMPARE(vm.network().selectedIndex(), std::nullopt);
+    QCOMPARE(vm.inputs().longitudeText(), QStringLiteral("-118.100000"));
+
+    sites->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sites->list(), Qt::Key_Down);
+    QVERIFY(vm.network().selectedIndex().has_value());
+    QCOMPARE(vm.inputs().longitudeText(),
+             vm.network().selectedIndex() == std::optional<std::size_t>(0) ? QStringLiteral("-118.291995")
+                                                                            : QStringLiteral("-118.240000"));
   }
 
   void mapFollowsTheViewModel() {
@@ -585,6 +659,14 @@ class ContentViewTests : public QObject {
     auto* figures = panel->findChild<QTableWidget*>(QStringLiteral("reportsFigures"));
     QCOMPARE(figures->rowCount(), 1 + 5 + 4);
     QCOMPARE(figures->item(0, 1)->text(), QStringLiteral("2"));
+    // The figures are read, not edited: Tab goes on past them (to the rows left out
+    // and the buttons), not from cell to cell with no way out.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    figures->setFocus();
+    QVERIFY(figures->hasFocus());
+    QTest::keyClick(figures, Qt::Key_Tab);
+    QVERIFY(!figures->hasFocus());
     auto* skipped = panel->findChild<QListWidget*>(QStringLiteral("skippedRows"));
     QCOMPARE(skipped->count(), 1);
     QCOMPARE(skipped->item(0)->text(), QStringLiteral("Line 4: latitude 91 is not from -90 to 90"));
@@ -603,6 +685,16 @@ class ContentViewTests : public QObject {
     QVERIFY(std::fabs(vm->reports().comparison()->overall.meanErrorDb) <= 0.05);
     QTRY_COMPARE(window.map()->model().reportPoints()[0].errorDb, vm->reports().comparison()->reports[0].errorDb);
     QVERIFY(window.map()->legendView()->note().startsWith(QStringLiteral("Calibration offset: ")));
+
+    // Another file, while it is read: the summary names it, not the reports before.
+    window.actions().loadReports->trigger();
+    QVERIFY(vm->reports().isBusy());
+    QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))->text(),
+             QStringLiteral("Reading drive.csv\u2026"));
+    testing::finishBackgroundRuns();
+    QVERIFY(panel->findChild<QLabel*>(QStringLiteral("reportsSummary"))
+                ->text()
+                .startsWith(QStringLiteral("drive.csv: 2 reports compared")));
 
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("clearReportsButton")), Qt::LeftButton);
     QVERIFY(window.map()->model().reportPoints().empty());

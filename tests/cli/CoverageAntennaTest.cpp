@@ -172,6 +172,18 @@ TEST_F(CoverageWithAntenna, AFilesGainLineIsThePeakUnlessAGainIsGiven) {
   }
 }
 
+// A GAIN line no run takes is refused naming the file's line, not an option never
+// given; --antenna-gain-dbi beside it runs.
+TEST_F(CoverageWithAntenna, AFilesGainLineBeyondTheBoundsIsRefusedNamingTheFile) {
+  writeWholeFile(folder / "huge.ant", "GAIN 100 dBi\n" + sectorFile("Huge", 25.0));
+  const CliRun refused = run({"--pattern", path("huge.ant")});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "vantorel-cli: option --pattern: the GAIN line of huge.ant (100 dBi) is not from -30 to 60 dBi; "
+            "--antenna-gain-dbi sets another\n");
+  EXPECT_EQ(run({"--pattern", path("huge.ant"), "--antenna-gain-dbi", "8"}).exitCode, 0);
+}
+
 TEST_F(CoverageWithAntenna, AProfileBringsItsPatternUnlessFlagsOverrideIt) {
   const DirectionalAntenna saved{AntennaPattern::readFile(path("sector.ant")), 90.0};
   const std::string directional = writeProfile(saved);

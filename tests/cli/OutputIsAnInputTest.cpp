@@ -12,6 +12,7 @@
 
 #include "core/profile/RepeaterProfile.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/RasterFixtures.h"
 #include "tests/support/SyntheticTerrain.h"
 
 namespace vantorel::testing {
@@ -121,6 +122,73 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "--terrain"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The files a run reads beyond those named above: elevation models, the land cover
+// and its classes, whether options or a profile name them, and the patterns a sites
+// file names.
+TEST(OutputNamingAnInput, ARasterAClassFileOrASitesPatternIsRefusedAndKept) {
+  TemporaryFolder folder;
+  RasterFixture raster;
+  raster.geoTransform = {-118.0, 0.5, 0.0, 36.0, 0.0, -0.5};
+  raster.value = [](int, int) { return 50.0; };
+  const fs::path first = folder / "first.tif";
+  const fs::path second = folder / "second.tif";
+  const fs::path landCover = folder / "cover.tif";
+  writeRaster(first, raster);
+  writeRaster(second, raster);
+  writeRaster(landCover, raster);
+  const fs::path classes = folder / "classes.csv";
+  writeWholeFile(classes, "50,urban\n");
+  const fs::path pattern = folder / "omni.ant";
+  writeWholeFile(pattern, patternText());
+  const fs::path sites = folder / "sites.csv";
+  writeWholeFile(sites, "name,lat,lon,pattern\nA,35.5,-117.5,\nB,35.6,-117.4,omni.ant\n");
+  const fs::path reports = folder / "drive.csv";
+  writeWholeFile(reports, "lat,lon,dbm\n35.6,-117.4,-90\n");
+  RepeaterProfile saved = RepeaterProfile::readJSON(profileText());
+  saved.elevationFiles = {first, second};
+  const fs::path profile = folder / "site.json";
+  writeWholeFile(profile, saved.writeJSON());
+  const fs::path link = folder / "link";
+  fs::create_symlink(second.filename(), link);
+
+  using Arguments = std::vector<std::string>;
+  const Arguments site = {"--lat", "35.5", "--lon", "-117.5"};
+  const auto with = [](Arguments arguments, const Arguments& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  };
+  const struct {
+    Arguments arguments;
+    fs::path output;
+    std::string refusal;  // the input's description, then its path
+  } cases[] = {
+      {with({"coverage"}, with(site, {"--dem", first.string(), "--dem", second.string()})), second,
+       "--dem \"" + second.string()},
+      {with({"coverage"}, with(site, {"--dem", first.string(), "--dem", second.string()})), link,
+       "--dem \"" + second.string()},
+      {with({"coverage"}, with(site, {"--land-cover", landCover.string()})), landCover,
+       "--land-cover \"" + landCover.string()},
+      {with({"coverage"}, with(site, {"--land-cover", landCover.string(), "--land-cover-classes", classes.string()})),
+       classes, "--land-cover-classes \"" + classes.string()},
+      {{"profile", "--profile", profile.string(), "--to-lat", "35.6", "--to-lon", "-117.5"}, first,
+       "the profile's elevation file \"" + first.string()},
+      {with({"compare", "--reports", reports.string()}, with(site, {"--dem", second.string()})), second,
+       "--dem \"" + second.string()},
+      {{"network", "--sites", sites.string()}, pattern, "the pattern of site \"B\" \"" + pattern.string()},
+      {{"network", "--sites", sites.string(), "--dem", first.string()}, first, "--dem \"" + first.string()},
+  };
+  for (const auto& c : cases) {
+    const std::string before = readWholeFile(c.output);
+    RecordingSourceFactory factory(std::make_shared<FlatTerrain>(100.0));
+    const CliRun run = runCli(with(c.arguments, {"--format", "csv", "-o", c.output.string()}), factory.environment());
+    EXPECT_EQ(run.exitCode, 2) << c.refusal;
+    EXPECT_EQ(run.err, "vantorel-cli: option --output: \"" + c.output.string() + "\" is the same file as " + c.refusal +
+                           "\", which the result would replace\n");
+    EXPECT_EQ(readWholeFile(c.output), before) << c.refusal;
+    EXPECT_TRUE(factory.requests.empty()) << c.refusal;
+  }
+}
 
 }  // namespace
 }  // namespace vantorel::testing

@@ -11,6 +11,7 @@
 
 #include "core/antenna/AntennaPattern.h"
 #include "core/support/ErrorText.h"
+#include "platform/files/Files.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/CoverageNetwork.h"
@@ -127,14 +128,18 @@ void CoverageFiles::handleCoverageExportResult(const FileDialogOutcome& result) 
 // --- Antenna pattern ---------------------------------------------------------
 
 void CoverageFiles::loadAntennaPattern(const QString& filePath) {
+  const std::filesystem::path path(QFile::encodeName(filePath).toStdString());
+  const QString refused = "Couldn't load antenna pattern " + QFileInfo(filePath).fileName() + ": ";
+  // Read on this thread: a named pipe nobody writes would freeze the window.
+  if (files::isPipeOrDevice(path)) {
+    messages_.setErrorMessage(refused + pipeOrDeviceReason(), RunInput::antennaPattern);
+    return;
+  }
   std::shared_ptr<const AntennaPattern> pattern;
   try {
-    pattern = std::make_shared<const AntennaPattern>(
-        AntennaPattern::readFile(std::filesystem::path(QFile::encodeName(filePath).toStdString())));
+    pattern = std::make_shared<const AntennaPattern>(AntennaPattern::readFile(path));
   } catch (const std::exception& error) {
-    messages_.setErrorMessage(
-        "Couldn't load antenna pattern " + QFileInfo(filePath).fileName() + ": " + messageText(errorText(error)),
-        RunInput::antennaPattern);
+    messages_.setErrorMessage(refused + messageText(errorText(error)), RunInput::antennaPattern);
     return;
   }
   inputs_.setAntennaPattern(pattern);

@@ -6,6 +6,7 @@
 #include "core/terrain/LandCoverMap.h"
 #include "core/units/CoordinateParsing.h"
 #include "core/units/NumberText.h"
+#include "platform/files/Files.h"
 #include "ui/state/LocalCoordinateText.h"
 #include "ui/state/RefusalWording.h"
 #include "ui/state/UserMessages.h"
@@ -114,6 +115,16 @@ CoverageInputs::Derived CoverageInputs::derived() const {
   return {siteLocation(), currentParameters(), antennaHeightDisplay(), receiverHeightDisplay(),
           maxAnalysisRangeDisplay(), stationPreset()};
 }
+
+void CoverageInputs::setLandCover(std::optional<std::filesystem::path> map,
+                                  std::optional<std::filesystem::path> classes) {
+  write(landCover_, LandCover{std::move(map), std::move(classes)}, &CoverageInputs::landCoverChanged);
+}
+
+// Out of line and without optionals passed through: g++ 12 at -O1 under the
+// sanitizers takes an empty optional path moved into the record for one read
+// uninitialised (-Wmaybe-uninitialized) when this is inlined into a caller.
+void CoverageInputs::clearLandCover() { write(landCover_, LandCover{}, &CoverageInputs::landCoverChanged); }
 
 void CoverageInputs::emitDerivedChanges(const Derived& before) {
   const Derived after = derived();
@@ -267,7 +278,11 @@ std::optional<std::vector<std::shared_ptr<const ElevationFile>>> CoverageInputs:
 namespace {
 
 // The legend of `classes`, ESA WorldCover's without; throws what reading it throws.
+// A named pipe or a device is refused unread: it is read on the main thread.
 LandCoverLegend legendOf(const std::optional<std::filesystem::path>& classes) {
+  if (classes && files::isPipeOrDevice(*classes)) {
+    throw LandCoverClassesError(classes->string() + ": " + pipeOrDeviceReason().toStdString());
+  }
   return classes ? LandCoverLegend::readFile(*classes) : LandCoverLegend::worldCover();
 }
 
@@ -313,7 +328,7 @@ void CoverageInputs::chooseLandCover(const std::filesystem::path& path) {
 
 void CoverageInputs::chooseLandCoverClasses(const std::filesystem::path& path) {
   try {
-    LandCoverLegend::readFile(path);
+    legendOf(path);
   } catch (const LandCoverClassesError& error) {
     messages_.setErrorMessage(landCoverRefusal(error.what()), RunInput::landCover);
     return;

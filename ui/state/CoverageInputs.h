@@ -203,9 +203,7 @@ class CoverageInputs final : public QObject {
   };
   const std::optional<std::filesystem::path>& landCoverPath() const { return landCover_.map; }
   const std::optional<std::filesystem::path>& landCoverClassesPath() const { return landCover_.classes; }
-  void setLandCover(std::optional<std::filesystem::path> map, std::optional<std::filesystem::path> classes) {
-    write(landCover_, LandCover{std::move(map), std::move(classes)}, &CoverageInputs::landCoverChanged);
-  }
+  void setLandCover(std::optional<std::filesystem::path> map, std::optional<std::filesystem::path> classes);
 
   // Every file a run's terrain comes from besides the tiles, as a result records it.
   struct TerrainPaths {
@@ -286,7 +284,7 @@ class CoverageInputs final : public QObject {
   void chooseLandCover(const std::filesystem::path& path);
   void chooseLandCoverClasses(const std::filesystem::path& path);
   // No land cover (and back to ESA WorldCover's classes).
-  void clearLandCover() { setLandCover(std::nullopt, std::nullopt); }
+  void clearLandCover();
   // Copies a loaded profile's settings. A profile does not record the preset: the
   // preset is the one whose default frequency the profile's is (146.52 MHz: VHF), any
   // other frequency counts as custom; one without a pattern is omnidirectional (and

@@ -33,17 +33,21 @@ PathProfileViewModel::PathProfileViewModel(CoverageViewModel* coverage, QObject*
     }
   });
   CoverageInputs& inputs = coverage_->inputs();
-  for (const auto changed : {&CoverageInputs::currentParametersChanged, &CoverageInputs::longleyRiceSettingsChanged,
-                             &CoverageInputs::analysisDetailChanged, &CoverageInputs::antennaPatternChanged,
-                             &CoverageInputs::antennaAzimuthDegreesChanged}) {
+  for (const auto changed :
+       {&CoverageInputs::currentParametersChanged, &CoverageInputs::longleyRiceSettingsChanged,
+        &CoverageInputs::calibrationOffsetDbChanged, &CoverageInputs::analysisDetailChanged,
+        &CoverageInputs::antennaPatternChanged, &CoverageInputs::antennaAzimuthDegreesChanged,
+        &CoverageInputs::antennaDowntiltDegreesChanged, &CoverageInputs::elevationFilePathsChanged,
+        &CoverageInputs::landCoverChanged}) {
     connect(&inputs, changed, this, &PathProfileViewModel::refreshOutdated);
   }
 }
 
 PathProfileViewModel::Inputs PathProfileViewModel::currentInputs() const {
   const CoverageInputs& inputs = coverage_->inputs();
-  return Inputs{inputs.currentParameters(), inputs.modelSettings(), inputs.analysisDetail(), inputs.antennaPattern(),
-                inputs.antennaAzimuthDegrees()};
+  return Inputs{inputs.currentParameters(),      inputs.modelSettings(),           inputs.analysisDetail(),
+                inputs.antennaPattern(),         inputs.antennaAzimuthDegrees(),   inputs.antennaDowntiltDegrees(),
+                inputs.terrainPaths()};
 }
 
 void PathProfileViewModel::refreshOutdated() {
@@ -51,15 +55,21 @@ void PathProfileViewModel::refreshOutdated() {
   if (destination_ && (profile_ || isComputing_)) {
     const Inputs now = currentInputs();
     const bool sameParameters = now.parameters && requested_.parameters && *now.parameters == *requested_.parameters;
-    // A model reads only its own settings; without a pattern the azimuth points nothing.
+    // A model reads only its own settings (the line-of-sight model no offset);
+    // without a pattern the azimuth points nothing and the tilt leans nothing.
+    const PropagationModelType model =
+        now.parameters ? now.parameters->propagationModel : PropagationModelType::terrainDiffraction;
     const bool sameModelSettings =
-        !now.parameters || now.parameters->propagationModel != PropagationModelType::longleyRice ||
-        now.modelSettings.longleyRice == requested_.modelSettings.longleyRice;
+        (model != PropagationModelType::longleyRice ||
+         now.modelSettings.longleyRice == requested_.modelSettings.longleyRice) &&
+        appliedCalibrationOffsetDb(model, now.modelSettings) ==
+            appliedCalibrationOffsetDb(model, requested_.modelSettings);
     const bool samePattern = now.pattern == requested_.pattern ||
                              (now.pattern && requested_.pattern && *now.pattern == *requested_.pattern);
     const bool sameAzimuth = !now.pattern || now.azimuthDegrees == requested_.azimuthDegrees;
+    const bool sameDowntilt = !now.pattern || now.downtiltDegrees == requested_.downtiltDegrees;
     outdated = !sameParameters || !sameModelSettings || now.detail != requested_.detail || !samePattern ||
-               !sameAzimuth;
+               !sameAzimuth || !sameDowntilt || now.terrain != requested_.terrain;
   }
   if (outdated != isOutdated_) {
     isOutdated_ = outdated;

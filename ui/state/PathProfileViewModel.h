@@ -13,6 +13,7 @@
 #include "core/run/AnalysisDetail.h"
 #include "core/geodesy/GeoCoordinate.h"
 #include "core/units/UnitSystem.h"
+#include "ui/state/CoverageInputs.h"
 
 namespace vantorel {
 
@@ -75,6 +76,8 @@ class PathProfileViewModel final : public QObject {
     AnalysisDetail detail = AnalysisDetail::standard;
     std::shared_ptr<const AntennaPattern> pattern;
     double azimuthDegrees = 0.0;
+    double downtiltDegrees = 0.0;
+    CoverageInputs::TerrainPaths terrain;
   };
   Inputs currentInputs() const;
   void refreshOutdated();

@@ -12,11 +12,12 @@
 #include "core/run/AnalysisDetail.h"
 #include "core/support/ErrorText.h"
 #include "core/terrain/LayeredElevationProvider.h"
-#include "core/units/NumberText.h"
+#include "platform/files/Files.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "platform/tasks/Cancellation.h"
 #include "ui/state/CoverageInputs.h"
 #include "ui/state/CoverageRun.h"
+#include "ui/state/LocalNumberText.h"
 #include "ui/state/UserMessages.h"
 
 namespace vantorel {
@@ -56,6 +57,15 @@ SignalReports::SignalReports(CoverageInputs& inputs, const CoverageRun& run, Use
       compareAgain();
     }
   });
+  // Another direction picked: the map shows the same result in it at once, so the
+  // reports are compared in it too, with the inputs they were compared with.
+  connect(&inputs_, &CoverageInputs::linkDirectionChanged, this, [this] {
+    if (hasReports() && comparedWith_) {
+      Request request = *comparedWith_;
+      request.direction = inputs_.linkDirection();
+      launch(std::nullopt, std::move(request));
+    }
+  });
 }
 
 SignalReports::~SignalReports() { cancellation_.cancel(); }
@@ -88,7 +98,16 @@ std::optional<SignalReports::Request> SignalReports::requestFromInputs() {
                  inputs_.linkDirection()};
 }
 
-void SignalReports::loadFile(const QString& filePath) { start(filePath); }
+void SignalReports::loadFile(const QString& filePath) {
+  // A named pipe nobody writes would hold its reader, and the program's end, for
+  // good; the reports before stay.
+  if (files::isPipeOrDevice(std::filesystem::path(QFile::encodeName(filePath).toStdString()))) {
+    messages_.setErrorMessage(QStringLiteral("Couldn't load reports: %1: %2")
+                                  .arg(QFileInfo(filePath).fileName(), pipeOrDeviceReason()));
+    return;
+  }
+  start(filePath);
+}
 
 void SignalReports::compareAgain() {
   if (hasReports()) {
@@ -96,11 +115,14 @@ void SignalReports::compareAgain() {
   }
 }
 
-void SignalReports::start(std::optional<QString> filePath) {
+void SignalReports::start(std::optional<QString> filePath) { launch(std::move(filePath), requestFromInputs()); }
+
+void SignalReports::launch(std::optional<QString> filePath, std::optional<Request> inputs) {
   const std::uint64_t request = ++latestRequest_;  // an earlier request's outcome is now stale
   cancellation_.cancel();
   cancellation_ = tasks::CancellationToken();
-  std::optional<Request> inputs = requestFromInputs();
+  comparedWith_ = inputs ? std::make_shared<const Request>(*inputs) : nullptr;
+  readingFileName_ = filePath ? QFileInfo(*filePath).fileName() : QString();
   if (!filePath && !inputs) {
     isBusy_ = false;
     comparison_.reset();
@@ -153,6 +175,7 @@ void SignalReports::finishLoad(std::uint64_t request, const QString& fileName,
     return;
   }
   isBusy_ = false;
+  readingFileName_.clear();
   const bool loading = !fileName.isEmpty();
   if (loading && !reports) {
     // The reports loaded before stay, compared as they were.
@@ -180,7 +203,9 @@ void SignalReports::clear() {
   cancellation_.cancel();
   reports_.reset();
   comparison_.reset();
+  comparedWith_.reset();
   fileName_.clear();
+  readingFileName_.clear();
   note_.clear();
   isBusy_ = false;
   emit changed();
@@ -203,12 +228,12 @@ bool SignalReports::applyOffset() {
   }
   inputs_.setCalibrationOffsetDb(*offset);
   messages_.reportSuccess(QStringLiteral("Calibration offset set to %1 dB; calculate again to apply it.")
-                              .arg(QString::fromStdString(NumberText::signedFixed(*offset, 1))));
+                              .arg(LocalNumberText::signedFixed(*offset, 1)));
   return true;
 }
 
 namespace {
-QString decimals(double value, int digits) { return QString::fromStdString(NumberText::fixed(value, digits)); }
+QString decimals(double value, int digits) { return LocalNumberText::fixed(value, digits); }
 }  // namespace
 
 QString SignalReports::describe(const ComparedReport& compared, UnitSystem unitSystem) {
@@ -216,7 +241,7 @@ QString SignalReports::describe(const ComparedReport& compared, UnitSystem unitS
       .arg(compared.report.lineNumber)
       .arg(decimals(compared.report.measuredDbm, 1))
       .arg(decimals(compared.predictedDbm, 1))
-      .arg(QString::fromStdString(NumberText::signedFixed(compared.errorDb, 1)))
+      .arg(LocalNumberText::signedFixed(compared.errorDb, 1))
       .arg(decimals(distanceFromKilometers(unitSystem, compared.distanceKm), 2))
       .arg(QString::fromUtf8(distanceUnitLabel(unitSystem).data(), static_cast<qsizetype>(distanceUnitLabel(unitSystem).size())))
       .arg(compared.beyondAnalysisRange ? QStringLiteral(" (beyond the radius)") : QString());

@@ -25,7 +25,8 @@ class UserMessages;
 // the level a report is compared with) (an S-meter reading
 // is read on the scale of the frequency then); the reports stay, whatever the inputs
 // do, until another file or clear(), and are predicted again after every finished
-// run. Only the latest request's outcome is kept: one that arrives for an earlier
+// run, and in the new direction, with the inputs compared before, when another is
+// picked. Only the latest request's outcome is kept: one that arrives for an earlier
 // request is dropped.
 //
 // The outcomes go to the window's messages: "Loaded 412 reports from drive.csv (3
@@ -59,6 +60,9 @@ class SignalReports final : public QObject {
   bool hasReports() const { return reports_ != nullptr; }
   // The file's name (without its folder), empty without reports.
   const QString& fileName() const { return fileName_; }
+  // The name of the file being read (without its folder): empty unless a file is
+  // being loaded, when fileName() is still that of the reports before it.
+  const QString& readingFileName() const { return readingFileName_; }
   const std::shared_ptr<const SignalReportSet>& reports() const { return reports_; }
   // The latest comparison; none before the first, or while none can be made.
   const std::optional<ReportComparison>& comparison() const { return comparison_; }
@@ -70,7 +74,8 @@ class SignalReports final : public QObject {
 
   // A report's tooltip on the map: "Line 12\nMeasured: -96.5 dBm\nPredicted:
   // -83.7 dBm\nError: +12.8 dB\nDistance: 5.72 mi" (the distance in the unit system
-  // shown), or for a report not compared its line and its level alone.
+  // shown, the numbers in the user's format), or for a report not compared its line
+  // and its level alone.
   static QString describe(const ComparedReport& report, UnitSystem unitSystem);
   static QString describe(const SignalReport& report);
 
@@ -83,6 +88,7 @@ class SignalReports final : public QObject {
   struct Request;
   std::optional<Request> requestFromInputs();
   void start(std::optional<QString> filePath);
+  void launch(std::optional<QString> filePath, std::optional<Request> inputs);
   void finishLoad(std::uint64_t request, const QString& fileName, std::shared_ptr<const SignalReportSet> reports,
                   std::optional<ReportComparison> comparison, const QString& failure);
 
@@ -91,11 +97,15 @@ class SignalReports final : public QObject {
   UserMessages& messages_;
   const ElevationSource& elevation_;
   QString fileName_;
+  QString readingFileName_;
   std::shared_ptr<const SignalReportSet> reports_;
   std::optional<ReportComparison> comparison_;
   bool isBusy_ = false;
   QString note_;
   std::uint64_t latestRequest_ = 0;
+  // What the latest request compares with (none when the inputs could not be
+  // compared): another direction is compared with these.
+  std::shared_ptr<const Request> comparedWith_;
   // The work under way's: cancelled when newer work starts or the reports go.
   tasks::CancellationToken cancellation_;
 };

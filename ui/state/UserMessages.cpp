@@ -9,6 +9,8 @@ namespace vantorel {
 
 QString messageText(std::string_view text) { return QString::fromStdString(UTF8Text::escapingInvalid(text)); }
 
+QString pipeOrDeviceReason() { return QStringLiteral("it is a named pipe or a device, not a file"); }
+
 void UserMessages::setErrorMessage(std::optional<QString> message, std::optional<RunInput> about) {
   if (!message) {
     about.reset();  // no failure is about anything

@@ -15,6 +15,11 @@ namespace vantorel {
 // than as U+FFFD, which would hide what was there.
 QString messageText(std::string_view text);
 
+// Why a file the window would read on its main thread is refused unopened:
+// "it is a named pipe or a device, not a file" (files::isPipeOrDevice). A named pipe
+// nobody writes would hold the opening, and the window, for good.
+QString pipeOrDeviceReason();
+
 // The two lines a window shows its user, shared by every part of its state. Nothing
 // is ever thrown to the user interface: every operation ends here.
 // - errorMessage: the latest failure. An operation that succeeds clears it, one that

@@ -294,6 +294,11 @@ void CoverageMapView::setResultOutdated(bool outdated) {
   syncLegend();
 }
 
+void CoverageMapView::setNetworkOutdated(bool outdated) {
+  networkOutdated_ = outdated;
+  syncLegend();
+}
+
 void CoverageMapView::syncLegend() {
   const auto& result = model_.coverageResult();
   const bool showsReports = !model_.reportPoints().empty();
@@ -309,7 +314,8 @@ void CoverageMapView::syncLegend() {
     legend_->setBands({});
   }
   legend_->setReportScale(showsReports ? std::optional(CoverageMapRenderer::reportLegend()) : std::nullopt);
-  outdatedNote_->setVisible(result.has_value() && resultOutdated_);
+  // The note of what the map shows: the network's layers, or the site's result.
+  outdatedNote_->setVisible(model_.showsNetwork() ? networkOutdated_ : result.has_value() && resultOutdated_);
   placeLegend();
   // A new result moves the camera right after its content: place the legend again
   // for the framed view.
@@ -417,12 +423,16 @@ GeoCoordinate CoverageMapView::coordinateAt(const QPointF& pixel) const {
 }
 
 void CoverageMapView::contextMenuEvent(QContextMenuEvent* event) {
-  const GeoCoordinate point = coordinateAt(QPointF(event->pos()));
+  // From the menu key the point is the map's centre, the one the keyboard pans and
+  // zooms about, not wherever the pointer happens to rest (perhaps off the map).
+  const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  const QPointF at = fromKeyboard ? QRectF(rect()).center() : QPointF(event->pos());
+  const GeoCoordinate point = coordinateAt(at);
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   connect(menu->addAction(pathProfileActionText()), &QAction::triggered, this,
           [this, point] { emit pathProfileRequested(point); });
-  menu->popup(event->globalPos());
+  menu->popup(fromKeyboard ? mapToGlobal(at.toPoint()) : event->globalPos());
 }
 
 void CoverageMapView::keyPressEvent(QKeyEvent* event) {

@@ -64,6 +64,10 @@ class CoverageMapView final : public QWidget {
   // then a note over the legend says so ("Inputs changed — Calculate again").
   void setResultOutdated(bool outdated);
   bool resultOutdated() const { return resultOutdated_; }
+  // Whether the network's result is of other sites or inputs than there are now: the
+  // same note marks it while the map shows the network.
+  void setNetworkOutdated(bool outdated);
+  bool networkOutdated() const { return networkOutdated_; }
   static QString outdatedNoteText() { return QStringLiteral("Inputs changed \u2014 Calculate again"); }
 
   CoverageMapModel& model() { return model_; }
@@ -150,6 +154,7 @@ class CoverageMapView final : public QWidget {
   QButtonGroup* directionGroup_ = nullptr;
   QLabel* outdatedNote_ = nullptr;
   bool resultOutdated_ = false;
+  bool networkOutdated_ = false;
   // The user opened the folded legend: it stays open until the next result.
   bool legendOpenedByUser_ = false;
   std::function<void(const QUrl&)> openURL_;

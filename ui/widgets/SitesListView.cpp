@@ -71,9 +71,15 @@ SitesListView::SitesListView(CoverageViewModel& viewModel, PanelEnvironment envi
   });
   connect(exportButton_, &QPushButton::clicked, this, &SitesListView::exportNetwork);
   connect(list_, &QListWidget::itemChanged, this, &SitesListView::onItemChanged);
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+  // The selection, not the current row: Tab into the list makes its first row
+  // current without selecting it, and selecting a site puts its values in the panel
+  // in place of the panel's own. A click or an arrow key selects.
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     if (refreshing_) return;
-    viewModel_.network().selectSite(row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row)));
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    viewModel_.network().selectSite(selected.isEmpty() ? std::nullopt
+                                                       : std::optional<std::size_t>(
+                                                             static_cast<std::size_t>(list_->row(selected.front()))));
   });
   connect(&network, &CoverageNetwork::sitesChanged, this, &SitesListView::refreshList);
   connect(&network, &CoverageNetwork::selectedIndexChanged, this, &SitesListView::refreshSelection);
@@ -134,7 +140,8 @@ void SitesListView::refreshButtons() {
                  ? QStringLiteral("Calculating %1 sites…").arg(network.sites().size())
                  : network.downloadStatus();
   } else if (network.result() && network.resultIsOutdated()) {
-    status = QStringLiteral("Sites changed — Calculate Network again");
+    // The sites, or the panel's shared inputs (the radius, the model…).
+    status = QStringLiteral("Inputs changed — Calculate Network again");
   } else if (network.result()) {
     status = QStringLiteral("Network of %1 sites on the map").arg(network.result()->sites.size());
   }

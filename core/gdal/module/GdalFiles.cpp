@@ -17,7 +17,7 @@
 
 #include "core/export/SignalRasterWriters.h"
 #include "core/gdal/module/SuperOverlay.h"
-#include "core/gdal/module/ZipEntryDates.h"
+#include "core/export/detail/ZipEntryDates.h"
 #include "core/support/Precondition.h"
 #include "platform/files/AtomicFile.h"
 
@@ -182,6 +182,36 @@ void writeGeoTIFF(const std::filesystem::path& path, const GeoTIFFImage& image, 
   // Closing writes the last tiles and can fail too; the capture holds why.
   if (errors.failed()) errors.fail(format, "GDAL could not close the dataset");
   copyToDestination(file, path, format, errors);
+}
+
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount) {
+  registerDrivers();
+  const GdalErrorCapture errors;
+  const char* const drivers[] = {"GTiff", nullptr};
+  const DatasetPtr dataset(GDALDataset::FromHandle(
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
+  const auto refuse = [&path](const std::string& problem) {
+    throw SignalRasterReadError("Couldn't read " + path.string() + ": " + problem);
+  };
+  if (!dataset) {
+    refuse(errors.failed() ? errors.firstFailure() : "it is not a GeoTIFF file");
+  }
+  if (dataset->GetRasterCount() != 1 || dataset->GetRasterBand(1)->GetRasterDataType() != GDT_Float32) {
+    refuse("it is not a signal map of one band of Float32 values");
+  }
+  if (dataset->GetRasterXSize() != columnCount || dataset->GetRasterYSize() != rowCount) {
+    refuse("it holds " + std::to_string(dataset->GetRasterXSize()) + " × " +
+           std::to_string(dataset->GetRasterYSize()) + " cells, not the " + std::to_string(columnCount) + " × " +
+           std::to_string(rowCount) + " of its site");
+  }
+  std::vector<float> values(static_cast<std::size_t>(columnCount * rowCount));
+  if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          values.data(), static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          GDT_Float32, 0, 0, nullptr) != CE_None) {
+    refuse(errors.failed() ? errors.firstFailure() : "its values could not be read");
+  }
+  return values;
 }
 
 void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout& layout,

@@ -36,6 +36,8 @@ class GdalErrorCapture {
   GdalErrorCapture& operator=(const GdalErrorCapture&) = delete;
 
   bool failed() const { return !firstFailure_.empty(); }
+  // GDAL's first failure; empty when there was none.
+  const std::string& firstFailure() const { return firstFailure_; }
 
   // Throws SignalRasterWriteError "Could not write the <format> file: " and GDAL's
   // first failure, or `step` when GDAL said nothing.
@@ -76,6 +78,10 @@ using DatasetPtr = std::unique_ptr<GDALDataset, GdalDatasetCloser>;
 // GeoTIFF keys expect it: the layout's cells, from the given north-west corner.
 void georeference(GDALDataset& dataset, double westLongitude, double northLatitude, const SignalRasterLayout& layout,
                   std::string_view format, const GdalErrorCapture& errors);
+
+// GdalModule::readSignalGeoTIFFValues.
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount);
 
 // GdalModule::writeGeoTIFF.
 void writeGeoTIFF(const std::filesystem::path& path, const GeoTIFFImage& image, std::string_view format);

@@ -23,6 +23,10 @@ class ModuleFunctions final : public GdalModule {
                        const std::string& documentKml) const override {
     gdalfiles::writeColoredKMZ(path, layout, colorAt, name, descriptionHtml, documentKml);
   }
+  std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                             std::int64_t rowCount) const override {
+    return gdalfiles::readSignalGeoTIFFValues(path, columnCount, rowCount);
+  }
   std::vector<TracedArea> traceAreas(const SignalRasterLayout& layout, std::span<const std::uint8_t> cells,
                                      std::uint8_t noValue) const override {
     return gdalfiles::traceAreas(layout, cells, noValue);

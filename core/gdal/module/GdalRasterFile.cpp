@@ -18,6 +18,7 @@
 
 #include "core/gdal/module/GdalFiles.h"
 #include "core/support/Precondition.h"
+#include "platform/files/Files.h"
 
 namespace vantorel::gdalfiles {
 
@@ -314,7 +315,16 @@ std::shared_ptr<const RasterFile> openGdalRasterFile(const fs::path& path) {
   using Reason = RasterFileError::Reason;
   std::error_code error;
   if (!fs::exists(path, error)) {
-    throw RasterFileError(Reason::cannotOpen, path, "cannot be opened: there is no such file");
+    // Nothing there, or the system's reason it cannot tell (a loop of links, a
+    // folder it may not search).
+    throw RasterFileError(Reason::cannotOpen, path,
+                          "cannot be opened: " + (error ? error.message() : std::string("there is no such file")));
+  }
+  // GDAL reads a raster where it likes, which a pipe or a device does not allow; a
+  // named pipe nobody writes would hold its opening for good (a window's too).
+  if (files::isPipeOrDevice(path)) {
+    throw RasterFileError(Reason::cannotOpen, path,
+                          "cannot be opened as a raster: it is a named pipe or a device, not a file");
   }
   std::unique_ptr<GDALDataset, DatasetCloser> dataset(
       GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));

@@ -20,8 +20,8 @@ namespace {
 
 const GeoCoordinate site{34.5, -117.5};
 
-// Clutter everywhere east of the site's meridian: trees (antenna to 15 m, 9 dB)
-// from 0.01° east, dense urban (20 m, 14 dB) beyond 0.05°, for a station below those.
+// Clutter everywhere east of the site's meridian: trees (antenna to 15 m, 20 dB)
+// from 0.01° east, dense urban (20 m, 24 dB) beyond 0.05°, for a station below those.
 class EastwardClutter final : public StationSurroundings {
  public:
   void corrections(std::span<const GeoCoordinate> coordinates, double antennaHeightAGL, double,
@@ -30,9 +30,9 @@ class EastwardClutter final : public StationSurroundings {
       const double east = coordinates[i].longitude - site.longitude;
       corrections[i] = std::nullopt;
       if (east > 0.05 && antennaHeightAGL < 20.0) {
-        corrections[i] = StationCorrection{20.0, 14.0};
+        corrections[i] = StationCorrection{20.0, 24.0};
       } else if (east > 0.01 && antennaHeightAGL < 15.0) {
-        corrections[i] = StationCorrection{15.0, 9.0};
+        corrections[i] = StationCorrection{15.0, 20.0};
       }
     }
   }
@@ -63,6 +63,7 @@ TEST(StationCorrectionTest, ACorrectedPointIsScoredAtTheRaisedAntennaLessTheLoss
 
     const auto model = PropagationModelFactory::make(type, ModelSettings{});
     std::size_t raised = 0;
+    std::size_t open = 0;
     for (std::int64_t b = 0; b < plain.bearingCount; ++b) {
       const double bearing = static_cast<double>(b) * 45.0;
       std::vector<GeoCoordinate> coordinates;
@@ -74,15 +75,78 @@ TEST(StationCorrectionTest, ACorrectedPointIsScoredAtTheRaisedAntennaLessTheLoss
         if (east > 0.01) {
           TerrainProfile atHeight = profile.truncated(k);
           atHeight.receiverAntennaHeightAGL = east > 0.05 ? 20.0 : 15.0;
-          const double expected = model->evaluate(atHeight, parameters) - (east > 0.05 ? 14.0 : 9.0);
-          EXPECT_EQ(got, static_cast<float>(expected)) << rawValue(type) << " bearing " << bearing << " k " << k;
-          ++raised;
+          const double clutterLoss = east > 0.05 ? 24.0 : 20.0;
+          if (model->pathLoss(atHeight) + clutterLoss < model->pathLoss(profile.truncated(k))) {
+            EXPECT_EQ(got, bare.signalGrid->score(b, k)) << rawValue(type) << " bearing " << bearing << " k " << k;
+            ++open;
+          } else {
+            const double expected = model->evaluate(atHeight, parameters) - clutterLoss;
+            EXPECT_EQ(got, static_cast<float>(expected)) << rawValue(type) << " bearing " << bearing << " k " << k;
+            ++raised;
+          }
+          EXPECT_LE(got, bare.signalGrid->score(b, k)) << rawValue(type) << " bearing " << bearing << " k " << k;
         } else {
           EXPECT_EQ(got, bare.signalGrid->score(b, k));
         }
       }
     }
-    EXPECT_GT(raised, 40u);
+    EXPECT_GT(raised, 40u) << rawValue(type) << " open " << open;
+  }
+}
+
+// Light clutter east of the site's meridian: the antenna to 15 m for 1 dB, less than
+// the raised antenna gains over the hill and the ground.
+class ThinClutter final : public StationSurroundings {
+ public:
+  void corrections(std::span<const GeoCoordinate> coordinates, double, double,
+                   std::span<std::optional<StationCorrection>> corrections) const override {
+    for (std::size_t i = 0; i < coordinates.size(); ++i) {
+      corrections[i] = coordinates[i].longitude - site.longitude > 0.01
+                           ? std::optional(StationCorrection{15.0, 1.0})
+                           : std::nullopt;
+    }
+  }
+  StationSurroundingsNote note() const override { return {"test", "thin.tif", "test classes"}; }
+};
+
+// Where the raised antenna gains more than the clutter costs, the point keeps its
+// score on open ground, in a run and in the path profile to it: trees and buildings
+// never make a point better.
+TEST(StationCorrectionTest, ClutterNeverScoresAPointAboveOpenGround) {
+  for (const PropagationModelType type : {PropagationModelType::terrainDiffraction, PropagationModelType::longleyRice}) {
+    CoverageCalculator plain(hills());
+    plain.bearingCount = 8;
+    plain.samplesPerBearing = 40;
+    CoverageCalculator cluttered = plain;
+    cluttered.stationSurroundings = std::make_shared<ThinClutter>();
+    const SiteParameters parameters = parametersFor(type);
+    const CoverageResult bare = plain.computeCoverage(parameters);
+    const CoverageResult corrected = cluttered.computeCoverage(parameters);
+    PathProfileCalculator profiles(hills());
+    profiles.bearingCount = 8;
+    profiles.samplesPerBearing = 40;
+    profiles.stationSurroundings = cluttered.stationSurroundings;
+    const double spacing = 15000.0 / 39.0;
+    std::size_t open = 0;
+    for (std::int64_t b = 0; b < plain.bearingCount; ++b) {
+      for (std::int64_t k = 1; k < 40; ++k) {
+        const float got = corrected.signalGrid->score(b, k);
+        const float openGround = bare.signalGrid->score(b, k);
+        EXPECT_LE(got, openGround) << rawValue(type) << " bearing " << b * 45 << " k " << k;
+        if (got != openGround) continue;
+        // On the run's own bearings, the profile agrees and says no correction.
+        const GeoCoordinate destination =
+            GeoMath::destination(site, static_cast<double>(b) * 45.0, static_cast<double>(k) * spacing);
+        const PathProfile profile = profiles.computeProfile(parameters, destination);
+        EXPECT_EQ(static_cast<float>(profile.score), got) << rawValue(type) << " bearing " << b * 45 << " k " << k;
+        if (destination.longitude - site.longitude > 0.01) {
+          EXPECT_FALSE(profile.stationCorrection) << rawValue(type) << " bearing " << b * 45 << " k " << k;
+          EXPECT_EQ(profile.receiverHeightASL, profile.points.back().groundElevationMeters + 1.5);
+          ++open;
+        }
+      }
+    }
+    EXPECT_GT(open, 10u) << rawValue(type);
   }
 }
 
@@ -170,7 +234,7 @@ TEST(StationCorrectionTest, TheStationPaysItsClutterTalkingInAsTalkingOut) {
     ASSERT_GT(east, 0.01);
     TerrainProfile raised = profile.truncated(k);
     raised.receiverAntennaHeightAGL = east > 0.05 ? 20.0 : 15.0;
-    const double loss = model->pathLoss(raised) + (east > 0.05 ? 14.0 : 9.0);
+    const double loss = model->pathLoss(raised) + (east > 0.05 ? 24.0 : 20.0);
     for (const DirectionCoverage& kept : result.directions) {
       EXPECT_EQ(kept.signalGrid->score(2, k), static_cast<float>(budget.level(kept.direction, loss, 6.0)))
           << rawValue(kept.direction) << " " << k;

@@ -130,6 +130,53 @@ TEST_F(SignalGeoTIFF, CarriesItsGeoreferencingNoDataAndMetadata) {
   EXPECT_EQ(dataset->GetMetadataItem("TERRAIN_NOTES"), nullptr) << "nothing lacked, nothing said";
 }
 
+// A site's share of a network map, east of the map's first site: its window stands
+// where it lies on the map (each cell's centre where the map has it), reads back
+// exactly, and a file of another size is refused.
+TEST_F(SignalGeoTIFF, ASiteWindowOfANetworkMapStandsInPlaceAndReadsBack) {
+  const GeoCoordinate east = GeoMath::destination(site, 90.0, 30000.0);
+  const std::vector<GeoCoordinate> sites{site, east};
+  const SignalRasterLayout layout = SignalResampler::plan(sites, radius, 250.0);
+  const SignalGrid eastGrid = syntheticSignalGrid(east, radius, 72, samples, score);
+  SiteRaster siteRaster;
+  siteRaster.window = SignalResampler::window(layout, east, radius);
+  siteRaster.values.resize(static_cast<std::size_t>(siteRaster.window.cellCount()));
+  SignalResampler::resampleWindow(eastGrid, layout, siteRaster.window, siteRaster.values);
+  ASSERT_GT(siteRaster.window.firstColumn, 0) << "the window starts east of the map's west edge";
+
+  SiteParameters parameters = parametersFor(PropagationModelType::terrainDiffraction);
+  parameters.location = east;
+  writeSiteRasterGeoTIFF(file, layout, siteRaster, parameters, LinkDirection::talkIn, 72, samples);
+  const DatasetPtr dataset = openRaster(file.string());
+  ASSERT_TRUE(dataset);
+  ASSERT_EQ(dataset->GetRasterXSize(), siteRaster.window.columnCount);
+  ASSERT_EQ(dataset->GetRasterYSize(), siteRaster.window.rowCount);
+  std::array<double, 6> transform{};
+  ASSERT_EQ(dataset->GetGeoTransform(transform.data()), CE_None);
+  const GeoCoordinate firstCentre = layout.cellCenter(siteRaster.window.firstColumn, siteRaster.window.firstRow);
+  EXPECT_NEAR(transform[0] + 0.5 * transform[1], firstCentre.longitude, 1e-12);
+  EXPECT_NEAR(transform[3] + 0.5 * transform[5], firstCentre.latitude, 1e-12);
+  EXPECT_EQ(transform[1], layout.cellWidthDegrees);
+  EXPECT_EQ(transform[5], -layout.cellHeightDegrees);
+  ASSERT_NE(dataset->GetMetadataItem("SITE_LONGITUDE"), nullptr);
+  EXPECT_EQ(std::stod(dataset->GetMetadataItem("SITE_LONGITUDE")), east.longitude) << "the site's own place";
+  EXPECT_STREQ(dataset->GetMetadataItem("CELL_SIZE_M"), "250");
+  EXPECT_STREQ(dataset->GetRasterBand(1)->GetMetadataItem("DIRECTION"), "in");
+
+  EXPECT_EQ(readSignalGeoTIFFValues(file, siteRaster.window.columnCount, siteRaster.window.rowCount),
+            siteRaster.values);
+  EXPECT_THROW(readSignalGeoTIFFValues(file, siteRaster.window.columnCount + 1, siteRaster.window.rowCount),
+               SignalRasterReadError);
+  std::ofstream(folder.path() / "not.tif") << "not a GeoTIFF";
+  try {
+    readSignalGeoTIFFValues(folder.path() / "not.tif", 1, 1);
+    FAIL() << "read a text file as a signal map";
+  } catch (const SignalRasterReadError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Couldn't read " + (folder.path() / "not.tif").string() + ": ", 0), 0u)
+        << error.what();
+  }
+}
+
 // One band per direction, in the order given, each described by its direction as
 // a GIS shows it, its values its own.
 TEST_F(SignalGeoTIFF, HoldsOneBandPerDirection) {

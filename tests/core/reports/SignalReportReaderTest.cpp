@@ -161,6 +161,28 @@ TEST(SignalReportRows, EachRowLeftOutIsNamedWithItsReason) {
                          }));
 }
 
+// A level no receiver measures is a typo that would swamp the figures (a square of
+// 1e308 is no number at all): left out, the bounds themselves kept.
+TEST(SignalReportRows, ALevelNoReceiverMeasuresIsLeftOut) {
+  const SignalReportSet set = readText(
+      "lat,lon,dbm,s\n"
+      "1,2,-1e308,\n"
+      "1,2,5000,\n"
+      "1,2,-200,\n"
+      "1,2,100 dBm,\n"
+      "1,2,-200.5,\n"
+      "1,2,,S9+1e308\n"
+      "1,2,,S9+60\n");
+  EXPECT_EQ(set.reports, (std::vector<SignalReport>{report(4, 1.0, 2.0, -200.0), report(5, 1.0, 2.0, 100.0),
+                                                    report(8, 1.0, 2.0, -33.0)}));
+  EXPECT_EQ(set.skipped, (std::vector<SkippedReport>{
+                             {2, "level -1e308 is not from -200 to 100 dBm"},
+                             {3, "level 5000 is not from -200 to 100 dBm"},
+                             {6, "level -200.5 is not from -200 to 100 dBm"},
+                             {7, "S-meter reading \"S9+1e308\" is 1e+308 dBm, not from -200 to 100 dBm"},
+                         }));
+}
+
 TEST(SignalReportRows, AQuotedCellKeepsItsLineEndsAndTheLinesCountOn) {
   const SignalReportSet set = readText("lat,lon,dbm,note\n1,2,-90,\"two\nlines\"\n\n3,4,nope,\n");
   EXPECT_EQ(set.reports, std::vector<SignalReport>{report(2, 1.0, 2.0, -90.0)});
@@ -251,6 +273,47 @@ TEST(SignalReportRefusals, FilesThatAreNoReports) {
   const SignalReportError longRow = refusalOf("lat,lon,dbm\n1,2,-90," + std::string(SignalReportReader::maximumRowBytes, 'x'));
   EXPECT_EQ(longRow.kind(), SignalReportError::Kind::notReadable);
   EXPECT_STREQ(longRow.what(), "line 2 is longer than 1 MiB; no reports file has such rows");
+}
+
+// A GeoJSON value is held whole until it ends, at many times the memory of its text
+// (each "[" an array): one past a row's bytes is refused as it is read, not once the
+// parser has built it; features that are each short read however many they are.
+TEST(SignalReportRefusals, AGeoJSONValueLongerThanARowIsRefusedWhileItIsRead) {
+  const std::string nested(3 * 1024 * 1024, '[');
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"a feature", "{\"type\": \"FeatureCollection\", \"features\": [\n{\"type\": \"Feature\"},\n" + nested,
+       "the feature that starts on line 3 is longer than 1 MiB; no reports file has such values"},
+      {"a member beside the features", "{\"type\": \"FeatureCollection\",\n \"crs\": " + nested,
+       "the member \"crs\" that starts on line 2 is longer than 1 MiB; no reports file has such values"},
+      {"a long string", "{\"type\": \"FeatureCollection\", \"features\": [\"" + std::string(nested.size(), 'x'),
+       "the feature that starts on line 1 is longer than 1 MiB; no reports file has such values"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    try {
+      (void)SignalReportReader::read(in, vhf);
+      ADD_FAILURE() << c.what << " read";
+    } catch (const SignalReportError& error) {
+      EXPECT_EQ(error.kind(), SignalReportError::Kind::notReadable) << c.what;
+      EXPECT_STREQ(error.what(), c.message) << c.what;
+    }
+    in.clear();
+    EXPECT_LT(static_cast<std::size_t>(in.tellg()), 2 * SignalReportReader::maximumRowBytes) << c.what;
+  }
+
+  std::string many = "{\"type\": \"FeatureCollection\", \"features\": [\n";
+  const std::string feature =
+      R"({"type": "Feature", "geometry": {"type": "Point", "coordinates": [-118, 36]}, "properties": {"dbm": -80}})";
+  const std::size_t count = 2 * SignalReportReader::maximumRowBytes / feature.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    many += (i == 0 ? "" : ",\n") + feature;
+  }
+  many += "]}\n";
+  EXPECT_EQ(readText(many).reports.size(), count);
 }
 
 // 10^6 rows read; one more and nothing is: the caller never sees a part of the file.

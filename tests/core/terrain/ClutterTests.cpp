@@ -127,22 +127,34 @@ TEST(LandCoverLegendTest, AClassFileThatDoesNotReadIsRefusedNamingTheLine) {
   const struct {
     const char* text;
     const char* says;
+    std::size_t commentBytes = 0;  // after the text: "#" to make it long
   } cases[] = {
       {"class,clutter\n10,forest\n", "line 2: \"forest\" is not none, suburban, urban, trees or denseUrban"},
       {"ten,trees\n", "line 1: \"ten\" is not a whole number"},
       {"10 trees\n", "line 1: expected class,clutter"},
       {"10,trees\n10,urban\n", "line 2: class 10 is given twice"},
       {"class,clutter\n", "no class,clutter line"},
+      {"10,trees\n", "the file is larger than 1 MiB; a list of classes is a few lines",
+       LandCoverLegend::maximumFileBytes},
   };
   for (const auto& refused : cases) {
     const auto path = folder.path() / "classes.csv";
-    std::ofstream(path) << refused.text;
+    std::ofstream file(path);
+    file << refused.text << std::string(refused.commentBytes, '#');
+    file.close();
     try {
       LandCoverLegend::readFile(path);
       ADD_FAILURE() << refused.text;
     } catch (const LandCoverClassesError& error) {
       EXPECT_EQ(std::string(error.what()), path.string() + ": " + refused.says);
     }
+  }
+  // A device that never ends is read no further than the limit.
+  try {
+    LandCoverLegend::readFile("/dev/zero");
+    ADD_FAILURE() << "read /dev/zero";
+  } catch (const LandCoverClassesError& error) {
+    EXPECT_EQ(std::string(error.what()), "/dev/zero: the file is larger than 1 MiB; a list of classes is a few lines");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <ogr_spatialref.h>
+#include <sys/stat.h>
 
 #include "core/elevation/ElevationTile.h"
 #include "core/elevation/SRTMCell.h"
@@ -329,6 +331,41 @@ TEST(LayeredElevationProviderTest, TheRunFetchesOnlyTheTilesOfCellsNoFileSpans) 
   EXPECT_NEAR(source.provider->elevationMeters(centreOfA(2.5, 2.0)), 102.5, 1e-9);
 }
 
+// A cell whose height no ground has is no data, as the file's NoData is: the next
+// file or the tiles answer for it. Heights are judged in metres, after the file's
+// scale and unit.
+TEST(ElevationFileTest, AHeightNoGroundHasIsNoData) {
+  const TemporaryDirectory folder;
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double stored;
+    std::string unit;
+    bool answered;
+  } cases[] = {
+      {8849.0, "", true},      {-10900.0, "", true},   {9000.0, "", true},   {29000.0, "ft", true},
+      {infinity, "", false},   {-infinity, "", false}, {3.4e38, "", false},  {-3.4e38, "", false},
+      {32767.0, "", false},    {9000.5, "", false},    {-11001.0, "", false}, {30000.0, "ft", false},
+  };
+  for (const auto& c : cases) {
+    RasterFixture fixture;
+    fixture.geoTransform = {10.0, 0.01, 0.0, 40.1, 0.0, -0.01};
+    fixture.unit = c.unit;
+    fixture.value = [&c](int, int) { return c.stored; };
+    const auto path = folder.path() / "cells.tif";
+    testing::writeRaster(path, fixture);
+    const auto file = ElevationFile::open(path);
+    std::vector<double> heights(1, -1.0);
+    std::vector<std::uint8_t> answered(1, 0);
+    EXPECT_EQ(file->readHeights(std::vector<GeoCoordinate>{{40.09, 10.01}}, heights, answered),
+              c.answered ? 1u : 0u)
+        << c.stored << " " << c.unit;
+    EXPECT_EQ(answered[0], c.answered ? 1 : 0) << c.stored << " " << c.unit;
+    if (!c.answered) {
+      EXPECT_EQ(heights[0], -1.0) << c.stored;
+    }
+  }
+}
+
 // A file closes its datasets once neither it nor a block read from it is held: the
 // blocks it keeps at hand must not keep it.
 TEST(ElevationFileTest, ClosesItsDatasetsOnceNothingHoldsIt) {
@@ -434,6 +471,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"missing", RasterFileError::Reason::cannotOpen, "no such file",
                     [](const auto& folder) { return folder / "missing.tif"; }},
+        RefusedCase{"linkLoop", RasterFileError::Reason::cannotOpen,
+                    "cannot be opened: Too many levels of symbolic links",
+                    [](const auto& folder) {
+                      std::filesystem::create_symlink("loop-b.tif", folder / "loop-a.tif");
+                      std::filesystem::create_symlink("loop-a.tif", folder / "loop-b.tif");
+                      return folder / "loop-a.tif";
+                    }},
+        // Refused at once: GDAL would wait for good on a pipe nobody writes.
+        RefusedCase{"namedPipe", RasterFileError::Reason::cannotOpen, "it is a named pipe or a device",
+                    [](const auto& folder) {
+                      const auto pipe = folder / "lidar.tif";
+                      EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+                      return pipe;
+                    }},
         RefusedCase{"notARaster", RasterFileError::Reason::cannotOpen, "cannot be opened as a raster",
                     [](const auto& folder) {
                       std::ofstream(folder / "notes.tif") << "not a raster\n";

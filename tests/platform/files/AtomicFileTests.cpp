@@ -6,7 +6,9 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,39 @@ TEST_F(AtomicFileTest, HoldsATemporaryFileUntilCommittedOrLetGo) {
   output.commit(std::string_view("new"));
   EXPECT_EQ(textOf(file), "new");
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"N34W118.hgt"});
+}
+
+// A file that many writers (machines sharing a cache folder) may make at once: the
+// first gets the name, the others leave it as it is, and none leaves a temporary
+// file behind, also when the file appears between a writer's start and its commit.
+TEST_F(AtomicFileTest, ACommitUnlessPresentNeverReplacesWhatStandsThere) {
+  AtomicFile first(file);
+  EXPECT_TRUE(first.commitUnlessPresent(std::string_view("first")));
+  EXPECT_EQ(textOf(file), "first");
+
+  AtomicFile late(file);
+  EXPECT_FALSE(late.commitUnlessPresent(std::string_view("late")));
+  EXPECT_EQ(textOf(file), "first");
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"N34W118.hgt"});
+
+  const fs::path other = folder.path() / "N35W118.hgt";
+  constexpr int writerCount = 8;
+  // Every writer starts before any commits.
+  std::vector<std::unique_ptr<AtomicFile>> writers;
+  for (int writer = 0; writer < writerCount; ++writer) writers.push_back(std::make_unique<AtomicFile>(other));
+  std::vector<std::thread> threads;
+  std::atomic<int> placed{0};
+  for (int writer = 0; writer < writerCount; ++writer) {
+    threads.emplace_back([&, writer] {
+      if (writers[static_cast<std::size_t>(writer)]->commitUnlessPresent(std::string_view(std::to_string(writer)))) {
+        placed.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(placed.load(), 1);
+  EXPECT_EQ(textOf(other).size(), 1u);
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"N34W118.hgt", "N35W118.hgt"}));
 }
 
 struct UnwritableCase {

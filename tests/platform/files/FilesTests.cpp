@@ -187,6 +187,21 @@ TEST(ReadOnlyFile, OpensWithoutBlockingAndTellsWhatItOpened) {
   }
 }
 
+// What a reader may wait on for good is told apart by its name, without opening it.
+TEST(Files, TellsPipesAndDevicesFromFilesAndFolders) {
+  testing::TemporaryDirectory temporary;
+  const fs::path folder = temporary.path();
+  std::ofstream(folder / "tile.hgt", std::ios::binary) << "0123456789";
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(folder / "pipe", folder / "link to pipe");
+  for (const fs::path& path : {folder / "pipe", folder / "link to pipe", fs::path("/dev/null")}) {
+    EXPECT_TRUE(isPipeOrDevice(path)) << path;
+  }
+  for (const fs::path& path : {folder / "tile.hgt", folder, folder / "absent"}) {
+    EXPECT_FALSE(isPipeOrDevice(path)) << path;
+  }
+}
+
 TEST(ReadOnlyFile, ReadsExactlyTheBufferOrSaysTheFileEndedEarly) {
   testing::TemporaryDirectory temporary;
   std::ofstream(temporary.path() / "tile.hgt", std::ios::binary) << "0123456789";

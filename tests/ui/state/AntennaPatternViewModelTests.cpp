@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -145,6 +147,10 @@ class AntennaPatternViewModelTests : public QObject {
     QTest::newRow("no horizontal block")
         << "header.ant" << QByteArray("NAME Only a header\r\nGAIN 3\r\n")
         << "Couldn't load antenna pattern header.ant: line 2: (end of file) the file has no HORIZONTAL 360 block";
+    // Refused unopened: the window reads a pattern on its main thread, and a pipe
+    // nobody writes would freeze it.
+    QTest::newRow("named pipe") << "pipe.ant" << QByteArray()
+                                << "Couldn't load antenna pattern pipe.ant: it is a named pipe or a device, not a file";
     QTest::newRow("missing file") << "" << QByteArray()
                                   << "Couldn't load antenna pattern absent.ant: can't open the file: No such file or "
                                      "directory";
@@ -159,8 +165,12 @@ class AntennaPatternViewModelTests : public QObject {
     model().messages().setStatusMessage(QStringLiteral("Saved profile to a.json."));
     QSignalSpy changed(&model().inputs(), &CoverageInputs::antennaPatternChanged);
 
-    const QString path =
-        fileName.isEmpty() ? QDir(folder_->path()).filePath(QStringLiteral("absent.ant")) : write(fileName, contents);
+    QString path = QDir(folder_->path()).filePath(fileName.isEmpty() ? QStringLiteral("absent.ant") : fileName);
+    if (fileName == QStringLiteral("pipe.ant")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (!fileName.isEmpty()) {
+      path = write(fileName, contents);
+    }
     model().files().loadAntennaPattern(path);
 
     QCOMPARE(model().messages().errorMessage(), std::optional<QString>(expectedError));

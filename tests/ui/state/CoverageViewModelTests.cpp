@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -289,6 +291,11 @@ class CoverageViewModelTests : public QObject {
     inputs().chooseLandCover(map);
     inputs().chooseLandCoverClasses(folder.filePath(QStringLiteral("bad.csv")).toStdString());
     QVERIFY(messages().errorMessage()->contains(QStringLiteral("\"jungle\"")));
+    // Read on the main thread: a named pipe is refused unread, or it would freeze it.
+    const std::filesystem::path pipe = folder.filePath(QStringLiteral("classes.pipe")).toStdString();
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    inputs().chooseLandCoverClasses(pipe);
+    QVERIFY(messages().errorMessage()->endsWith(QStringLiteral("it is a named pipe or a device, not a file")));
     inputs().chooseLandCoverClasses(classes);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(inputs().landCoverPath(), std::optional(map));
@@ -940,9 +947,11 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(source_->calls(), 72L * 120L);  // the terrain once, for all three
     CoverageCalculator single(source_);
     const CoverageResult talkOut = single.computeCoverage(kInitialParameters);
-    QCOMPARE(run().shownResult()->direction, LinkDirection::talkOut);
+    // shownResult() hands out a copy: keep it, so no loop reads a destroyed temporary.
+    const std::optional<CoverageResult> shownOut = run().shownResult();
+    QCOMPARE(shownOut->direction, LinkDirection::talkOut);
     for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
-      QCOMPARE(run().shownResult()->bearingSamples[i].bandBoundaries, talkOut.bearingSamples[i].bandBoundaries);
+      QCOMPARE(shownOut->bearingSamples[i].bandBoundaries, talkOut.bearingSamples[i].bandBoundaries);
     }
     QSignalSpy shown(&run(), &CoverageRun::shownResultChanged);
     QSignalSpy published(&run(), &CoverageRun::coverageResultChanged);
@@ -951,12 +960,13 @@ class CoverageViewModelTests : public QObject {
     QCOMPARE(published.count(), 0);
     QVERIFY(!run().resultIsOutdated());
     QVERIFY(!run().isCalculating());
-    QCOMPARE(run().shownResult()->direction, LinkDirection::talkIn);
-    QCOMPARE(run().shownResult()->signalGrid->direction(), LinkDirection::talkIn);
+    const std::optional<CoverageResult> shownIn = run().shownResult();
+    QCOMPARE(shownIn->direction, LinkDirection::talkIn);
+    QCOMPARE(shownIn->signalGrid->direction(), LinkDirection::talkIn);
     // The 5 W handheld talks in 10 dB below the 50 W repeater: no band reaches
     // farther in.
     for (std::size_t i = 0; i < talkOut.bearingSamples.size(); ++i) {
-      for (const auto& [band, reach] : run().shownResult()->bearingSamples[i].bandBoundaries) {
+      for (const auto& [band, reach] : shownIn->bearingSamples[i].bandBoundaries) {
         QVERIFY(reach <= talkOut.bearingSamples[i].bandBoundaries.at(band));
       }
     }

@@ -3,6 +3,8 @@
 // that does not read leaving the reports before it, the line-of-sight model not
 // compared, and the fitted offset applied.
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -119,6 +121,18 @@ class SignalReportsTests : public QObject {
     QVERIFY(reports().hasReports());
   }
 
+  // A named pipe is refused at once: its reader would wait for a writer for good.
+  void aNamedPipeIsRefusedAndKeepsTheReportsBefore() {
+    loadAndWait(writeReports(QStringLiteral("drive.csv"), 0.0));
+    const QString pipe = folder_.filePath(QStringLiteral("live.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    reports().loadFile(pipe);
+    QVERIFY(!reports().isBusy());
+    QCOMPARE(model().messages().errorMessage(),
+             std::optional<QString>("Couldn't load reports: live.csv: it is a named pipe or a device, not a file"));
+    QCOMPARE(reports().fileName(), QStringLiteral("drive.csv"));
+  }
+
   void theLineOfSightModelIsNotCompared() {
     model().inputs().setPropagationModel(PropagationModelType::simpleLineOfSight);
     loadAndWait(writeReports(QStringLiteral("drive.csv"), 0.0));
@@ -178,6 +192,28 @@ class SignalReportsTests : public QObject {
     const double talkIn = calculator.computeProfile(*parameters, model().inputs().modelSettings(), place(0)).score;
     QCOMPARE(comparison.reports[0].predictedDbm, talkIn);
     QVERIFY(talkIn != predicted(place(0)));  // the talk-out level differs
+  }
+
+  // Another direction picked shows the same result in it on the map; the reports
+  // follow at once, compared with the inputs they were compared with before (a
+  // change since waits for the next run, as the map's result does).
+  void pickingAnotherDirectionComparesInIt() {
+    loadAndWait(writeReports(QStringLiteral("drive.csv"), 0.0));
+    QCOMPARE(reports().comparison()->direction, LinkDirection::talkOut);
+    model().inputs().setTransmitPowerWatts(5.0);  // not yet run
+    model().inputs().setLinkDirection(LinkDirection::talkIn);
+    QVERIFY(reports().isBusy());
+    finishBackgroundRuns();
+    const ReportComparison& comparison = *reports().comparison();
+    QCOMPARE(comparison.direction, LinkDirection::talkIn);
+    QCOMPARE(comparison.siteParameters.transmitPowerWatts, 50.0);
+    PathProfileCalculator calculator(std::make_shared<FakeElevationSource>(rolling));
+    calculator.direction = LinkDirection::talkIn;
+    model().inputs().setTransmitPowerWatts(50.0);
+    RunRefusal refusal{};
+    const auto parameters = model().inputs().validatedRunParameters(refusal);
+    QCOMPARE(comparison.reports[0].predictedDbm,
+             calculator.computeProfile(*parameters, model().inputs().modelSettings(), place(0)).score);
   }
 
   void clearingForgetsTheReportsAndWhatWasUnderWay() {

@@ -1,14 +1,21 @@
 // The panel's number fields under German settings, as a user there has them: the
 // process runs with LC_ALL=de_DE.UTF-8 (scripts/setup generates the locale), and
 // nothing in the test sets a locale of its own.
+#include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "render/antenna/AntennaPatternPicture.h"
 #include "render/profile/PathProfileRenderer.h"
 #include "tests/ui/widgets/PanelFixture.h"
 #include "ui/widgets/panel/IconLabel.h"
 #include "ui/widgets/panel/NumericField.h"
+#include "ui/widgets/panel/StationSection.h"
+#include "ui/widgets/reports/ReportsPanel.h"
 
 using namespace vantorel;
 using vantorel::testing::PanelFixture;
@@ -115,6 +122,54 @@ class GermanNumberFieldsTests : public QObject {
     profile.score = -93.25;
     QCOMPARE(PathProfileRenderer::pathText(profile, UnitSystem::metric), "12,00 km at 87,4°");
     QCOMPARE(PathProfileRenderer::scoreText(profile), "Talk-out level -93,3 dBm");
+  }
+
+  // The Reports panel's figures, a report's tooltip and the offset it applies are
+  // in the notation the fields use: "-33,6", not "-33.6".
+  void theReportsSpeakTheGermanNotation() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("drive.csv"));
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("lat,lon,RSSI (dBm)\n36.60,-118.27,-93.5\n36.55,-118.32,-101.25\n");
+    }
+    PanelFixture f;
+    ReportsPanel panel(f.viewModel.get(), PanelEnvironment{});
+    f.viewModel->reports().loadFile(file);
+    testing::finishBackgroundRuns();
+    QTRY_VERIFY(f.viewModel->reports().comparison().has_value());
+
+    const QRegularExpression german(QStringLiteral("^(\u2014|[+-]?\\d+(,\\d)?)$"));
+    auto* figures = panel.findChild<QTableWidget*>(QStringLiteral("reportsFigures"));
+    QVERIFY(figures->rowCount() > 0);
+    for (int column = 1; column < figures->columnCount(); ++column) {
+      const QString shown = figures->item(0, column)->text();
+      QVERIFY2(german.match(shown).hasMatch(), qPrintable(shown));
+    }
+    QVERIFY(figures->item(0, 2)->text().contains(QLatin1Char(',')));
+    const ComparedReport& first = f.viewModel->reports().comparison()->reports[0];
+    QVERIFY(SignalReports::describe(first, UnitSystem::metric).startsWith(QStringLiteral("Line 2\nMeasured: -93,5 dBm")));
+
+    QVERIFY(f.viewModel->reports().applyOffset());
+    const QString offset = f.viewModel->messages().statusMessage().value_or(QString());
+    QVERIFY2(offset.contains(QRegularExpression(QStringLiteral("^Calibration offset set to [+-]\\d+,\\d dB"))),
+             qPrintable(offset));
+  }
+
+  // The station presets' values, as the fields under the picker show them.
+  void theStationPresetsSpeakTheGermanNotation() {
+    QCOMPARE(StationSection::presetItemText(StationPreset::base, UnitSystem::imperial),
+             QStringLiteral("Base (50 W, 4,5 dBi, 32,8 ft)"));
+    QCOMPARE(StationSection::presetItemText(StationPreset::handheld, UnitSystem::metric),
+             QStringLiteral("Handheld (5 W, 0 dBi, 1,5 m)"));
+  }
+
+  // The antenna's tilt over its pattern picture, as its field shows it.
+  void thePatternPictureNamesTheTiltTheGermanWay() {
+    QCOMPARE(AntennaPatternPicture::verticalTitle(6.0), QStringLiteral("Vertical, tilted 6,0°"));
+    QCOMPARE(AntennaPatternPicture::verticalTitle(-2.5), QStringLiteral("Vertical, tilted -2,5°"));
+    QCOMPARE(AntennaPatternPicture::verticalTitle(0.0), QStringLiteral("Vertical"));
   }
 };
 

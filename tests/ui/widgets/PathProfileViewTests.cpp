@@ -276,6 +276,22 @@ class PathProfileViewTests : public QObject {
     QCOMPARE(requests.count(), 2);
     QCOMPARE(requests.at(1).at(0).value<GeoCoordinate>(), clickedCoordinate);
     menu->close();
+
+    // The menu key, wherever the pointer is: the map's centre, which the arrow keys
+    // pan and the zoom keys zoom about.
+    const QPoint pointer(5, 5);
+    QContextMenuEvent keyEvent(QContextMenuEvent::Keyboard, pointer, view.mapToGlobal(pointer));
+    QApplication::sendEvent(&view, &keyEvent);
+    QMenu* keyMenu = nullptr;
+    for (QMenu* candidate : view.findChildren<QMenu*>()) {
+      keyMenu = candidate != menu ? candidate : keyMenu;
+    }
+    QVERIFY(keyMenu != nullptr);
+    keyMenu->actions().front()->trigger();
+    QCOMPARE(requests.count(), 3);
+    QCOMPARE(requests.at(2).at(0).value<GeoCoordinate>(),
+             view.projection().pixelToCoordinate(QRectF(view.rect()).center()));
+    keyMenu->close();
   }
 
   // Near the antimeridian the map shows the world again east of 180°; a click there
@@ -435,6 +451,46 @@ class PathProfileViewTests : public QObject {
     testing::finishBackgroundRuns();
     QVERIFY(window.findChild<QWidget*>(QStringLiteral("staleNote"))->isHidden());
     QVERIFY(window.chart()->profile().has_value());
+  }
+
+  // Every input the profile is computed with marks it stale when it changes: the
+  // offset, the tilt of a pattern with a vertical cut, the elevation files and the
+  // land cover too, as the map's wedges are marked.
+  void eachInputOfTheProfileMarksItStale_data() {
+    QTest::addColumn<int>("change");
+    QTest::newRow("calibration offset") << 0;
+    QTest::newRow("downtilt") << 1;
+    QTest::newRow("elevation files") << 2;
+    QTest::newRow("land cover") << 3;
+  }
+  void eachInputOfTheProfileMarksItStale() {
+    QFETCH(int, change);
+    auto coverage = viewModelOver(hill());
+    CoverageInputs& inputs = coverage->inputs();
+    inputs.setMaxAnalysisRangeKm(20.0);
+    auto pattern = std::make_shared<AntennaPattern>();
+    pattern->verticalLossDb.emplace();
+    pattern->verticalLossDb->fill(3.0);
+    inputs.setAntennaPattern(pattern);
+    PathProfileWindow window(coverage.get());
+    window.showProfileTo(destination);
+    testing::finishBackgroundRuns();
+    QVERIFY(!window.viewModel().isOutdated());
+    switch (change) {
+      case 0:
+        inputs.setCalibrationOffsetDb(4.5);
+        break;
+      case 1:
+        inputs.setAntennaDowntiltDegrees(6.0);
+        break;
+      case 2:
+        inputs.setElevationFilePaths({"/nowhere/lidar.tif"});
+        break;
+      default:
+        inputs.setLandCover(std::filesystem::path("/nowhere/worldcover.tif"), std::nullopt);
+    }
+    QVERIFY(window.viewModel().isOutdated());
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("staleNote"))->isHidden());
   }
 
   // Escape and Ctrl+W close the window, as the desktop's own windows close.

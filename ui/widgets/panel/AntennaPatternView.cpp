@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "render/antenna/AntennaPatternPicture.h"
+#include "ui/state/LocalNumberText.h"
 
 namespace vantorel {
 
@@ -23,7 +24,8 @@ void AntennaPatternView::setPattern(std::shared_ptr<const AntennaPattern> patter
   setAccessibleDescription(
       !pattern_ ? QString()
       : pattern_->verticalLossDb
-          ? QString::asprintf("The horizontal cut, and the vertical cut tilted %.1f degrees.", downtiltDegrees_)
+          ? QStringLiteral("The horizontal cut, and the vertical cut tilted %1 degrees.")
+                .arg(LocalNumberText::fixed(downtiltDegrees_, 1))
           : QStringLiteral("The horizontal cut; the file has no vertical cut."));
   update();
 }

@@ -157,9 +157,13 @@ SegmentColors selectedSegmentColors(const QPalette& palette) {
 QString segmentStyleSheet(const QPalette& palette) {
   const SegmentColors colors = selectedSegmentColors(palette);
   const QString focus = palette.color(QPalette::WindowText).name();
-  return QStringLiteral("QPushButton:checked { background-color: %1; color: %2; border: 1px solid %1;"
-                        " border-radius: 3px; padding: 5px 8px; }"
-                        " QPushButton:checked:focus { border: 2px solid %3; }")
+  // One box in every state: a button keeps the size it was first measured at (Qt
+  // does not measure it again when it is checked), so a checked or focused box
+  // larger than the unchecked one cut its text ("Best server" to "3est serve").
+  return QStringLiteral("QPushButton { padding: 5px 8px; }"
+                        " QPushButton:checked { background-color: %1; color: %2; border: 2px solid %1;"
+                        " border-radius: 3px; }"
+                        " QPushButton:checked:focus { border-color: %3; }")
       .arg(colors.background.name(), colors.text.name(), focus);
 }
 

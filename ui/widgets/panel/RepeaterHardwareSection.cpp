@@ -8,6 +8,7 @@
 #include "core/units/DisplayPrecision.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/CoverageViewModel.h"
+#include "ui/state/LocalNumberText.h"
 #include "ui/widgets/panel/AntennaPatternView.h"
 #include "ui/widgets/panel/PanelEnvironment.h"
 #include "ui/widgets/panel/PanelForms.h"
@@ -123,7 +124,7 @@ void RepeaterHardwareSection::refreshAntennaPattern() {
   antennaPatternName_->setText(pattern ? QString::fromStdString(pattern->name)
                                        : QStringLiteral("None (omnidirectional)"));
   antennaPatternName_->setToolTip(pattern && pattern->gainDbi
-                                      ? QStringLiteral("Pattern file gain: %1 dBi").arg(*pattern->gainDbi, 0, 'f', 2)
+                                      ? QStringLiteral("Pattern file gain: %1 dBi").arg(LocalNumberText::fixed(*pattern->gainDbi, 2))
                                       : QString());
   antennaPatternView_->setPattern(pattern, viewModel_.inputs().antennaDowntiltDegrees());
   // A run keeps the pattern it started with; the choice waits until it is done.

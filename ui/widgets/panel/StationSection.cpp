@@ -7,9 +7,9 @@
 
 #include "core/link/StationPreset.h"
 #include "core/units/DisplayPrecision.h"
-#include "core/units/NumberText.h"
 #include "core/units/UnitSystem.h"
 #include "ui/state/CoverageInputs.h"
+#include "ui/state/LocalNumberText.h"
 #include "ui/widgets/panel/CaseIndex.h"
 #include "ui/widgets/panel/PanelForms.h"
 
@@ -22,7 +22,8 @@ using PanelStyle::Tint;
 
 namespace {
 
-QString shortest(double value) { return QString::fromStdString(NumberText::trimmed(value, 1, 0)); }
+// In the user's number format, as the fields below show the values.
+QString shortest(double value) { return LocalNumberText::trimmed(value, 1, 0); }
 
 }  // namespace
 

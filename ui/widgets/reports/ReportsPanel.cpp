@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/units/NumberText.h"
 #include "ui/state/CoverageViewModel.h"
+#include "ui/state/LocalNumberText.h"
 #include "ui/widgets/panel/PanelForms.h"
 
 namespace vantorel {
@@ -22,10 +22,10 @@ namespace vantorel {
 namespace {
 
 QString figure(double value) {
-  return std::isfinite(value) ? QString::fromStdString(NumberText::fixed(value, 1)) : QStringLiteral("\u2014");
+  return std::isfinite(value) ? LocalNumberText::fixed(value, 1) : QStringLiteral("\u2014");
 }
 QString signedFigure(double value) {
-  return std::isfinite(value) ? QString::fromStdString(NumberText::signedFixed(value, 1)) : QStringLiteral("\u2014");
+  return std::isfinite(value) ? LocalNumberText::signedFixed(value, 1) : QStringLiteral("\u2014");
 }
 
 const QStringList figureColumns = {QStringLiteral("Group"),        QStringLiteral("Reports"),
@@ -60,6 +60,9 @@ ReportsPanel::ReportsPanel(CoverageViewModel* viewModel, PanelEnvironment enviro
   figures_->verticalHeader()->hide();
   figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   figures_->setSelectionMode(QAbstractItemView::NoSelection);
+  // Read, not edited: Tab goes on to the next control instead of from cell to cell,
+  // where it wraps round and never leaves (the arrow keys still move in it).
+  figures_->setTabKeyNavigation(false);
   figures_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   figures_->setToolTip(QStringLiteral("Error = predicted \u2212 measured, in dB; Offset: the dB to add to every "
                                       "prediction to remove the mean error"));
@@ -108,7 +111,10 @@ void ReportsPanel::chooseFile() {
 void ReportsPanel::refresh() {
   const SignalReports& reports = viewModel_->reports();
   const auto& comparison = reports.comparison();
-  if (!reports.hasReports()) {
+  if (reports.isBusy() && !reports.readingFileName().isEmpty()) {
+    // Another file: the figures below are still those of the reports before it.
+    summary_->setText(QStringLiteral("Reading %1\u2026").arg(reports.readingFileName()));
+  } else if (!reports.hasReports()) {
     summary_->setText(reports.isBusy() ? QStringLiteral("Reading reports\u2026")
                                        : QStringLiteral("No reports loaded. Load a CSV or GeoJSON file of measured "
                                                         "signal reports to compare them with the predictions."));

@@ -1,5 +1,5 @@
 // The dates a KMZ's entries carry: GDAL writes them zeroed, the writer stamps them.
-#include "core/gdal/module/ZipEntryDates.h"
+#include "core/export/detail/ZipEntryDates.h"
 
 #include <cstdint>
 #include <ctime>

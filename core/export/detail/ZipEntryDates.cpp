@@ -1,4 +1,4 @@
-#include "core/gdal/module/ZipEntryDates.h"
+#include "core/export/detail/ZipEntryDates.h"
 
 #include <algorithm>
 #include <cstddef>
