@@ -516,7 +516,14 @@ int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::
       return exitFailure;
     }
   } else if (options.format == CoverageFormat::geojson || options.format == CoverageFormat::kml) {
-    const BandAreas areas = buildBandAreas(result);
+    BandAreas areas;
+    try {
+      areas = buildBandAreas(result);
+    } catch (const std::exception& error) {
+      // GDAL's failure, or its module missing.
+      printLine(err, errorText(error));
+      return exitFailure;
+    }
     if (!areas.problem.empty()) {
       printLine(err, "No band areas, only the farthest reach: " + areas.problem);
     }

@@ -189,7 +189,13 @@ int writeNetworkProducts(NetworkFormat format, const std::optional<std::filesyst
     return writeRasterFile(*outputPath, format, result, err);
   }
   std::ostringstream rendered;
-  writeNetwork(rendered, format, result);
+  try {
+    writeNetwork(rendered, format, result);
+  } catch (const std::exception& error) {
+    // The sites' band areas and the KML go through GDAL: its failure, or its module missing.
+    printLine(err, errorText(error));
+    return exitFailure;
+  }
   return deliverOutput(rendered.view(), outputPath, out, err);
 }
 

@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <cctype>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
-
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <cpl_string.h>
-#include <cpl_vsi.h>
-#include <gdal.h>
 
 #include "core/elevation/ElevationError.h"
 #include "core/elevation/ElevationTile.h"
 #include "core/elevation/GzipDecoder.h"
+#include "core/gdal/GdalModule.h"
 #include "platform/files/Files.h"
 
 namespace vantorel::TileFileForms {
@@ -95,53 +90,46 @@ memory::PageBuffer readGzip(const fs::path& path, std::uint64_t maximumCompresse
   return bytes;
 }
 
-// GDAL's /vsizip/ reads the archive: no other library is needed for it, and it
-// reads an entry's size from the archive's directory before any byte is inflated.
+// The GDAL module reads the archive: it reads an entry's size from the archive's
+// directory before any byte is inflated.
 memory::PageBuffer readZip(const fs::path& path, const SRTMCell& cell, std::uint64_t maximumCompressedBytes) {
   openChecked(path, maximumCompressedBytes);
-  static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  struct PopHandler {
-    ~PopHandler() { CPLPopErrorHandler(); }
-  } popHandler;
-
-  const std::string archive = "/vsizip/{" + path.string() + "}";
-  char** listed = VSIReadDirRecursive(archive.c_str());
-  if (listed == nullptr) {
+  const GdalModule* module = nullptr;
+  try {
+    module = &gdalModule();
+  } catch (const GdalModuleError& error) {
+    throw UnusableTileFile("it could not be unzipped (" + std::string(error.what()) + ")");
+  }
+  const GdalModule& gdal = *module;
+  const std::optional<std::vector<std::string>> listed = gdal.zipEntries(path);
+  if (!listed) {
     throw UnusableTileFile("it is no zip archive, or an empty one");
   }
   std::string entry;
   const std::string wanted = lowerCase(cell.fileName());
-  for (char** name = listed; *name != nullptr; ++name) {
-    const std::string candidate = *name;
+  for (const std::string& candidate : *listed) {
     const std::string base = lowerCase(fs::path(candidate).filename().string());
     if (base == wanted) {
       entry = candidate;
       break;
     }
   }
-  CSLDestroy(listed);
   if (entry.empty()) {
     throw UnusableTileFile("it holds no " + cell.fileName());
   }
-  const std::string member = archive + "/" + entry;
-  VSIStatBufL stat;
-  if (VSIStatL(member.c_str(), &stat) != 0) {
+  const std::optional<std::uint64_t> size = gdal.zipEntrySize(path, entry);
+  if (!size) {
     throw UnusableTileFile("its " + entry + " could not be read");
   }
-  const auto size = static_cast<std::uint64_t>(stat.st_size);
-  if (!ElevationTile::isSRTMFileSize(size)) {
-    throw UnusableTileFile(sizeProblem(size, "its " + entry));
+  if (!ElevationTile::isSRTMFileSize(*size)) {
+    throw UnusableTileFile(sizeProblem(*size, "its " + entry));
   }
-  memory::PageBuffer bytes(static_cast<std::size_t>(size), memory::PageBuffer::Pages::huge);
-  VSILFILE* file = VSIFOpenL(member.c_str(), "rb");
-  if (file == nullptr) {
+  memory::PageBuffer bytes(static_cast<std::size_t>(*size), memory::PageBuffer::Pages::huge);
+  const std::optional<std::size_t> got = gdal.readZipEntry(path, entry, {bytes.data(), bytes.size()});
+  if (!got) {
     throw UnusableTileFile("its " + entry + " could not be read");
   }
-  const std::size_t got = VSIFReadL(bytes.data(), 1, bytes.size(), file);
-  VSIFCloseL(file);
-  if (got != bytes.size()) {
+  if (*got != bytes.size()) {
     throw UnusableTileFile("its " + entry + " could not be read whole");
   }
   return bytes;

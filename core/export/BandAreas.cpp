@@ -1,37 +1,17 @@
 #include "core/export/BandAreas.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
+#include <string>
 
-#include <cpl_error.h>
-#include <gdal_alg.h>
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
-
+#include "core/gdal/GdalModule.h"
 #include "core/raster/BandRaster.h"
 #include "core/raster/SignalResampler.h"
 
 namespace vantorel {
 
 namespace {
-
-void registerDrivers() {
-  static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-}
-
-struct DatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(GDALDataset::ToHandle(dataset)); }
-};
-using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
-
-[[noreturn]] void fail(const std::string& step) {
-  throw std::runtime_error("Could not trace the band areas: " + step);
-}
 
 double twiceSignedArea(const std::vector<GeoCoordinate>& ring) {
   double area = 0.0;
@@ -41,16 +21,11 @@ double twiceSignedArea(const std::vector<GeoCoordinate>& ring) {
   return area;
 }
 
-// The ring of `geometry` as closed coordinates in the wanted turn, without the
-// points in the middle of a straight run of cell edges. Every x of one column (and
-// y of one row) is the same double, computed from the same geotransform, so a
-// straight run is recognised by equality.
-std::vector<GeoCoordinate> ringOf(const OGRLinearRing& geometry, bool counterClockwise) {
-  std::vector<GeoCoordinate> points;
-  const int count = geometry.getNumPoints();
-  for (int i = 0; i + 1 < count; ++i) {  // the last point repeats the first
-    points.push_back(GeoCoordinate(geometry.getY(i), geometry.getX(i)));
-  }
+// The traced ring `points` (its first point not repeated) as closed coordinates in
+// the wanted turn, without the points in the middle of a straight run of cell
+// edges. Every x of one column (and y of one row) is the same double, computed from
+// the same geotransform, so a straight run is recognised by equality.
+std::vector<GeoCoordinate> ringOf(const std::vector<GeoCoordinate>& points, bool counterClockwise) {
   std::vector<GeoCoordinate> ring;
   const std::size_t n = points.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -94,58 +69,26 @@ BandAreas buildBandAreas(const CoverageResult& result, std::optional<double> cel
   const BandRaster bandRaster = BandRaster::classify(*raster, result.bands);
   const SignalRasterLayout& layout = bandRaster.layout;
 
-  registerDrivers();
-  // GDAL's own messages would go to standard error; its failures become the error.
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  struct PopHandler {
-    ~PopHandler() { CPLPopErrorHandler(); }
-  } popHandler;
-  GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
-  GDALDriver* vectors = GetGDALDriverManager()->GetDriverByName("Memory");
-  if (memory == nullptr || vectors == nullptr) fail("GDAL has no MEM or Memory driver");
-  const DatasetPtr cells(memory->Create("", static_cast<int>(layout.columnCount), static_cast<int>(layout.rowCount),
-                                        1, GDT_Byte, nullptr));
-  if (!cells) fail("GDAL could not create the band raster");
-  std::array<double, 6> transform{layout.westLongitude(), layout.cellWidthDegrees, 0.0,
-                                  layout.northLatitude(), 0.0, -layout.cellHeightDegrees};
-  GDALRasterBand* band = cells->GetRasterBand(1);
-  // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
-  if (cells->SetGeoTransform(transform.data()) != CE_None || band->SetNoDataValue(BandRaster::noBand) != CE_None ||
-      band->RasterIO(GF_Write, 0, 0, static_cast<int>(layout.columnCount), static_cast<int>(layout.rowCount),
-                     const_cast<std::uint8_t*>(bandRaster.cells.data()), static_cast<int>(layout.columnCount),
-                     static_cast<int>(layout.rowCount), GDT_Byte, 0, 0, nullptr) != CE_None) {
-    fail("GDAL could not fill the band raster");
+  std::vector<TracedArea> traced;
+  try {
+    traced = gdalModule().traceAreas(layout, bandRaster.cells, BandRaster::noBand);
+  } catch (const std::runtime_error& failure) {
+    throw std::runtime_error("Could not trace the band areas: " + std::string(failure.what()));
   }
-
-  const DatasetPtr traced(vectors->Create("", 0, 0, 0, GDT_Unknown, nullptr));
-  if (!traced) fail("GDAL could not create the polygon layer");
-  OGRLayer* layer = traced->CreateLayer("areas", nullptr, wkbPolygon, nullptr);
-  OGRFieldDefn field("band", OFTInteger);
-  if (layer == nullptr || layer->CreateField(&field) != OGRERR_NONE) fail("GDAL could not create the polygon layer");
-  // The mask (from the NoData value) leaves the cells of no band out.
-  if (GDALPolygonize(band, band->GetMaskBand(), OGRLayer::ToHandle(layer), 0, nullptr, nullptr, nullptr) != CE_None) {
-    fail("GDAL could not polygonize the band raster");
-  }
-
   std::vector<BandArea> byBand(bandRaster.bands.size());
   for (std::size_t b = 0; b < byBand.size(); ++b) {
     byBand[b].band = bandRaster.bands[b];
   }
-  layer->ResetReading();
-  for (const auto& feature : *layer) {
-    const int index = feature->GetFieldAsInteger(0);
-    const OGRGeometry* geometry = feature->GetGeometryRef();
-    if (index < 1 || static_cast<std::size_t>(index) > byBand.size() || geometry == nullptr ||
-        wkbFlatten(geometry->getGeometryType()) != wkbPolygon) {
+  for (const TracedArea& area : traced) {
+    if (area.value < 1 || static_cast<std::size_t>(area.value) > byBand.size() || area.rings.empty()) {
       continue;
     }
-    const OGRPolygon& polygon = *geometry->toPolygon();
-    BandAreaPolygon tracedPolygon;
-    tracedPolygon.exterior = ringOf(*polygon.getExteriorRing(), true);
-    for (int h = 0; h < polygon.getNumInteriorRings(); ++h) {
-      tracedPolygon.holes.push_back(ringOf(*polygon.getInteriorRing(h), false));
+    BandAreaPolygon polygon;
+    polygon.exterior = ringOf(area.rings.front(), true);
+    for (std::size_t h = 1; h < area.rings.size(); ++h) {
+      polygon.holes.push_back(ringOf(area.rings[h], false));
     }
-    byBand[static_cast<std::size_t>(index - 1)].polygons.push_back(std::move(tracedPolygon));
+    byBand[static_cast<std::size_t>(area.value - 1)].polygons.push_back(std::move(polygon));
   }
   for (BandArea& area : byBand) {
     if (!area.polygons.empty()) {

@@ -42,7 +42,7 @@ struct BandAreas {
 // The areas of `result`'s signal map at `cellSizeMeters` (SignalResampler's default
 // when none), traced with GDAL's polygonize (4-connected cells), with the points
 // that only continue a straight cell edge left out. Throws std::runtime_error when
-// GDAL fails.
+// GDAL fails or its module cannot be loaded (GdalModule.h).
 BandAreas buildBandAreas(const CoverageResult& result, std::optional<double> cellSizeMeters = std::nullopt);
 
 }  // namespace vantorel

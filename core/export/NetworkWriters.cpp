@@ -1,17 +1,16 @@
 #include "core/export/NetworkWriters.h"
 
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
-#include <cpl_conv.h>
-#include <cpl_minixml.h>
 #include <nlohmann/json.hpp>
 
 #include "core/export/CoverageWriters.h"
+#include "core/gdal/GdalModule.h"
 #include "core/support/Precondition.h"
 #include "platform/files/AtomicFile.h"
 
@@ -32,39 +31,19 @@ std::string rendered(Writer writer, const CoverageResult& result) {
   return std::move(text).str();
 }
 
-// An XML tree of CPL's parser, freed with it.
-struct XmlTreeDeleter {
-  void operator()(CPLXMLNode* node) const { CPLDestroyXMLNode(node); }
-};
-using XmlTree = std::unique_ptr<CPLXMLNode, XmlTreeDeleter>;
-
-CPLXMLNode* childElement(CPLXMLNode* parent, const char* name) {
-  for (CPLXMLNode* child = parent == nullptr ? nullptr : parent->psChild; child != nullptr; child = child->psNext) {
-    if (child->eType == CXT_Element && std::strcmp(child->pszValue, name) == 0) return child;
+XmlNode* childElement(XmlNode* parent, const char* name) {
+  if (parent == nullptr) return nullptr;
+  for (XmlNode& child : parent->children) {
+    if (child.kind == XmlNode::Kind::element && child.value == name) return &child;
   }
   return nullptr;
 }
 
 // The text of an element with text alone (<name>Repeater</name>), or none.
-CPLXMLNode* textOf(CPLXMLNode* element) {
-  CPLXMLNode* text = element == nullptr ? nullptr : element->psChild;
-  return text != nullptr && text->eType == CXT_Text && text->psNext == nullptr ? text : nullptr;
-}
-
-void setText(CPLXMLNode* textNode, const std::string& value) {
-  CPLFree(textNode->pszValue);
-  textNode->pszValue = CPLStrdup(value.c_str());
-}
-
-std::string serialized(CPLXMLNode* node) {
-  // One element alone: CPL serialises an element's following siblings too.
-  CPLXMLNode* const next = node->psNext;
-  node->psNext = nullptr;
-  char* text = CPLSerializeXMLTree(node);
-  node->psNext = next;
-  std::string copy(text == nullptr ? "" : text);
-  CPLFree(text);
-  return copy;
+XmlNode* textOf(XmlNode* element) {
+  return element != nullptr && element->children.size() == 1 && element->children.front().kind == XmlNode::Kind::text
+             ? &element->children.front()
+             : nullptr;
 }
 
 // Every line of `text` indented by `indent`.
@@ -234,28 +213,34 @@ void writeNetworkKML(std::ostream& out, std::span<const SiteRunInputs> sites,
       << "    <name>Vantorel network</name>\n";
   std::ostringstream folders;
   std::set<std::string> styles;
+  const GdalModule& gdal = gdalModule();
   for (std::size_t index = 0; index < sites.size(); ++index) {
-    const XmlTree tree(CPLParseXMLString(rendered(static_cast<void (*)(std::ostream&, const CoverageResult&)>(writeCoverageKML), results[index]).c_str()));
-    CPLXMLNode* document = childElement(CPLGetXMLNode(tree.get(), "=kml"), "Document");
+    std::optional<std::vector<XmlNode>> tree = gdal.parseXml(
+        rendered(static_cast<void (*)(std::ostream&, const CoverageResult&)>(writeCoverageKML), results[index]));
+    XmlNode* kml = nullptr;
+    for (std::size_t node = 0; tree && node < tree->size() && kml == nullptr; ++node) {
+      if ((*tree)[node].kind == XmlNode::Kind::element && (*tree)[node].value == "kml") kml = &(*tree)[node];
+    }
+    XmlNode* document = childElement(kml, "Document");
     if (document == nullptr) {
       throw std::logic_error("the coverage KML writer wrote no Document");
     }
     folders << "    <Folder>\n"
             << "      <name>" << escapeXML(std::to_string(index + 1) + ". " + sites[index].name) << "</name>\n";
-    for (CPLXMLNode* child = document->psChild; child != nullptr; child = child->psNext) {
-      if (child->eType != CXT_Element || std::strcmp(child->pszValue, "name") == 0) continue;
-      if (std::strcmp(child->pszValue, "Style") == 0) {
+    for (XmlNode& child : document->children) {
+      if (child.kind != XmlNode::Kind::element || child.value == "name") continue;
+      if (child.value == "Style") {
         // The bands' styles are the same for every site of a network: once is enough.
-        const std::string style = serialized(child);
+        const std::string style = gdal.serializeXml(child);
         if (styles.insert(style).second) out << indented(style, "    ");
         continue;
       }
-      if (std::strcmp(child->pszValue, "Placemark") == 0 && childElement(child, "Point") != nullptr) {
-        if (CPLXMLNode* name = textOf(childElement(child, "name")); name != nullptr && name->pszValue == siteLabel) {
-          setText(name, sites[index].name);
+      if (child.value == "Placemark" && childElement(&child, "Point") != nullptr) {
+        if (XmlNode* name = textOf(childElement(&child, "name")); name != nullptr && name->value == siteLabel) {
+          name->value = sites[index].name;
         }
       }
-      folders << indented(serialized(child), "      ");
+      folders << indented(gdal.serializeXml(child), "      ");
     }
     folders << "    </Folder>\n";
   }

@@ -98,7 +98,9 @@ void writeNetworkGeoJSON(std::ostream& out, std::span<const SiteRunInputs> sites
 
 // A KML 2.2 document with one Folder per site, named "<row>. <name>", holding what
 // `coverage --format kml` writes for that site (its band folders and its point,
-// named after the site); the bands' styles once, at the top.
+// named after the site); the bands' styles once, at the top. The sites' documents
+// are taken apart with GDAL's XML parser (GdalModule), so it throws GdalModuleError
+// when the GDAL module cannot be loaded.
 void writeNetworkKML(std::ostream& out, std::span<const SiteRunInputs> sites,
                      std::span<const CoverageResult> results);
 

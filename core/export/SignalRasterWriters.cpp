@@ -6,12 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include <cpl_string.h>
-#include <gdal_priv.h>
-
 #include "core/engine/PropagationModelType.h"
 #include "core/export/CoverageWriters.h"
-#include "core/export/detail/GdalFiles.h"
+#include "core/export/detail/RasterText.h"
+#include "core/gdal/GdalModule.h"
 #include "core/link/StationPreset.h"
 #include "core/raster/BandRaster.h"
 #include "core/raster/SignalResampler.h"
@@ -22,7 +20,7 @@ namespace vantorel {
 
 namespace {
 
-using namespace gdalfiles;
+using namespace rastertext;
 
 // The legend: what the colours measure, the run behind them, and one row per band
 // from the strongest down, each with its colour (opaque here; the map draws it
@@ -113,88 +111,50 @@ namespace {
 void writeGeoTIFF(const std::filesystem::path& path, std::span<const SignalRaster> rasters,
                   const SiteParameters& parameters, std::span<const std::string> terrainNotes,
                   const std::optional<StationSurroundingsNote>& clutter, const GeoCoordinate& site) {
-  static constexpr std::string_view format = "GeoTIFF";
   VANTOREL_PRECONDITION(!rasters.empty(), "a GeoTIFF needs at least one raster");
-  registerDrivers();
-  const GdalErrorCapture errors;
-  const MemoryFolder folder;
-  const std::string file = folder.file("signal.tif");
   const SignalRaster& first = rasters.front();
   const SignalRasterLayout& layout = first.layout;
   for (const SignalRaster& raster : rasters) {
     VANTOREL_PRECONDITION(raster.layout.columnCount == layout.columnCount && raster.layout.rowCount == layout.rowCount,
                           "the bands of one GeoTIFF share their cells");
   }
-  {
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    if (driver == nullptr) errors.fail(format, "GDAL has no GTiff driver");
-    CPLStringList options;
-    options.SetNameValue("TILED", "YES");
-    options.SetNameValue("BLOCKXSIZE", "256");
-    options.SetNameValue("BLOCKYSIZE", "256");
-    options.SetNameValue("COMPRESS", "DEFLATE");
-    // Tiles compressed on every core, for this dataset only: each tile is compressed
-    // on its own either way, so the file's bytes are the same. (GDAL_NUM_THREADS,
-    // the global setting, would reach the KMZ writer's PNG tiles too.)
-    options.SetNameValue("NUM_THREADS", "ALL_CPUS");
-    // Several bands are stored one after the other, so that a reader of one band
-    // reads none of the others.
-    if (rasters.size() > 1) options.SetNameValue("INTERLEAVE", "BAND");
-    const DatasetPtr dataset(driver->Create(file.c_str(), static_cast<int>(layout.columnCount),
-                                            static_cast<int>(layout.rowCount), static_cast<int>(rasters.size()),
-                                            GDT_Float32, options.List()));
-    if (!dataset) errors.fail(format, "GDAL could not create the dataset");
-    georeference(*dataset, layout.westLongitude(), layout.northLatitude(), layout, format, errors);
-
-    namespace key = SignalRasterMetadata;
-    const StationPresetValues station = stationOf(parameters);
-    const std::array<std::pair<const char*, std::string>, 14> metadata{{
-        {key::unit, std::string(rawValue(first.unit))},
-        {key::model, std::string(rawValue(parameters.propagationModel))},
-        {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
-        {key::siteLatitude, exactNumber(site.latitude)},
-        {key::siteLongitude, exactNumber(site.longitude)},
-        {key::radiusMeters, exactNumber(first.radiusMeters)},
-        {key::bearings, std::to_string(first.bearingCount)},
-        {key::samples, std::to_string(first.samplesPerBearing)},
-        {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
-        {key::feedLineLossDb, exactNumber(parameters.feedLineLossDb)},
-        {key::station, std::string(stationName(parameters))},
-        {key::stationPowerWatts, exactNumber(station.transmitPowerWatts)},
-        {key::stationGainDbi, exactNumber(station.antennaGainDbi)},
-        {key::stationHeightMeters, exactNumber(station.antennaHeightAboveGroundMeters)},
-    }};
-    for (const auto& [name, value] : metadata) {
-      dataset->SetMetadataItem(name, value.c_str());
-    }
-    if (!terrainNotes.empty()) {
-      dataset->SetMetadataItem(key::terrainNotes, joinedNotes(terrainNotes).c_str());
-    }
-    if (clutter) {
-      dataset->SetMetadataItem(key::clutter, describe(*clutter).c_str());
-    }
-    dataset->SetMetadataItem("TIFFTAG_SOFTWARE", "Vantorel");
-
-    for (std::size_t index = 0; index < rasters.size(); ++index) {
-      const SignalRaster& raster = rasters[index];
-      GDALRasterBand* band = dataset->GetRasterBand(static_cast<int>(index) + 1);
-      band->SetDescription(signalBandDescription(raster.unit, raster.direction).c_str());
-      band->SetUnitType(std::string(rawValue(raster.unit)).c_str());
-      band->SetMetadataItem(key::direction, std::string(rawValue(raster.direction)).c_str());
-      if (band->SetNoDataValue(SignalRaster::noDataValue) != CE_None) {
-        errors.fail(format, "the NoData value could not be set");
-      }
-      // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
-      if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(layout.columnCount), static_cast<int>(layout.rowCount),
-                         const_cast<float*>(raster.values.data()), static_cast<int>(layout.columnCount),
-                         static_cast<int>(layout.rowCount), GDT_Float32, 0, 0, nullptr) != CE_None) {
-        errors.fail(format, "the values could not be written");
-      }
-    }
+  namespace key = SignalRasterMetadata;
+  const StationPresetValues station = stationOf(parameters);
+  GeoTIFFImage image;
+  image.layout = layout;
+  image.noDataValue = SignalRaster::noDataValue;
+  image.metadata = {
+      {key::unit, std::string(rawValue(first.unit))},
+      {key::model, std::string(rawValue(parameters.propagationModel))},
+      {key::frequencyMHz, exactNumber(parameters.frequencyMHz)},
+      {key::siteLatitude, exactNumber(site.latitude)},
+      {key::siteLongitude, exactNumber(site.longitude)},
+      {key::radiusMeters, exactNumber(first.radiusMeters)},
+      {key::bearings, std::to_string(first.bearingCount)},
+      {key::samples, std::to_string(first.samplesPerBearing)},
+      {key::cellSizeMeters, exactNumber(layout.cellSizeMeters)},
+      {key::feedLineLossDb, exactNumber(parameters.feedLineLossDb)},
+      {key::station, std::string(stationName(parameters))},
+      {key::stationPowerWatts, exactNumber(station.transmitPowerWatts)},
+      {key::stationGainDbi, exactNumber(station.antennaGainDbi)},
+      {key::stationHeightMeters, exactNumber(station.antennaHeightAboveGroundMeters)},
+  };
+  if (!terrainNotes.empty()) {
+    image.metadata.emplace_back(key::terrainNotes, joinedNotes(terrainNotes));
   }
-  // Closing writes the last tiles and can fail too; the capture holds why.
-  if (errors.failed()) errors.fail(format, "GDAL could not close the dataset");
-  copyToDestination(file, path, format, errors);
+  if (clutter) {
+    image.metadata.emplace_back(key::clutter, describe(*clutter));
+  }
+  image.metadata.emplace_back("TIFFTAG_SOFTWARE", "Vantorel");
+  for (const SignalRaster& raster : rasters) {
+    image.bands.push_back(GeoTIFFBand{
+        [&raster](std::vector<float>&) { return std::span<const float>(raster.values); },
+        signalBandDescription(raster.unit, raster.direction),
+        std::string(rawValue(raster.unit)),
+        {{key::direction, std::string(rawValue(raster.direction))}},
+    });
+  }
+  gdalModule().writeGeoTIFF(path, image, "GeoTIFF");
 }
 
 }  // namespace
@@ -231,32 +191,13 @@ void writeSiteRasterGeoTIFF(const std::filesystem::path& path, const SignalRaste
 
 std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
                                            std::int64_t rowCount) {
-  registerDrivers();
-  const GdalErrorCapture errors;
-  const char* const drivers[] = {"GTiff", nullptr};
-  const DatasetPtr dataset(GDALDataset::FromHandle(
-      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
-  const auto refuse = [&path](const std::string& problem) {
-    throw SignalRasterReadError("Couldn't read " + path.string() + ": " + problem);
-  };
-  if (!dataset) {
-    refuse(errors.failed() ? errors.firstFailure() : "it is not a GeoTIFF file");
+  const GdalModule* gdal = nullptr;
+  try {
+    gdal = &gdalModule();
+  } catch (const GdalModuleError& error) {
+    throw SignalRasterReadError("Couldn't read " + path.string() + ": " + error.what());
   }
-  if (dataset->GetRasterCount() != 1 || dataset->GetRasterBand(1)->GetRasterDataType() != GDT_Float32) {
-    refuse("it is not a signal map of one band of Float32 values");
-  }
-  if (dataset->GetRasterXSize() != columnCount || dataset->GetRasterYSize() != rowCount) {
-    refuse("it holds " + std::to_string(dataset->GetRasterXSize()) + " × " +
-           std::to_string(dataset->GetRasterYSize()) + " cells, not the " + std::to_string(columnCount) + " × " +
-           std::to_string(rowCount) + " of its site");
-  }
-  std::vector<float> values(static_cast<std::size_t>(columnCount * rowCount));
-  if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(columnCount), static_cast<int>(rowCount),
-                                          values.data(), static_cast<int>(columnCount), static_cast<int>(rowCount),
-                                          GDT_Float32, 0, 0, nullptr) != CE_None) {
-    refuse(errors.failed() ? errors.firstFailure() : "its values could not be read");
-  }
-  return values;
+  return gdal->readSignalGeoTIFFValues(path, columnCount, rowCount);
 }
 
 void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raster, const SiteParameters& parameters,
@@ -265,7 +206,7 @@ void writeSignalKMZ(const std::filesystem::path& path, const SignalRaster& raste
   const std::vector<CoverageBand> bandsAscending = bandsByStrength(bands);
   std::vector<Rgba8> bandColours{Rgba8{}};
   for (const CoverageBand& band : bandsAscending) bandColours.push_back(toRgba8(band.colorRGBA));
-  gdalfiles::writeColoredKMZ(
+  gdalModule().writeColoredKMZ(
       path, raster.layout,
       [&](std::int64_t column, std::int64_t row) {
         const float value = raster.value(column, row);

@@ -2,9 +2,9 @@
 
 // The one door to raster files (elevation models, land cover): what a file's grid
 // is, its blocks of cells, and the way from WGS 84 to its own coordinates. GDAL
-// stands behind it (GdalRasterFile.cpp) and nothing else in the program sees GDAL
-// for these files, so the reading can move into a module of its own without the
-// readers above noticing.
+// stands behind it, in the GDAL module (core/gdal/GdalModule.h,
+// module/GdalRasterFile.cpp), and nothing else in the program sees GDAL for these
+// files.
 
 #include <array>
 #include <cmath>
@@ -242,7 +242,7 @@ class RasterBlockReader {
 // Opens `path` through GDAL. Throws RasterFileError: cannotOpen (what GDAL said),
 // noCoordinateSystem (no CRS, no georeferencing), severalBands (more than one band;
 // none at all is cannotOpen), unsupportedCells (complex, signed 8-bit or 64-bit
-// integer cells).
+// integer cells); cannotOpen too when the GDAL module cannot be loaded, saying why.
 std::shared_ptr<const RasterFile> openRasterFile(const std::filesystem::path& path);
 
 }  // namespace vantorel

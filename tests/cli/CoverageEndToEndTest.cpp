@@ -403,6 +403,60 @@ TEST_F(CoverageEndToEnd, ProgramLoadsQtOnlyToPaintAPicture) {
 }
 #endif
 
+// GDAL comes with its module: a run that writes no raster does not load it, nor the
+// libraries GDAL brings; a GeoTIFF loads both.
+TEST_F(CoverageEndToEnd, ProgramLoadsGdalOnlyForARaster) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  const auto librariesLoadedBy = [&](const std::string& format, const std::string& output) {
+    std::string command = "env LD_DEBUG=libs " + std::string(VANTOREL_CLI_PATH);
+    for (const std::string& argument : arguments(format, output)) command += " '" + argument + "'";
+    command += " >/dev/null 2>'" + (outputFolder / "loader.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return readWholeFile(outputFolder / "loader.txt");
+  };
+  for (const char* format : {"json", "csv"}) {
+    const std::string loaded = librariesLoadedBy(format, "-");
+    EXPECT_EQ(loaded.find("libgdal"), std::string::npos) << format;
+    EXPECT_EQ(loaded.find("vantorel-gdal.so"), std::string::npos) << format;
+  }
+  const std::string raster = librariesLoadedBy("geotiff", (outputFolder / "map.tif").string());
+  EXPECT_NE(raster.find("vantorel-gdal.so"), std::string::npos);
+  EXPECT_NE(raster.find("libgdal.so"), std::string::npos);
+}
+
+// A program installed without its GDAL module still runs what needs no GDAL, and a
+// run that needs it ends with a message naming where the module was looked for,
+// never with the process aborted. The copy lies outside the build tree, so it looks
+// in the installation's places only.
+TEST_F(CoverageEndToEnd, ProgramWithoutItsGdalModuleSaysSoForARasterAndRunsTheRest) {
+  if (std::filesystem::exists(VANTOREL_GDAL_MODULE_INSTALLED)) {
+    GTEST_SKIP() << "a GDAL module is installed at " << VANTOREL_GDAL_MODULE_INSTALLED;
+  }
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  TemporaryFolder installed;
+  std::filesystem::create_directories(installed.path() / "bin");
+  const std::filesystem::path program = installed.path() / "bin" / "vantorel-cli";
+  std::filesystem::copy_file(VANTOREL_CLI_PATH, program);
+  const auto run = [&](const std::string& format, const std::string& output) {
+    std::string command = program.string();
+    for (const std::string& argument : arguments(format, output)) command += " '" + argument + "'";
+    command += " >/dev/null 2>'" + (outputFolder / "stderr.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << format;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("json", "-"), 0);
+  for (const char* format : {"geojson", "kml", "geotiff"}) {
+    EXPECT_EQ(run(format, (outputFolder / (std::string("map.") + format)).string()), 1) << format;
+    const std::string message = readWholeFile(outputFolder / "stderr.txt");
+    EXPECT_NE(message.find("the GDAL module is missing (looked for " + (installed.path() / "bin").string()),
+              std::string::npos)
+        << message;
+    EXPECT_FALSE(std::filesystem::exists(outputFolder / (std::string("map.") + format))) << format;
+  }
+}
+
 // Under a file-size limit the write fails as any other failed write does: a message,
 // status 1, the old file kept and no temporary file left. Before, SIGXFSZ ended the
 // program with its temporary file beside the output.

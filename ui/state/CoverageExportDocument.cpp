@@ -96,7 +96,13 @@ FileDialogOutcome CoverageExportDocument::writeFile(const QString& filePath,
   if (isSignalRasterFormat(*format)) {
     return writeSignalMap(path, *format);
   }
-  const QByteArray contents = fileContents(*format);
+  QByteArray contents;
+  try {
+    contents = fileContents(*format);
+  } catch (const std::exception& error) {
+    // The band areas are traced through GDAL: its failure, or its module missing.
+    return FileDialogOutcome::failure(QString::fromStdString(errorText(error)));
+  }
   return writeFileReplacing(path, contents);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "core/engine/itm/LongleyRice.h"
 #include "core/support/Precondition.h"
@@ -56,7 +57,10 @@
 //   selection is done over all of them as before. Numbers that compare equal have
 //   the same bits, so which of them a selection picks does not matter, except for
 //   0 and −0: a decile that is zero is selected as before, over all the deviations
-//   in their order.
+//   in their order. So among those past the threshold the decile is found by any
+//   exact means (rankFromTop): split once more at the previous prefix's decile,
+//   which leaves it a rank of one or a few from one end of one side, and take that
+//   rank by keeping the few most extreme values seen, branch-free.
 //
 // The horizon bounds and the deciles' guesses take finite heights: a profile with a
 // height that is not finite or above a million metres in size is predicted plainly.
@@ -77,6 +81,91 @@ constexpr int smallestSubsampledSelection = 100;
 constexpr int subsampleStride = 8;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+// The order of the values a selection ranks: the largest first (std::greater) or
+// the smallest first (std::less), with the pair of min and max that puts the one of
+// two that comes first ahead: std::max and std::min, which compile to one
+// instruction each and so carry no branch on the values.
+template <class Before>
+struct RankOrder;
+template <>
+struct RankOrder<std::greater<>> {
+  static double first(double a, double b) { return std::max(a, b); }
+  static double second(double a, double b) { return std::min(a, b); }
+  static constexpr double none = -std::numeric_limits<double>::infinity();
+};
+template <>
+struct RankOrder<std::less<>> {
+  static double first(double a, double b) { return std::min(a, b); }
+  static double second(double a, double b) { return std::max(a, b); }
+  static constexpr double none = std::numeric_limits<double>::infinity();
+};
+
+// The rank-th value (1: the first, at most 4) of values[0 … count) in the order of
+// `Before`, keeping the four first seen sorted: each value is carried down them by
+// min and max. A selection's data-dependent branches, mispredicted about every other
+// time, cost more on a few dozen values.
+template <class Before>
+double rankedFirst(const double* values, int count, int rank) {
+  using Order = RankOrder<Before>;
+  double k0 = Order::none;
+  double k1 = Order::none;
+  double k2 = Order::none;
+  double k3 = Order::none;
+  for (int i = 0; i < count; ++i) {
+    double carried = values[i];
+    const double n0 = Order::first(carried, k0);
+    carried = Order::second(carried, k0);
+    const double n1 = Order::first(carried, k1);
+    carried = Order::second(carried, k1);
+    const double n2 = Order::first(carried, k2);
+    carried = Order::second(carried, k2);
+    k3 = Order::first(carried, k3);
+    k0 = n0;
+    k1 = n1;
+    k2 = n2;
+  }
+  return rank == 1 ? k0 : rank == 2 ? k1 : rank == 3 ? k2 : k3;
+}
+
+// The rank-th value (1: the first) of values[0 … count) in the order of `Before`;
+// the order of `values` may change. Precondition: 1 <= rank <= count.
+template <class Before>
+double rankFromTop(double* values, int count, int rank) {
+  if (rank <= 4) return rankedFirst<Before>(values, count, rank);
+  std::nth_element(values, values + (rank - 1), values + count, Before());
+  return values[rank - 1];
+}
+
+// The order of `Before` turned round.
+template <class Before>
+using Reversed = std::conditional_t<std::is_same_v<Before, std::greater<>>, std::less<>, std::greater<>>;
+
+// The rank-th value in the order of `Before` (std::greater: the rank-th largest)
+// of values[0 … count), split first at `pivot` (a guess of it, the previous
+// prefix's decile) into those at or before it and those after, one of which holds
+// it a rank of one or a few from the pivot's end. `scratch` holds count values; the
+// order of `values` may change. Precondition: 1 <= rank <= count.
+template <class Before>
+double rankedNear(double* values, int count, int rank, double pivot, double* scratch) {
+  const Before before;
+  int nearCount = 0;
+  int farCount = 0;
+  for (int i = 0; i < count; ++i) {
+    const double v = values[i];
+    const bool near = !before(pivot, v);  // for std::greater: v >= pivot
+    // Written always, kept when counted: inside both buffers.
+    values[nearCount] = v;
+    scratch[farCount] = v;
+    nearCount += near ? 1 : 0;
+    farCount += near ? 0 : 1;
+  }
+  if (nearCount >= rank) {
+    // The rank-th of the near side, counted from its other end, the pivot's.
+    return rankFromTop<Reversed<Before>>(values, nearCount, nearCount - rank + 1);
+  }
+  return rankFromTop<Before>(scratch, farCount, rank - nearCount);
+}
 
 // The angle bound of a run of points whose largest ground is `highestGround`
 // (see above): the operations of itm::elevationAngleRadians.
@@ -145,8 +234,28 @@ class PrefixSweep::Searches {
       sum += v;
       moment += v * x;
     }
-    itm::detrend(samples, count, itm::sampleTrend({sum, moment}, count));
-    return interdecileRange(samples, count, grid.decile) / itm::irregularityFraction(toMeters - fromMeters);
+    // itm::detrend's operations, each deviation put aside on the way when it lies past
+    // a threshold of the first guess (see interdecileRange): one pass for both.
+    const itm::LineEnds trend = itm::sampleTrend({sum, moment}, count);
+    const double trendStep = (trend.atEndMeters - trend.atStartMeters) / (count - 1);
+    const Thresholds guess = previousDecilesWidened();
+    double* const upper = sweep_.upper_.data();
+    double* const lower = sweep_.lower_.data();
+    int upperCount = 0;
+    int lowerCount = 0;
+    for (int j = 0; j < count; ++j) {
+      const double v = samples[j] - (trend.atStartMeters + j * trendStep);
+      samples[j] = v;
+      // Written always, kept when counted: index j at most, inside the buffers.
+      upper[upperCount] = v;
+      upperCount += v >= guess.upper ? 1 : 0;
+      lower[lowerCount] = v;
+      lowerCount += v <= guess.lower ? 1 : 0;
+    }
+    const double range = guess.valid && selectDeciles(upperCount, lowerCount, grid.decile)
+                             ? sweep_.previousUpperDecile_ - sweep_.previousLowerDecile_
+                             : interdecileRange(samples, count, grid.decile);
+    return range / itm::irregularityFraction(toMeters - fromMeters);
   }
 
   itm::LineEnds line(double fromMeters, double toMeters) {
@@ -248,19 +357,27 @@ class PrefixSweep::Searches {
     }
   }
 
-  // itm::interdecileRange's result, picked from the deviations past thresholds
-  // (see above): first those of the previous prefix's deciles widened a little
-  // (consecutive prefixes measure nearly the same stretch), then ones guessed from
-  // every eighth deviation, then none. `deviations` keeps its order until the last.
-  double interdecileRange(double* deviations, int count, int decile) {
+  struct Thresholds {
+    bool valid = false;
+    double upper = std::numeric_limits<double>::infinity();
+    double lower = -std::numeric_limits<double>::infinity();
+  };
+
+  // The first guess of the deciles' thresholds (see above): the previous prefix's
+  // deciles widened a little (consecutive prefixes measure nearly the same
+  // stretch); none before a prefix has measured them. Without a guess the
+  // thresholds let no deviation past.
+  Thresholds previousDecilesWidened() const {
     const double previousRange = sweep_.previousUpperDecile_ - sweep_.previousLowerDecile_;
-    if (previousRange > 0.0) {
-      const double widening = guessWidening * previousRange;
-      if (selectDeciles(deviations, count, decile, sweep_.previousUpperDecile_ - widening,
-                        sweep_.previousLowerDecile_ + widening)) {
-        return sweep_.previousUpperDecile_ - sweep_.previousLowerDecile_;
-      }
-    }
+    if (!(previousRange > 0.0)) return {};
+    const double widening = guessWidening * previousRange;
+    return {true, sweep_.previousUpperDecile_ - widening, sweep_.previousLowerDecile_ + widening};
+  }
+
+  // itm::interdecileRange's result, picked from the deviations past thresholds
+  // (see above) once the first guess has failed: ones guessed from every eighth
+  // deviation, then none. `deviations` keeps its order until the last.
+  double interdecileRange(double* deviations, int count, int decile) {
     if (count >= smallestSubsampledSelection) {
       double* const subsample = sweep_.subsample_.data();
       int taken = 0;
@@ -303,13 +420,22 @@ class PrefixSweep::Searches {
       lower[lowerCount] = v;
       lowerCount += v <= lowerThreshold ? 1 : 0;
     }
+    return selectDeciles(upperCount, lowerCount, decile);
+  }
+
+  // The same over the deviations already put in upper_ (upperCount of them) and
+  // lower_ (lowerCount).
+  bool selectDeciles(int upperCount, int lowerCount, int decile) {
+    double* const upper = sweep_.upper_.data();
+    double* const lower = sweep_.lower_.data();
     if (upperCount < decile || lowerCount < decile) {
       return false;
     }
-    std::nth_element(upper, upper + (decile - 1), upper + upperCount, std::greater<>());
-    std::nth_element(lower, lower + (decile - 1), lower + lowerCount, std::less<>());
-    const double upperDecile = upper[decile - 1];
-    const double lowerDecile = lower[decile - 1];
+    double* const scratch = sweep_.subsample_.data();
+    const double upperDecile =
+        rankedNear<std::greater<>>(upper, upperCount, decile, sweep_.previousUpperDecile_, scratch);
+    const double lowerDecile =
+        rankedNear<std::less<>>(lower, lowerCount, decile, sweep_.previousLowerDecile_, scratch);
     if (upperDecile == 0.0 || lowerDecile == 0.0) {
       return false;
     }

@@ -27,6 +27,8 @@ struct PredictionConstants {
   std::complex<double> groundImpedance;
   double groundAdmittance = 0.0;
   double logScaledWaveNumber = 0.0;
+  // The free-space loss's terms but the distance's, 32.45 + 20 log10 f (see predict).
+  double freeSpaceFrequencyTermDb = 0.0;
   FrequencyVariability frequencyVariability;
   VariabilityDeviates deviates;
 };
@@ -44,6 +46,11 @@ inline PredictionConstants predictionConstants(const LongleyRiceSettings& settin
   }
   c.groundAdmittance = 1.0 / std::abs(c.groundImpedance);
   c.logScaledWaveNumber = std::log(47.7 * c.waveNumberPerMeter);
+  // 32.45, not the 32.44 of FreeSpacePathLoss::lossDb (RadioFormulas.cpp): both
+  // round 20 log10(4π / c) in these units (32.447...). NTIA's published cases come
+  // out right only with 32.45, the other models' reference values only with 32.44;
+  // neither is to be "fixed" to agree with the other.
+  c.freeSpaceFrequencyTermDb = 32.45 + 20.0 * std::log10(frequencyMHz);
   c.frequencyVariability = frequencyVariability(settings.climate, c.waveNumberPerMeter);
   if (const auto* tls = std::get_if<TimeLocationSituation>(&settings.percentages)) {
     c.deviates = {inverseComplementaryNormal(tls->timePercent / 100.0),
@@ -96,11 +103,9 @@ LongleyRiceResult predict(const LongleyRiceSettings& settings, const PredictionC
 
   LongleyRiceResult result;
   result.distanceMeters = p.distanceMeters;
-  // 32.45, not the 32.44 of FreeSpacePathLoss::lossDb (RadioFormulas.cpp): both
-  // round 20 log10(4π / c) in these units (32.447...). NTIA's published cases come
-  // out right only with 32.45, the other models' reference values only with 32.44;
-  // neither is to be "fixed" to agree with the other.
-  result.freeSpaceLossDb = 32.45 + 20.0 * std::log10(frequencyMHz) + 20.0 * std::log10(p.distanceMeters / 1000.0);
+  // The free-space loss 32.45 + 20 log10 f + 20 log10 d, evaluated from the left:
+  // the frequency's terms, added first, are the same double worked out once.
+  result.freeSpaceLossDb = constants.freeSpaceFrequencyTermDb + 20.0 * std::log10(p.distanceMeters / 1000.0);
   result.referenceAttenuationDb = reference.attenuationDb;
   result.basicTransmissionLossDb = result.freeSpaceLossDb + variable.attenuationDb;
   if (terrain.terminalsInSight) {

@@ -1,5 +1,4 @@
-// RasterFile through GDAL: the only file that includes GDAL for the terrain and
-// land-cover rasters (see RasterFile.h).
+#include "core/gdal/module/GdalRasterFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,20 +16,15 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include "core/gdal/module/GdalFiles.h"
 #include "core/support/Precondition.h"
-#include "core/terrain/RasterFile.h"
 #include "platform/files/Files.h"
 
-namespace vantorel {
+namespace vantorel::gdalfiles {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void registerDrivers() {
-  static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-}
 
 // Keeps GDAL quiet on this thread for the object's life and keeps its first
 // failure's text. GDAL's handler stack is per thread.
@@ -315,7 +309,7 @@ class GdalRasterFile final : public RasterFile {
 
 }  // namespace
 
-std::shared_ptr<const RasterFile> openRasterFile(const fs::path& path) {
+std::shared_ptr<const RasterFile> openGdalRasterFile(const fs::path& path) {
   registerDrivers();
   GdalErrors errors;
   using Reason = RasterFileError::Reason;
@@ -410,4 +404,4 @@ std::shared_ptr<const RasterFile> openRasterFile(const fs::path& path) {
   return std::make_shared<GdalRasterFile>(path, std::move(dataset), std::move(grid), std::move(transformation));
 }
 
-}  // namespace vantorel
+}  // namespace vantorel::gdalfiles

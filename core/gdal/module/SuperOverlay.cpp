@@ -1,4 +1,4 @@
-#include "core/export/detail/SuperOverlay.h"
+#include "core/gdal/module/SuperOverlay.h"
 
 #include <algorithm>
 #include <array>

@@ -11,14 +11,14 @@
 // order through the same zip writer, with the same KML documents. The driver stays
 // the reference of a differential test (SuperOverlayTest).
 //
-// Private to core/export; thread safety: as GdalFiles.h.
+// Inside the GDAL module only; thread safety: as GdalFiles.h.
 
 #include <string>
 #include <string_view>
 
 #include <gdal_priv.h>
 
-#include "core/export/detail/GdalFiles.h"
+#include "core/gdal/module/GdalFiles.h"
 
 namespace vantorel::gdalfiles {
 

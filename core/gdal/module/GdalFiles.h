@@ -1,10 +1,9 @@
 #pragma once
 
-// What the writers of raster files through GDAL share: its drivers registered once,
-// its failures caught as the error's text, a scratch folder in its memory file
-// system, the georeference of a layout, and a coloured raster turned into a KMZ
-// super-overlay. Private to core/export; GDAL's headers stay out of every other
-// header of the program.
+// The raster writers of the GDAL module (GdalModule.h), and what they share: its
+// drivers registered once, its failures caught as the error's text, a scratch
+// folder in its memory file system, the georeference of a layout. Inside the module
+// only; GDAL's headers stay out of every header of the program outside it.
 //
 // Thread safety: every function may run on several threads at once, each on
 // datasets of its own.
@@ -19,6 +18,7 @@
 #include <cpl_error.h>
 #include <gdal_priv.h>
 
+#include "core/gdal/GdalModule.h"
 #include "core/raster/SignalColorRamp.h"
 #include "core/raster/SignalRaster.h"
 
@@ -69,14 +69,6 @@ class MemoryFolder {
 void copyToDestination(const std::string& memoryFile, const std::filesystem::path& path, std::string_view format,
                        const GdalErrorCapture& errors);
 
-// The shortest text that reads back to the same double; never the locale's.
-std::string exactNumber(double value);
-
-// Text safe inside HTML, as GDAL passes a description into KML.
-std::string escapeHtml(std::string_view text);
-// "#rrggbb".
-std::string hexColor(const ColorRGBA& color);
-
 struct GdalDatasetCloser {
   void operator()(GDALDataset* dataset) const { GDALClose(GDALDataset::ToHandle(dataset)); }
 };
@@ -86,6 +78,13 @@ using DatasetPtr = std::unique_ptr<GDALDataset, GdalDatasetCloser>;
 // GeoTIFF keys expect it: the layout's cells, from the given north-west corner.
 void georeference(GDALDataset& dataset, double westLongitude, double northLatitude, const SignalRasterLayout& layout,
                   std::string_view format, const GdalErrorCapture& errors);
+
+// GdalModule::readSignalGeoTIFFValues.
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount);
+
+// GdalModule::writeGeoTIFF.
+void writeGeoTIFF(const std::filesystem::path& path, const GeoTIFFImage& image, std::string_view format);
 
 // A KMZ super-overlay (writeSuperOverlay, the archive of GDAL's KMLSUPEROVERLAY
 // driver) of the layout's cells coloured by `colorAt(column, row)` (called from

@@ -5,7 +5,7 @@
 // and with lines added to doc.kml (the driver's archive rewritten as the writers
 // used to rewrite it).
 
-#include "core/export/detail/SuperOverlay.h"
+#include "core/gdal/module/SuperOverlay.h"
 
 #include <array>
 #include <cmath>
@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "core/export/SignalRasterWriters.h"
-#include "core/export/detail/GdalFiles.h"
+#include "core/gdal/module/GdalFiles.h"
 
 namespace vantorel::gdalfiles {
 namespace {

@@ -1,9 +1,8 @@
-#include "core/export/detail/GdalFiles.h"
+#include "core/gdal/module/GdalFiles.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <ctime>
 #include <time.h>  // localtime_r
 #include <mutex>
@@ -17,8 +16,9 @@
 #include <tbb/parallel_for.h>
 
 #include "core/export/SignalRasterWriters.h"
-#include "core/export/detail/SuperOverlay.h"
+#include "core/gdal/module/SuperOverlay.h"
 #include "core/export/detail/ZipEntryDates.h"
+#include "core/support/Precondition.h"
 #include "platform/files/AtomicFile.h"
 
 namespace vantorel::gdalfiles {
@@ -111,37 +111,6 @@ void copyToDestination(const std::string& memoryFile, const std::filesystem::pat
   files::writeFileAtomically(path, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
 }
 
-std::string exactNumber(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), result.ptr);
-}
-
-std::string escapeHtml(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
-std::string hexColor(const ColorRGBA& color) {
-  const Rgba8 rgba = toRgba8(color);
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text = "#";
-  for (std::uint8_t component : {rgba.r, rgba.g, rgba.b}) {
-    text += digits[component >> 4];
-    text += digits[component & 0xf];
-  }
-  return text;
-}
-
 void georeference(GDALDataset& dataset, double westLongitude, double northLatitude, const SignalRasterLayout& layout,
                   std::string_view format, const GdalErrorCapture& errors) {
   std::array<double, 6> transform{westLongitude, layout.cellWidthDegrees, 0.0,
@@ -154,6 +123,95 @@ void georeference(GDALDataset& dataset, double westLongitude, double northLatitu
   if (dataset.SetGeoTransform(transform.data()) != CE_None || dataset.SetSpatialRef(&wgs84) != CE_None) {
     errors.fail(format, "the raster could not be georeferenced");
   }
+}
+
+void writeGeoTIFF(const std::filesystem::path& path, const GeoTIFFImage& image, std::string_view format) {
+  VANTOREL_PRECONDITION(!image.bands.empty(), "a GeoTIFF needs at least one band");
+  registerDrivers();
+  const GdalErrorCapture errors;
+  const MemoryFolder folder;
+  const std::string file = folder.file("raster.tif");
+  const SignalRasterLayout& layout = image.layout;
+  const auto columns = static_cast<int>(layout.columnCount);
+  const auto rows = static_cast<int>(layout.rowCount);
+  {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    if (driver == nullptr) errors.fail(format, "GDAL has no GTiff driver");
+    CPLStringList options;
+    options.SetNameValue("TILED", "YES");
+    options.SetNameValue("BLOCKXSIZE", "256");
+    options.SetNameValue("BLOCKYSIZE", "256");
+    options.SetNameValue("COMPRESS", "DEFLATE");
+    // Tiles compressed on every core, for this dataset only: each tile is compressed
+    // on its own either way, so the file's bytes are the same. (GDAL_NUM_THREADS,
+    // the global setting, would reach the KMZ writer's PNG tiles too.)
+    options.SetNameValue("NUM_THREADS", "ALL_CPUS");
+    // Several bands are stored one after the other, so that a reader of one band
+    // reads none of the others, and a tile of one band is written whole before the
+    // next.
+    if (image.bands.size() > 1) options.SetNameValue("INTERLEAVE", "BAND");
+    const DatasetPtr dataset(
+        driver->Create(file.c_str(), columns, rows, static_cast<int>(image.bands.size()), GDT_Float32, options.List()));
+    if (!dataset) errors.fail(format, "GDAL could not create the dataset");
+    georeference(*dataset, layout.westLongitude(), layout.northLatitude(), layout, format, errors);
+    for (const auto& [name, value] : image.metadata) {
+      dataset->SetMetadataItem(name.c_str(), value.c_str());
+    }
+    std::vector<float> scratch;
+    for (std::size_t index = 0; index < image.bands.size(); ++index) {
+      const GeoTIFFBand& source = image.bands[index];
+      GDALRasterBand* band = dataset->GetRasterBand(static_cast<int>(index) + 1);
+      band->SetDescription(source.description.c_str());
+      band->SetUnitType(source.unit.c_str());
+      for (const auto& [name, value] : source.metadata) {
+        band->SetMetadataItem(name.c_str(), value.c_str());
+      }
+      if (band->SetNoDataValue(image.noDataValue) != CE_None) {
+        errors.fail(format, "the NoData value could not be set");
+      }
+      const std::span<const float> values = source.values(scratch);
+      VANTOREL_PRECONDITION(values.size() == static_cast<std::size_t>(layout.columnCount * layout.rowCount),
+                            "one value a cell");
+      // GDAL's RasterIO takes a non-const buffer even for writing; it does not change it.
+      if (band->RasterIO(GF_Write, 0, 0, columns, rows, const_cast<float*>(values.data()), columns, rows, GDT_Float32,
+                         0, 0, nullptr) != CE_None) {
+        errors.fail(format, "the values could not be written");
+      }
+    }
+  }
+  // Closing writes the last tiles and can fail too; the capture holds why.
+  if (errors.failed()) errors.fail(format, "GDAL could not close the dataset");
+  copyToDestination(file, path, format, errors);
+}
+
+std::vector<float> readSignalGeoTIFFValues(const std::filesystem::path& path, std::int64_t columnCount,
+                                           std::int64_t rowCount) {
+  registerDrivers();
+  const GdalErrorCapture errors;
+  const char* const drivers[] = {"GTiff", nullptr};
+  const DatasetPtr dataset(GDALDataset::FromHandle(
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
+  const auto refuse = [&path](const std::string& problem) {
+    throw SignalRasterReadError("Couldn't read " + path.string() + ": " + problem);
+  };
+  if (!dataset) {
+    refuse(errors.failed() ? errors.firstFailure() : "it is not a GeoTIFF file");
+  }
+  if (dataset->GetRasterCount() != 1 || dataset->GetRasterBand(1)->GetRasterDataType() != GDT_Float32) {
+    refuse("it is not a signal map of one band of Float32 values");
+  }
+  if (dataset->GetRasterXSize() != columnCount || dataset->GetRasterYSize() != rowCount) {
+    refuse("it holds " + std::to_string(dataset->GetRasterXSize()) + " × " +
+           std::to_string(dataset->GetRasterYSize()) + " cells, not the " + std::to_string(columnCount) + " × " +
+           std::to_string(rowCount) + " of its site");
+  }
+  std::vector<float> values(static_cast<std::size_t>(columnCount * rowCount));
+  if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          values.data(), static_cast<int>(columnCount), static_cast<int>(rowCount),
+                                          GDT_Float32, 0, 0, nullptr) != CE_None) {
+    refuse(errors.failed() ? errors.firstFailure() : "its values could not be read");
+  }
+  return values;
 }
 
 void writeColoredKMZ(const std::filesystem::path& path, const SignalRasterLayout& layout,
