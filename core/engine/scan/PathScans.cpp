@@ -70,6 +70,25 @@ EdgeScan plainEdge(std::span<const TerrainProfilePoint> points, std::int64_t fro
   return scan;
 }
 
+// Folds one value into the two highest; strictly, so the lower index stays on ties.
+void keepHighest(TwoHighest& best, double value, std::int64_t index) {
+  if (value > best.highest) {
+    best.second = best.highest;
+    best = {value, index, best.second};
+  } else if (value > best.second) {
+    best.second = value;
+  }
+}
+
+TwoHighest plainTwoHighest(std::span<const double> distances, std::span<const double> intercepts,
+                           std::int64_t from, std::int64_t to, double x0, double slope, TwoHighest best) {
+  for (std::int64_t i = from; i < to; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    keepHighest(best, intercepts[at] + (distances[at] - x0) * slope, i);
+  }
+  return best;
+}
+
 #if VANTOREL_AVX2_SCANS
 const double* pointPairs(std::span<const TerrainProfilePoint> points) {
   return reinterpret_cast<const double*>(points.data());
@@ -131,6 +150,24 @@ EdgeScan scanEdge(std::span<const TerrainProfilePoint> points, std::int64_t from
   (void)kernel;
 #endif
   return plainEdge(points, from, to, line, start);
+}
+
+TwoHighest twoHighestOnLine(std::span<const double> distances, std::span<const double> intercepts,
+                            std::int64_t from, std::int64_t to, double originDistanceMeters, double slope,
+                            ScanKernel kernel) {
+  TwoHighest best;
+#if VANTOREL_AVX2_SCANS
+  if (kernel == ScanKernel::avx2 && to - from >= 4 && avx2Available()) {
+    const std::int64_t groups = (to - from) / 4;
+    const avx2::TwoExtremes body =
+        avx2::twoHighestBody(distances.data(), intercepts.data(), from, groups, originDistanceMeters, slope);
+    best = {body.value, body.index, body.second};
+    from += 4 * groups;
+  }
+#else
+  (void)kernel;
+#endif
+  return plainTwoHighest(distances, intercepts, from, to, originDistanceMeters, slope, best);
 }
 
 }  // namespace vantorel::scan

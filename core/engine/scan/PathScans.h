@@ -78,4 +78,21 @@ struct EdgeScan {
 EdgeScan scanEdge(std::span<const TerrainProfilePoint> points, std::int64_t from, std::int64_t to,
                   const EdgeLine& line, EdgeScan start = {}, ScanKernel kernel = bestScanKernel());
 
+// The two highest of t_i = a_i + (x_i − x0) s over points [from, to), evaluated in
+// that order of operations, from the points' distances x_i and intercepts a_i given
+// side by side: what the pruning of the prefix scans bounds each point's height
+// with (PrefixScans.cpp argues why). `index` is the lowest index holding the
+// highest value, `second` the highest value over every other point (equal to
+// `highest` when two points share it); both are minus the largest double over an
+// empty range. The comparisons are the ordered ones: a value that is not a number
+// is never kept.
+struct TwoHighest {
+  double highest = -std::numeric_limits<double>::max();
+  std::int64_t index = -1;
+  double second = -std::numeric_limits<double>::max();
+};
+TwoHighest twoHighestOnLine(std::span<const double> distances, std::span<const double> intercepts,
+                            std::int64_t from, std::int64_t to, double originDistanceMeters, double slope,
+                            ScanKernel kernel = bestScanKernel());
+
 }  // namespace vantorel::scan

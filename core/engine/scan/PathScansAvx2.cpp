@@ -126,4 +126,50 @@ Extreme edgeBody(const double* pointPairs, std::int64_t from, std::int64_t group
   return reduce<false>(best, bestIndex, -largestDouble);
 }
 
+TwoExtremes twoHighestBody(const double* distances, const double* intercepts, std::int64_t from, std::int64_t groups,
+                           double originDistanceMeters, double slope) {
+  const __m256d x0 = _mm256_set1_pd(originDistanceMeters);
+  const __m256d s = _mm256_set1_pd(slope);
+  const __m256d step = _mm256_set1_pd(4.0);
+
+  // Per lane the highest value and its index, and the highest of the lane's others.
+  // max and min return their second operand when either is not a number, so such a
+  // value leaves both unchanged; the strict comparison keeps the lower index on ties.
+  __m256d best = _mm256_set1_pd(-largestDouble);
+  __m256d bestIndex = _mm256_set1_pd(-1.0);
+  __m256d second = _mm256_set1_pd(-largestDouble);
+  __m256d index = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(from)), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
+  for (std::int64_t group = 0; group < groups; ++group) {
+    const std::int64_t i = from + 4 * group;
+    const __m256d value =
+        _mm256_add_pd(_mm256_loadu_pd(intercepts + i), _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(distances + i), x0), s));
+    bestIndex = _mm256_blendv_pd(bestIndex, index, _mm256_cmp_pd(value, best, _CMP_GT_OQ));
+    second = _mm256_max_pd(_mm256_min_pd(best, value), second);
+    best = _mm256_max_pd(value, best);
+    index = _mm256_add_pd(index, step);
+  }
+  alignas(32) double value[4];
+  alignas(32) double valueIndex[4];
+  alignas(32) double others[4];
+  _mm256_store_pd(value, best);
+  _mm256_store_pd(valueIndex, bestIndex);
+  _mm256_store_pd(others, second);
+  TwoExtremes result{-largestDouble, -1, -largestDouble};
+  int winner = -1;
+  for (int lane = 0; lane < 4; ++lane) {
+    if (valueIndex[lane] < 0.0) continue;
+    const auto laneIndex = static_cast<std::int64_t>(valueIndex[lane]);
+    if (winner < 0 || value[lane] > result.value || (value[lane] == result.value && laneIndex < result.index)) {
+      result.value = value[lane];
+      result.index = laneIndex;
+      winner = lane;
+    }
+  }
+  for (int lane = 0; lane < 4; ++lane) {
+    if (others[lane] > result.second) result.second = others[lane];
+    if (lane != winner && valueIndex[lane] >= 0.0 && value[lane] > result.second) result.second = value[lane];
+  }
+  return result;
+}
+
 }  // namespace vantorel::scan::avx2

@@ -34,4 +34,16 @@ Extreme clearanceBody(const double* pointPairs, std::int64_t from, std::int64_t 
 Extreme edgeBody(const double* pointPairs, std::int64_t from, std::int64_t groups, double bulgeDivisorMeters,
                  double lowDistanceMeters, double highDistanceMeters, double lowHeightASL, double highHeightASL);
 
+// The highest of a_i + (x_i − x0) s over the range with its lowest index, and the
+// highest over every other point; both minus the largest double when the range
+// keeps no value. Distances and intercepts are given side by side (x_i =
+// distances[i], a_i = intercepts[i]).
+struct TwoExtremes {
+  double value;
+  std::int64_t index;
+  double second;
+};
+TwoExtremes twoHighestBody(const double* distances, const double* intercepts, std::int64_t from, std::int64_t groups,
+                           double originDistanceMeters, double slope);
+
 }  // namespace vantorel::scan::avx2

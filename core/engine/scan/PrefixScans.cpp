@@ -58,6 +58,18 @@
 // replaces it, the comparison being strict), starting from 0: an edge that does not
 // rise above the line costs nothing, and so neither is looked for.
 //
+// A single point is a run of its own: its bound ((a + (x − dLo) S) + C) + m lies
+// above its h by the same argument, and costs no division, while h costs two. So a
+// short range is searched by bounding every point first: the point with the highest
+// bound is evaluated, and when every other bound lies below its h, it is the answer
+// (no other point is higher, nor as high); when no bound is above 0, nothing rises
+// above the line. The highest two bounds are found from the highest two values of
+// t = a + (x − dLo) S alone, the bound being (t + C) + m: addition rounded to
+// nearest is monotonic, so the largest t gives the largest bound (the very same
+// double the point's own bound is), and the second largest t a bound at least that
+// of every other point. When two bounds come closer than that (flat or symmetric
+// ground), the points whose bound reaches the height found are scanned in order.
+//
 // The line-of-sight scan divides by the zone radius r = √(((λ d1) d2) / (d1 + d2)),
 // rounded 6 times and so within 4 u of ρ(x) = √(λ x (D − x) / D), a concave function
 // of x: over a run of points smallest at one of its ends, largest at its point
@@ -79,7 +91,6 @@
 // subnormal. Any other profile (voids read as NaN, say) is scanned point by point.
 
 namespace vantorel::scan {
-
 namespace {
 
 constexpr std::int64_t blockSize = 16;
@@ -112,8 +123,9 @@ struct PointRange {
 // multiples of their size.
 class BlockBounds {
  public:
-  // A profile whose ranges are all scanned point by point gets no blocks.
-  BlockBounds(const TerrainProfileView& profile, bool usesWavelength, const PrefixScanTuning& tuning)
+  // `withBlocks` false: the bounds of single points only, for a profile none of
+  // whose ranges is pruned by blocks.
+  BlockBounds(const TerrainProfileView& profile, bool usesWavelength, bool withBlocks)
       : points_(profile.points) {
     const std::size_t n = points_.size();
     double previous = 0.0;
@@ -131,16 +143,21 @@ class BlockBounds {
       previous = x;
       largestGround = std::max(largestGround, std::fabs(g));
     }
-    if (!usable_ || static_cast<std::int64_t>(n) - 2 <= tuning.directScanPoints) {
-      usable_ = false;
-      return;
-    }
+    if (!usable_) return;
     const double largestDistance = points_[n - 1].distanceMeters;
     const double largestAntenna =
         std::max(std::fabs(profile.transmitterAntennaHeightAGL), std::fabs(profile.receiverAntennaHeightAGL));
     const double scale = largestDistance * largestDistance / bulgeDivisor + largestGround + largestAntenna;
     margin_ = scale * relativeMargin + absoluteMargin;
 
+    pointA_.resize(n);
+    pointX_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = points_[i].distanceMeters;
+      pointX_[i] = x;
+      pointA_[i] = points_[i].groundElevationMeters - x * x / bulgeDivisor;
+    }
+    if (!withBlocks) return;
     const std::size_t blocks = (n + blockSize - 1) / blockSize;
     blockMaxA_.assign(blocks, -largestDouble);
     superblockMaxA_.assign((blocks + superblockSize - 1) / superblockSize, -largestDouble);
@@ -148,8 +165,7 @@ class BlockBounds {
     for (std::size_t b = 0; b < blocks; ++b) {
       hullStart_[b] = hull_.size();
       for (std::size_t i = b * blockSize; i < std::min(n, (b + 1) * blockSize); ++i) {
-        const double x = points_[i].distanceMeters;
-        const Vertex p{x, points_[i].groundElevationMeters - x * x / bulgeDivisor};
+        const Vertex p{pointX_[i], pointA_[i]};
         blockMaxA_[b] = std::max(blockMaxA_[b], p.a);
         addToHull(hullStart_[b], p);
       }
@@ -167,6 +183,22 @@ class BlockBounds {
     const double span = dHi - dLo;
     return {dLo, (dLo + dHi) / bulgeDivisor - (line.highHeightASL - line.lowHeightASL) / span,
             dLo * dLo / bulgeDivisor - line.lowHeightASL};
+  }
+
+  // rangeBound of the one point i: the same operations on the same values.
+  double pointBound(std::int64_t i, const LineTerms& terms) const {
+    return ((pointA_[at(i)] + (points_[at(i)].distanceMeters - terms.lowDistance) * terms.slope) + terms.offset) +
+           margin_;
+  }
+
+  // The two highest pointBound over [from, to): those of the two highest
+  // a + (x − dLo) S, the rest of the bound, ((t + C) + m), being monotonic in t
+  // (rounding to nearest is): see twoHighestOnLine.
+  TwoHighest twoHighest(std::int64_t from, std::int64_t to, const LineTerms& terms, ScanKernel kernel) const {
+    TwoHighest t = twoHighestOnLine(pointX_, pointA_, from, to, terms.lowDistance, terms.slope, kernel);
+    t.highest = (t.highest + terms.offset) + margin_;
+    t.second = (t.second + terms.offset) + margin_;
+    return t;
   }
 
   // The block of [from, to) with the highest bound, looked for among the blocks of
@@ -275,6 +307,8 @@ class BlockBounds {
   std::span<const TerrainProfilePoint> points_;
   bool usable_ = false;
   double margin_ = 0.0;
+  std::vector<double> pointA_;
+  std::vector<double> pointX_;
   std::vector<double> blockMaxA_;
   std::vector<double> superblockMaxA_;
   std::vector<Vertex> hull_;
@@ -289,7 +323,7 @@ class ClearancePrefixes {
   ClearancePrefixes(const TerrainProfileView& profile, ScanKernel kernel, const PrefixScanTuning& tuning)
       : profile_(profile),
         points_(profile.points),
-        blocks_(profile, true, tuning),
+        blocks_(profile, true, static_cast<std::int64_t>(profile.points.size()) - 2 > tuning.directScanPoints),
         kernel_(kernel),
         directScanPoints_(tuning.directScanPoints) {}
 
@@ -393,9 +427,9 @@ class DiffractionPrefixes {
                       const PrefixScanTuning& tuning)
       : profile_(profile),
         points_(profile.points),
-        blocks_(profile, false, tuning),
+        blocks_(profile, false, static_cast<std::int64_t>(profile.points.size()) - 2 > tuning.pointBoundPoints),
         kernel_(kernel),
-        directScanPoints_(tuning.directScanPoints),
+        pointBoundPoints_(tuning.pointBoundPoints),
         depth_(depth),
         lambda_(FreeSpacePathLoss::wavelengthMeters(profile.frequencyMHz)),
         levels_(static_cast<std::size_t>(std::max<std::int64_t>(depth, 0))),
@@ -447,10 +481,13 @@ class DiffractionPrefixes {
     const std::int64_t to = hi;
     // Starting at height 0 keeps only points above the line, the only ones charged.
     const EdgeScan aboveLine{0.0, -1};
-    if (!blocks_.usable() || to - from <= directScanPoints_) {
+    if (!blocks_.usable()) {
       return scanEdge(points_, from, to, line, aboveLine, kernel_);
     }
     const LineTerms terms = BlockBounds::termsOf(line);
+    if (to - from <= pointBoundPoints_) {
+      return boundedPointByPoint(from, to, line, terms);
+    }
     double evaluated = -largestDouble;
     if (hint >= from && hint < to) {
       const EdgeScan s = scanEdge(points_, hint, hint + 1, line, {}, kernel_);
@@ -473,6 +510,32 @@ class DiffractionPrefixes {
       }
       scan = scanEdge(points_, block.first, block.end, line, scan, kernel_);
     });
+    return scan;
+  }
+
+  // mainEdge over a short range: the bound of every point (cheap: no division),
+  // then the exact h of the point with the highest bound. Each point's h lies below
+  // its bound, so when every other bound lies below that h, no other point is
+  // higher or as high, and that point is the scan's answer; and when no bound is
+  // above 0, no point rises above the line. Otherwise (near-ties, which flat or
+  // symmetric ground gives) the points whose bound reaches the highest h known,
+  // and the running best, are scanned in order, as the block walk does.
+  EdgeScan boundedPointByPoint(std::int64_t from, std::int64_t to, const EdgeLine& line, const LineTerms& terms) {
+    const EdgeScan aboveLine{0.0, -1};
+    const TwoHighest bounds = blocks_.twoHighest(from, to, terms, kernel_);
+    if (bounds.index < 0) return scanEdge(points_, from, to, line, aboveLine, kernel_);
+    if (!(bounds.highest > 0.0)) return aboveLine;
+    const EdgeScan top = scanEdge(points_, bounds.index, bounds.index + 1, line, {}, ScanKernel::plain);
+    if (top.index >= 0 && bounds.second < top.heightAboveLineMeters) {
+      return top.heightAboveLineMeters > 0.0 ? top : aboveLine;
+    }
+    const double evaluated = top.index >= 0 ? top.heightAboveLineMeters : -largestDouble;
+    EdgeScan scan = aboveLine;
+    for (std::int64_t i = from; i < to; ++i) {
+      const double bound = blocks_.pointBound(i, terms);
+      if (bound < evaluated || bound <= scan.heightAboveLineMeters) continue;
+      scan = scanEdge(points_, i, i + 1, line, scan, ScanKernel::plain);
+    }
     return scan;
   }
 
@@ -523,7 +586,7 @@ class DiffractionPrefixes {
   std::span<const TerrainProfilePoint> points_;
   BlockBounds blocks_;
   ScanKernel kernel_;
-  std::int64_t directScanPoints_;
+  std::int64_t pointBoundPoints_;
   std::int64_t depth_;
   double lambda_;
   std::size_t levels_;

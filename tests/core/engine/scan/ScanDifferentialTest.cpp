@@ -428,8 +428,61 @@ TEST(PathScans, EveryKernelGivesThePlainScanOnEveryRange) {
   }
 }
 
-// The engine's tuning, and one that prunes every range it can, however short.
-const scan::PrefixScanTuning tunings[] = {scan::PrefixScanTuning{}, scan::PrefixScanTuning{0}};
+// The bounds' scan against the plain definition on random ranges of every profile,
+// with the slopes and intercepts the pruning gives it and with ties among the values
+// (whole-metre intercepts on a slope of 0, and repeated points).
+TEST(PathScans, TwoHighestBoundsAreThoseOfThePlainLoop) {
+  std::mt19937_64 random(11);
+  for (const scan::ScanKernel kernel : kernels()) {
+    for (const NamedProfile& named : profiles()) {
+      const auto& points = named.profile.points;
+      const auto n = static_cast<std::int64_t>(points.size());
+      std::vector<double> distances;
+      std::vector<double> intercepts;
+      std::vector<double> wholeMetres;
+      for (const TerrainProfilePoint& p : points) {
+        distances.push_back(p.distanceMeters);
+        intercepts.push_back(p.groundElevationMeters - p.distanceMeters * p.distanceMeters / bulgeDivisor);
+        wholeMetres.push_back(std::round(p.groundElevationMeters));
+      }
+      for (int trial = 0; trial < 40; ++trial) {
+        const std::int64_t from = std::uniform_int_distribution<std::int64_t>(0, n - 1)(random);
+        const std::int64_t to = std::uniform_int_distribution<std::int64_t>(from, n)(random);
+        const double x0 = distances[static_cast<std::size_t>(from)];
+        const double slope = trial % 4 == 0 ? 0.0 : std::uniform_real_distribution<double>(-0.05, 0.05)(random);
+        const std::vector<double>& a = trial % 4 == 0 ? wholeMetres : intercepts;
+        scan::TwoHighest expected;
+        for (std::int64_t i = from; i < to; ++i) {
+          const auto at = static_cast<std::size_t>(i);
+          const double t = a[at] + (distances[at] - x0) * slope;
+          if (t > expected.highest) {
+            expected.second = expected.highest;
+            expected.highest = t;
+            expected.index = i;
+          } else if (t > expected.second) {
+            expected.second = t;
+          }
+        }
+        const scan::TwoHighest actual = scan::twoHighestOnLine(distances, a, from, to, x0, slope, kernel);
+        ASSERT_TRUE(same(expected.highest, actual.highest) && expected.index == actual.index &&
+                    expected.second == actual.second)
+            << named.name << " [" << from << ", " << to << ") " << kernelName(kernel) << ": expected "
+            << bits(expected.highest) << " at " << expected.index << " then " << bits(expected.second) << ", got "
+            << bits(actual.highest) << " at " << actual.index << " then " << bits(actual.second);
+      }
+    }
+  }
+}
+
+// The engine's tuning, one that prunes every range it can by blocks, however short,
+// and one that bounds every range of the diffraction search point by point.
+const scan::PrefixScanTuning tunings[] = {scan::PrefixScanTuning{}, scan::PrefixScanTuning{0, 0},
+                                          scan::PrefixScanTuning{0, std::numeric_limits<std::int64_t>::max()}};
+
+std::string tuningName(const scan::PrefixScanTuning& tuning) {
+  return "direct " + std::to_string(tuning.directScanPoints) + " point bounds " +
+         std::to_string(tuning.pointBoundPoints);
+}
 
 TEST(PrefixScans, LineOfSightGivesThePlainScanOfEveryPrefix) {
   for (const scan::ScanKernel kernel : kernels()) {
@@ -441,7 +494,7 @@ TEST(PrefixScans, LineOfSightGivesThePlainScanOfEveryPrefix) {
         for (std::size_t k = 1; k < whole.points.size(); ++k) {
           ASSERT_TRUE(sameClearance(reference::worstClearance(whole.truncated(static_cast<std::int64_t>(k))),
                                     clearances[k]))
-              << named.name << " k=" << k << " " << kernelName(kernel) << " direct " << tuning.directScanPoints;
+              << named.name << " k=" << k << " " << kernelName(kernel) << " " << tuningName(tuning);
         }
       }
     }
@@ -462,8 +515,8 @@ TEST(PrefixScans, DiffractionGivesThePlainSearchOfEveryPrefix) {
             const auto last = static_cast<std::int64_t>(k);
             const double expected = reference::searchLossDb(whole.truncated(last), 0, last, depth);
             ASSERT_TRUE(same(expected, losses[k]))
-                << named.name << " k=" << k << " depth " << depth << " " << kernelName(kernel) << " direct "
-                << tuning.directScanPoints << ": expected " << bits(expected) << ", got " << bits(losses[k]);
+                << named.name << " k=" << k << " depth " << depth << " " << kernelName(kernel) << " "
+                << tuningName(tuning) << ": expected " << bits(expected) << ", got " << bits(losses[k]);
           }
         }
       }
