@@ -124,6 +124,9 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
 
   const StationSurroundings* surroundings = model.unit() == SignalUnit::dBm ? stationSurroundings.get() : nullptr;
 
+  // Every bearing is sampled at the same distances: their great-circle terms once.
+  const SampleDistances distances = SampleDistances::evenlySpaced(rangeMeters, samplesPerBearing);
+
   const auto computeBearing = [&](std::size_t index) {
     // A bearing not begun before the run was cancelled is not begun at all; the
     // throw fails the group, which then starts no others.
@@ -131,7 +134,7 @@ CoverageResult CoverageCalculator::computeCoverage(const SiteParameters& paramet
     const double bearing = static_cast<double>(index) * step;
     std::vector<GeoCoordinate> coordinates;
     const TerrainProfile profile = sampler.sampleProfile(
-        parameters.location, bearing, rangeMeters, samplesPerBearing, parameters.antennaHeightAboveGroundMeters,
+        parameters.location, bearing, distances, parameters.antennaHeightAboveGroundMeters,
         parameters.receiverHeightAboveGroundMeters, parameters.frequencyMHz,
         surroundings != nullptr ? &coordinates : nullptr);
 

@@ -74,4 +74,20 @@ GeoCoordinate GreatCircleWalk::at(double distanceMeters) const {
   return GeoCoordinate(latitude, longitude);
 }
 
+GreatCircleStep::GreatCircleStep(double distanceMeters) {
+  const double delta = distanceMeters / earthRadiusMeters;
+  sinDelta = std::sin(delta);
+  cosDelta = std::cos(delta);
+}
+
+// at(d) with the distance's terms read from the step.
+GeoCoordinate GreatCircleWalk::at(const GreatCircleStep& step) const {
+  const double s = cosTheta_ * (cosPhi1_ * step.sinDelta) + sinPhi1_ * step.cosDelta;
+  const double phi2 = std::asin(s);
+  const double deltaLambda = std::atan2(sinTheta_ * step.sinDelta * cosPhi1_, step.cosDelta - s * sinPhi1_);
+  const double latitude = radiansToDegrees(phi2);
+  const double longitude = std::fmod(radiansToDegrees(deltaLambda + lambda1_) + 540.0, 360.0) - 180.0;
+  return GeoCoordinate(latitude, longitude);
+}
+
 }  // namespace vantorel::GeoMath

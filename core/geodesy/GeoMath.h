@@ -38,15 +38,27 @@ double initialBearingDegrees(const GeoCoordinate& from, const GeoCoordinate& to)
 // for `distanceMeters`; its longitude is brought into [-180, 180).
 GeoCoordinate destination(const GeoCoordinate& origin, double bearingDegrees, double distanceMeters);
 
+// The terms of destination() that depend on the distance alone: the sine and cosine
+// of the angle travelled, d / earthRadiusMeters. A run walks every bearing out to
+// the same distances, so it takes them once per distance for all its bearings.
+struct GreatCircleStep {
+  explicit GreatCircleStep(double distanceMeters);
+  double sinDelta;
+  double cosDelta;
+};
+
 // The points of one great circle from an origin on a bearing: destination() with
 // the terms that depend on the origin and the bearing alone (their radians, sines
 // and cosines) taken once, for a terrain profile that walks out hundreds of points.
 // at(d) equals destination(origin, bearingDegrees, d) bit for bit for every d: the
-// same functions of the same values, combined in the same order.
+// same functions of the same values, combined in the same order; and so does
+// at(GreatCircleStep(d)), which only takes the distance's sine and cosine from the
+// step (the very doubles at(d) computes).
 class GreatCircleWalk {
  public:
   GreatCircleWalk(const GeoCoordinate& origin, double bearingDegrees);
   GeoCoordinate at(double distanceMeters) const;
+  GeoCoordinate at(const GreatCircleStep& step) const;
 
  private:
   double lambda1_;

@@ -68,9 +68,10 @@ TEST(GeoMath, DestinationAndDistanceAgreeOnARoundTrip) {
   }
 }
 
-// The walk is destination() with its per-path terms taken once; destination() stays
-// the reference, compared bit for bit over random paths and the awkward ones (poles,
-// the antimeridian, zero and negative distances, bearings past 360, non-finite input).
+// The walk is destination() with its per-path terms taken once (and, stepped, its
+// per-distance terms too); destination() stays the reference, compared bit for bit
+// over random paths and the awkward ones (poles, the antimeridian, zero and negative
+// distances, bearings past 360, non-finite input).
 TEST(GreatCircleWalk, EqualsDestinationBitForBit) {
   std::mt19937_64 random(20240611);
   std::uniform_real_distribution<double> latitude(-90.0, 90.0);
@@ -101,6 +102,10 @@ TEST(GreatCircleWalk, EqualsDestinationBitForBit) {
       const GeoCoordinate walked = walk.at(d);
       ASSERT_TRUE(sameBits(walked.latitude, expected.latitude) && sameBits(walked.longitude, expected.longitude))
           << origin.latitude << "," << origin.longitude << " bearing " << b << " distance " << d;
+      // The same with the distance's terms taken once, as a run shares them.
+      const GeoCoordinate stepped = walk.at(GeoMath::GreatCircleStep(d));
+      ASSERT_TRUE(sameBits(stepped.latitude, expected.latitude) && sameBits(stepped.longitude, expected.longitude))
+          << origin.latitude << "," << origin.longitude << " bearing " << b << " step " << d;
     }
   }
 }
