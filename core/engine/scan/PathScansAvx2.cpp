@@ -55,6 +55,13 @@ Extreme reduce(__m256d values, __m256d indices, double none) {
   return best;
 }
 
+// `op` (max or min) over the four lanes, in every lane.
+template <class Op>
+inline __m256d acrossLanes(__m256d v, Op op) {
+  v = op(v, _mm256_permute2f128_pd(v, v, 0x01));
+  return op(v, _mm256_permute_pd(v, 0x5));
+}
+
 }  // namespace
 
 Extreme clearanceBody(const double* pointPairs, std::int64_t from, std::int64_t groups, double bulgeDivisorMeters,
@@ -148,28 +155,22 @@ TwoExtremes twoHighestBody(const double* distances, const double* intercepts, st
     best = _mm256_max_pd(value, best);
     index = _mm256_add_pd(index, step);
   }
-  alignas(32) double value[4];
-  alignas(32) double valueIndex[4];
-  alignas(32) double others[4];
-  _mm256_store_pd(value, best);
-  _mm256_store_pd(valueIndex, bestIndex);
-  _mm256_store_pd(others, second);
-  TwoExtremes result{-largestDouble, -1, -largestDouble};
-  int winner = -1;
-  for (int lane = 0; lane < 4; ++lane) {
-    if (valueIndex[lane] < 0.0) continue;
-    const auto laneIndex = static_cast<std::int64_t>(valueIndex[lane]);
-    if (winner < 0 || value[lane] > result.value || (value[lane] == result.value && laneIndex < result.index)) {
-      result.value = value[lane];
-      result.index = laneIndex;
-      winner = lane;
-    }
-  }
-  for (int lane = 0; lane < 4; ++lane) {
-    if (others[lane] > result.second) result.second = others[lane];
-    if (lane != winner && valueIndex[lane] >= 0.0 && value[lane] > result.second) result.second = value[lane];
-  }
-  return result;
+  // Across the lanes, in registers: the highest value; the lowest index among the
+  // lanes holding it (every lane that kept a value has a distinct index, the others
+  // index -1 and the lowest value); and the highest of everything else, the other
+  // lanes' bests included.
+  const __m256d highest = acrossLanes(best, [](__m256d a, __m256d b) { return _mm256_max_pd(a, b); });
+  const __m256d holds = _mm256_and_pd(_mm256_cmp_pd(best, highest, _CMP_EQ_OQ),
+                                      _mm256_cmp_pd(bestIndex, _mm256_setzero_pd(), _CMP_GE_OQ));
+  const __m256d lowestIndex = acrossLanes(_mm256_blendv_pd(_mm256_set1_pd(largestDouble), bestIndex, holds),
+                                          [](__m256d a, __m256d b) { return _mm256_min_pd(a, b); });
+  const __m256d winner = _mm256_and_pd(holds, _mm256_cmp_pd(bestIndex, lowestIndex, _CMP_EQ_OQ));
+  const __m256d others = _mm256_max_pd(second, _mm256_blendv_pd(best, _mm256_set1_pd(-largestDouble), winner));
+  const double secondHighest =
+      _mm256_cvtsd_f64(acrossLanes(others, [](__m256d a, __m256d b) { return _mm256_max_pd(a, b); }));
+  const double lowest = _mm256_cvtsd_f64(lowestIndex);
+  if (!(lowest < largestDouble)) return {-largestDouble, -1, -largestDouble};
+  return {_mm256_cvtsd_f64(highest), static_cast<std::int64_t>(lowest), secondHighest};
 }
 
 }  // namespace vantorel::scan::avx2
