@@ -442,7 +442,38 @@ class DiffractionPrefixes {
     }
   }
 
-  double prefix(std::int64_t k) { return spine(0, k, depth_, 0); }
+  // One step of the spine of a prefix as searched: the main edge of its sub-path
+  // (its height above the line and distances from the two ends), and the loss of
+  // the left sub-path under it, where the recursion goes on.
+  struct SpineStep {
+    bool hasEdge = false;
+    bool last = false;  // the recursion stops here (depth 0)
+    double heightAboveLineMeters = 0.0;
+    double d1 = 0.0;
+    double d2 = 0.0;
+    double leftLossDb = 0.0;
+  };
+
+  std::size_t stepsPerPrefix() const { return levels_ + 1; }
+
+  // Searches the spine of prefix [0, k] into `steps` (stepsPerPrefix() of them).
+  // The losses of its edges are left to lossOf, so that a run of prefixes searched
+  // one after the other has them taken in a loop of its own, where the division,
+  // square roots and logarithm of one prefix need not wait for the search of the
+  // next: the same functions of the same values, added up in the same order.
+  void searchPrefix(std::int64_t k, std::span<SpineStep> steps) { spine(0, k, depth_, 0, steps); }
+
+  // The knife-edge loss of a prefix from its searched spine: at each step the edge's
+  // loss, plus (where the recursion goes on) the left sub-path's loss, plus the rest
+  // of the spine, as TerrainDiffractionModel adds them.
+  double lossOf(std::span<const SpineStep> steps, std::size_t level = 0) const {
+    const SpineStep& step = steps[level];
+    if (!step.hasEdge) return 0.0;
+    const double v = KnifeEdgeDiffraction::diffractionParameter(step.heightAboveLineMeters, step.d1, step.d2, lambda_);
+    const double loss = KnifeEdgeDiffraction::diffractionLossDb(v);
+    if (step.last) return loss;
+    return loss + step.leftLossDb + lossOf(steps, level + 1);
+  }
 
  private:
   // The losses of the left sub-paths [lo, hi] found on one level of the spine, for
@@ -569,17 +600,25 @@ class DiffractionPrefixes {
   }
 
   // The recursion over [lo, k] on the spine of prefix k.
-  double spine(std::int64_t lo, std::int64_t k, std::int64_t depth, std::size_t level) {
-    if (k - lo < 2) return 0.0;
-    if (!(points_[at(k)].distanceMeters - points_[at(lo)].distanceMeters > 0.0)) return 0.0;
+  void spine(std::int64_t lo, std::int64_t k, std::int64_t depth, std::size_t level, std::span<SpineStep> steps) {
+    SpineStep& step = steps[level];
+    step = {};
+    if (k - lo < 2) return;
+    if (!(points_[at(k)].distanceMeters - points_[at(lo)].distanceMeters > 0.0)) return;
     const EdgeScan edge = mainEdge(lo, k, k, hints_[level]);
-    if (edge.index < 0) return 0.0;
+    if (edge.index < 0) return;
     hints_[level] = edge.index;
-    const double loss = edgeLoss(lo, k, edge);
-    if (depth <= 0) return loss;
+    // The distances edgeLoss measures the edge at.
+    const double x = points_[at(edge.index)].distanceMeters;
+    step.hasEdge = true;
+    step.heightAboveLineMeters = edge.heightAboveLineMeters;
+    step.d1 = x - points_[at(lo)].distanceMeters;
+    step.d2 = points_[at(k)].distanceMeters - x;
+    step.last = depth <= 0;
+    if (step.last) return;
     // The left sub-path never reaches the receiver at k, whichever k: no `last` in it.
-    const double left = leftLoss(level, lo, edge.index, depth - 1, -1);
-    return loss + left + spine(edge.index, k, depth - 1, level + 1);
+    step.leftLossDb = leftLoss(level, lo, edge.index, depth - 1, -1);
+    spine(edge.index, k, depth - 1, level + 1, steps);
   }
 
   TerrainProfileView profile_;
@@ -615,8 +654,18 @@ void diffractionLossOfEveryPrefix(const TerrainProfileView& profile, std::int64_
   if (lossesDb.empty()) return;
   lossesDb[0] = 0.0;
   DiffractionPrefixes prefixes(profile, depth, kernel, tuning);
-  for (std::size_t k = 1; k < lossesDb.size(); ++k) {
-    lossesDb[k] = prefixes.prefix(static_cast<std::int64_t>(k));
+  // Searched in runs of prefixes, then their losses taken (see searchPrefix).
+  constexpr std::size_t run = 32;
+  const std::size_t perPrefix = prefixes.stepsPerPrefix();
+  std::vector<DiffractionPrefixes::SpineStep> steps(run * perPrefix);
+  for (std::size_t first = 1; first < lossesDb.size(); first += run) {
+    const std::size_t end = std::min(lossesDb.size(), first + run);
+    for (std::size_t k = first; k < end; ++k) {
+      prefixes.searchPrefix(static_cast<std::int64_t>(k), std::span(steps).subspan((k - first) * perPrefix, perPrefix));
+    }
+    for (std::size_t k = first; k < end; ++k) {
+      lossesDb[k] = prefixes.lossOf(std::span(steps).subspan((k - first) * perPrefix, perPrefix));
+    }
   }
 }
 
