@@ -161,18 +161,17 @@ class BlockBounds {
     const std::size_t blocks = (n + blockSize - 1) / blockSize;
     blockMaxA_.assign(blocks, -largestDouble);
     superblockMaxA_.assign((blocks + superblockSize - 1) / superblockSize, -largestDouble);
-    hullStart_.assign(blocks + 1, 0);
     for (std::size_t b = 0; b < blocks; ++b) {
-      hullStart_[b] = hull_.size();
       for (std::size_t i = b * blockSize; i < std::min(n, (b + 1) * blockSize); ++i) {
-        const Vertex p{pointX_[i], pointA_[i]};
-        blockMaxA_[b] = std::max(blockMaxA_[b], p.a);
-        addToHull(hullStart_[b], p);
+        blockMaxA_[b] = std::max(blockMaxA_[b], pointA_[i]);
       }
       double& superMax = superblockMaxA_[b / superblockSize];
       superMax = std::max(superMax, blockMaxA_[b]);
     }
-    hullStart_[blocks] = hull_.size();
+    // Hulls are built on first use: most blocks are ruled out by their largest a
+    // alone and never need one.
+    hull_.resize(blocks * blockSize);
+    hullSize_.assign(blocks, notBuilt);
   }
 
   bool usable() const { return usable_; }
@@ -276,11 +275,23 @@ class BlockBounds {
     if (inRange.first != block * blockSize || inRange.end != block * blockSize + blockSize) {
       return rangeBound(blockMaxA_[at(block)], inRange, terms);
     }
+    if (hullSize_[at(block)] == notBuilt) buildHull(block);
+    const Vertex* hull = &hull_[at(block * blockSize)];
     double highest = -largestDouble;
-    for (std::size_t v = hullStart_[at(block)]; v < hullStart_[at(block) + 1]; ++v) {
-      highest = std::max(highest, hull_[v].a + (hull_[v].x - terms.lowDistance) * terms.slope);
+    for (int v = 0; v < hullSize_[at(block)]; ++v) {
+      highest = std::max(highest, hull[v].a + (hull[v].x - terms.lowDistance) * terms.slope);
     }
     return (highest + terms.offset) + margin_;
+  }
+
+  // Block b's hull, into its blockSize slots of hull_.
+  void buildHull(std::int64_t block) const {
+    Vertex* hull = &hull_[at(block * blockSize)];
+    int size = 0;
+    for (std::int64_t i = block * blockSize; i < block * blockSize + blockSize; ++i) {
+      addToHull(hull, size, Vertex{pointX_[at(i)], pointA_[at(i)]});
+    }
+    hullSize_[at(block)] = size;
   }
 
   // Andrew's monotone chain over points in order of distance, dropping a point only
@@ -289,19 +300,19 @@ class BlockBounds {
   // a middle point when it lies at least the margin below the chord of its
   // neighbours (the chord computed in doubles is within 13 u M of the exact one,
   // with u and M as in the argument above).
-  void addToHull(std::size_t start, const Vertex& p) {
-    if (hull_.size() > start && hull_.back().x == p.x) {
-      if (p.a <= hull_.back().a) return;
-      hull_.pop_back();
+  void addToHull(Vertex* hull, int& size, const Vertex& p) const {
+    if (size > 0 && hull[size - 1].x == p.x) {
+      if (p.a <= hull[size - 1].a) return;
+      --size;
     }
-    while (hull_.size() >= start + 2) {
-      const Vertex& i = hull_[hull_.size() - 2];
-      const Vertex& j = hull_.back();
+    while (size >= 2) {
+      const Vertex& i = hull[size - 2];
+      const Vertex& j = hull[size - 1];
       const double chord = i.a + ((j.x - i.x) * (p.a - i.a)) / (p.x - i.x);
       if (!(j.a <= chord - margin_)) break;
-      hull_.pop_back();
+      --size;
     }
-    hull_.push_back(p);
+    hull[size++] = p;
   }
 
   std::span<const TerrainProfilePoint> points_;
@@ -311,8 +322,11 @@ class BlockBounds {
   std::vector<double> pointX_;
   std::vector<double> blockMaxA_;
   std::vector<double> superblockMaxA_;
-  std::vector<Vertex> hull_;
-  std::vector<std::size_t> hullStart_;  // block b's vertices: hullStart_[b] … hullStart_[b + 1] − 1
+  // Block b's hull: hullSize_[b] vertices from hull_[b × blockSize], built by
+  // hullBound when first asked for (so a BlockBounds serves one scan at a time).
+  static constexpr int notBuilt = -1;
+  mutable std::vector<Vertex> hull_;
+  mutable std::vector<int> hullSize_;
 };
 
 // ---------------------------------------------------------------------------
