@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "cli/CommandOutput.h"
+#include "cli/CommandStart.h"
 #include "core/batch/BatchFolder.h"
 #include "core/batch/BatchMerge.h"
 #include "core/batch/BatchOptions.h"
@@ -152,15 +153,8 @@ MergeCommandOptions parseMergeArguments(std::span<const std::string> arguments) 
 int runBatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                     const CommandEnvironment& environment) {
   BatchCommandOptions options;
-  try {
-    options = parseBatchArguments(arguments);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  }
-  if (options.network.run.help) {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+  if (const std::optional<int> code = startCommand(options, parseBatchArguments, arguments, out, err, environment)) {
+    return *code;
   }
   ChosenShard chosen;
   try {
@@ -266,15 +260,8 @@ int runBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
 int runMergeCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                     const CommandEnvironment& environment) {
   MergeCommandOptions options;
-  try {
-    options = parseMergeArguments(arguments);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  }
-  if (options.network.run.help) {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+  if (const std::optional<int> code = startCommand(options, parseMergeArguments, arguments, out, err, environment)) {
+    return *code;
   }
   const fs::path& folder = *options.folder;
   const NetworkFormat format = options.network.format;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CommandOutput.h"
+#include "cli/CommandStart.h"
 #include "cli/ProgressBar.h"
 #include "core/reports/ReportComparison.h"
 #include "core/reports/SignalReportReader.h"
@@ -31,25 +32,7 @@ std::vector<Flag<CompareOptions>> makeOwnFlags() {
   };
 }
 
-std::vector<Flag<CompareOptions>> makeFlags() {
-  const std::vector<Flag<CompareOptions>>& own = compareOwnFlags();
-  const auto ownSpelling = [&own](const std::string& spelling) {
-    for (const Flag<CompareOptions>& flag : own) {
-      if (std::find(flag.spellings.begin(), flag.spellings.end(), spelling) != flag.spellings.end()) {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<Flag<CompareOptions>> flags;
-  for (const Flag<CoverageOptions>& flag : coverageFlags()) {
-    if (std::none_of(flag.spellings.begin(), flag.spellings.end(), ownSpelling)) {
-      flags.push_back(within(&CompareOptions::run, flag));
-    }
-  }
-  flags.insert(flags.end(), own.begin(), own.end());
-  return flags;
-}
+std::vector<Flag<CompareOptions>> makeFlags() { return coverageFlagsWith(&CompareOptions::run, compareOwnFlags()); }
 
 std::string decibels(double value) { return NumberText::fixed(value, 1) + " dB"; }
 
@@ -95,32 +78,13 @@ CompareOptions parseCompareArguments(std::span<const std::string> arguments) {
 int runCompareCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const CommandEnvironment& environment) {
   CompareOptions options;
-  try {
-    options = parseCompareArguments(arguments);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  }
-  if (options.run.help) {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+  if (const std::optional<int> code = startCommand(options, parseCompareArguments, arguments, out, err, environment)) {
+    return *code;
   }
 
-  RunInputs inputs;
-  try {
-    inputs = resolveRunInputs(options.run);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  } catch (const std::exception& error) {
-    printLine(err, error.what());
-    return exitFailure;
-  }
-  std::vector<NamedInput> readFiles = inputs.readFiles;
-  readFiles.push_back({"--reports", options.reportsPath});
-  if (outputIsAnInput(options.run.outputPath, readFiles, err)) {
-    return exitUsage;
-  }
+  auto resolved = runInputsOf(options.run, err, {{"--reports", options.reportsPath}});
+  if (const int* code = std::get_if<int>(&resolved)) return *code;
+  const RunInputs& inputs = std::get<RunInputs>(resolved);
   if (inputs.parameters.propagationModel == PropagationModelType::simpleLineOfSight) {
     printLine(err, "compare needs a model that predicts a level in dBm (terrainDiffraction or longleyRice); "
                    "simpleLineOfSight scores the clearance in %");

@@ -10,6 +10,7 @@
 
 #include "cli/BatchCommand.h"
 #include "cli/CommandOutput.h"
+#include "cli/CommandStart.h"
 #include "cli/CompareCommand.h"
 #include "cli/NetworkCommand.h"
 #include "cli/PathLossCommand.h"
@@ -388,30 +389,13 @@ int writeSignalMap(const CoverageOptions& options, const CoverageResult& result,
 int runCoverage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                 const CommandEnvironment& environment) {
   CoverageOptions options;
-  try {
-    options = parseCoverageArguments(arguments);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  }
-  if (options.help) {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+  if (const std::optional<int> code = startCommand(options, parseCoverageArguments, arguments, out, err, environment)) {
+    return *code;
   }
 
-  RunInputs inputs;
-  try {
-    inputs = resolveRunInputs(options);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  } catch (const std::exception& error) {
-    printLine(err, errorText(error));
-    return exitFailure;
-  }
-  if (outputIsAnInput(options.outputPath, inputs.readFiles, err)) {
-    return exitUsage;
-  }
+  auto resolved = runInputsOf(options, err);
+  if (const int* code = std::get_if<int>(&resolved)) return *code;
+  const RunInputs& inputs = std::get<RunInputs>(resolved);
   const SiteParameters& parameters = inputs.parameters;
   if (const auto note = inputs.antennaNote()) {
     printLine(err, *note);
@@ -839,8 +823,7 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   const std::string& command = arguments.front();
   if (command == "--help" || command == "-h" || command == "help") {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+    return printUsage(out, environment);
   }
   if (command == "--version") {
     out << "vantorel-cli " << VANTOREL_VERSION << '\n';

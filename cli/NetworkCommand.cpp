@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "cli/CommandOutput.h"
+#include "cli/CommandStart.h"
 #include "cli/ProgressBar.h"
 #include "core/network/NetworkRunner.h"
 #include "core/network/SitesFile.h"
@@ -132,16 +133,13 @@ std::variant<NetworkSetup, int> prepareNetwork(const NetworkOptions& options, st
   } else {
     setup.sitesSource = "profile " + options.run.profilePath->string();
   }
-  try {
-    setup.shared = resolveRunInputs(first);
-    if (!options.sitesPath) setup.sites = RepeaterProfile::readFile(*options.run.profilePath).sites;
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  } catch (const std::exception& error) {
-    printLine(err, errorText(error));
-    return exitFailure;
-  }
+  const std::optional<int> unresolved = resolveInputs(
+      [&] {
+        setup.shared = resolveRunInputs(first);
+        if (!options.sitesPath) setup.sites = RepeaterProfile::readFile(*options.run.profilePath).sites;
+      },
+      err);
+  if (unresolved) return *unresolved;
   if (setup.sites.empty()) {
     printLine(err, "option --sites is required (the profile " + options.run.profilePath->string() +
                        " lists no sites)");
@@ -202,15 +200,8 @@ int writeNetworkProducts(NetworkFormat format, const std::optional<std::filesyst
 int runNetworkCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const CommandEnvironment& environment) {
   NetworkOptions options;
-  try {
-    options = parseNetworkArguments(arguments);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  }
-  if (options.run.help) {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+  if (const std::optional<int> code = startCommand(options, parseNetworkArguments, arguments, out, err, environment)) {
+    return *code;
   }
 
   auto prepared = prepareNetwork(options, err);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/CommandOutput.h"
+#include "cli/CommandStart.h"
 #include "core/engine/itm/LongleyRice.h"
 #include "core/engine/itm/TerrainProfileText.h"
 #include "core/support/ErrorText.h"
@@ -86,18 +87,16 @@ int runPathLossCommand(std::span<const std::string> arguments, std::ostream& out
                        const CommandEnvironment& environment) {
   PathLossOptions options;
   LongleyRiceSettings settings;
-  try {
-    options = parsePathLossArguments(arguments);
-    if (!options.help) {
-      settings = applied(options.longleyRice, settings);
+  // The model's settings are refused as the command line is.
+  const auto parse = [&settings](std::span<const std::string> given) {
+    PathLossOptions parsed = parsePathLossArguments(given);
+    if (!parsed.help) {
+      settings = applied(parsed.longleyRice, settings);
     }
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  }
-  if (options.help) {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+    return parsed;
+  };
+  if (const std::optional<int> code = startCommand(options, parse, arguments, out, err, environment)) {
+    return *code;
   }
   if (outputIsAnInput(options.outputPath, {{"--terrain", options.terrainPath}}, err)) {
     return exitUsage;

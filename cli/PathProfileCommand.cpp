@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CommandOutput.h"
+#include "cli/CommandStart.h"
 #include "cli/ProgressBar.h"
 #include "core/engine/PathProfileCalculator.h"
 #include "core/geodesy/GeoCoordinate.h"
@@ -36,25 +37,7 @@ std::vector<Flag<PathProfileOptions>> makeOwnFlags() {
   };
 }
 
-std::vector<Flag<PathProfileOptions>> makeFlags() {
-  const std::vector<Flag<PathProfileOptions>>& own = pathProfileOwnFlags();
-  const auto ownSpelling = [&own](const std::string& spelling) {
-    for (const Flag<PathProfileOptions>& flag : own) {
-      if (std::find(flag.spellings.begin(), flag.spellings.end(), spelling) != flag.spellings.end()) {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<Flag<PathProfileOptions>> flags;
-  for (const Flag<CoverageOptions>& flag : coverageFlags()) {
-    if (std::none_of(flag.spellings.begin(), flag.spellings.end(), ownSpelling)) {
-      flags.push_back(within(&PathProfileOptions::run, flag));
-    }
-  }
-  flags.insert(flags.end(), own.begin(), own.end());
-  return flags;
-}
+std::vector<Flag<PathProfileOptions>> makeFlags() { return coverageFlagsWith(&PathProfileOptions::run, pathProfileOwnFlags()); }
 
 }  // namespace
 
@@ -75,30 +58,13 @@ PathProfileOptions parsePathProfileArguments(std::span<const std::string> argume
 int runPathProfileCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                           const CommandEnvironment& environment) {
   PathProfileOptions options;
-  try {
-    options = parsePathProfileArguments(arguments);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  }
-  if (options.run.help) {
-    out << usageText(environment);
-    return out.flush() ? exitSuccess : exitFailure;
+  if (const std::optional<int> code = startCommand(options, parsePathProfileArguments, arguments, out, err, environment)) {
+    return *code;
   }
 
-  RunInputs inputs;
-  try {
-    inputs = resolveRunInputs(options.run);
-  } catch (const UsageError& error) {
-    printLine(err, error.what());
-    return exitUsage;
-  } catch (const std::exception& error) {
-    printLine(err, errorText(error));
-    return exitFailure;
-  }
-  if (outputIsAnInput(options.run.outputPath, inputs.readFiles, err)) {
-    return exitUsage;
-  }
+  auto resolved = runInputsOf(options.run, err);
+  if (const int* code = std::get_if<int>(&resolved)) return *code;
+  const RunInputs& inputs = std::get<RunInputs>(resolved);
 
   if (const auto note = inputs.antennaNote()) {
     printLine(err, *note);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include <dlfcn.h>
+#include "platform/modules/SharedModule.h"
 
 namespace vantorel::cli {
 
@@ -15,29 +15,13 @@ namespace {
 
 constexpr const char* moduleFileName = "vantorel-cli-picture.so";
 
+// Never closed: Qt, once started, keeps threads and handlers of its own.
 PicturePainter loadPainter(const std::vector<fs::path>& candidates) {
-  std::string tried;
-  for (const fs::path& candidate : candidates) {
-    std::error_code error;
-    if (!fs::is_regular_file(candidate, error)) {
-      tried += (tried.empty() ? "" : ", ") + candidate.string();
-      continue;
-    }
-    // Never closed: Qt, once started, keeps threads and handlers of its own.
-    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      throw std::runtime_error(std::string("the picture module could not be loaded: ") + ::dlerror());
-    }
-    const auto entry = reinterpret_cast<PicturePainterEntry>(::dlsym(module, picturePainterEntryName));
-    if (entry == nullptr) {
-      throw std::runtime_error("the picture module " + candidate.string() + " has no entry " +
-                               picturePainterEntryName);
-    }
-    PicturePainter painter;
-    entry(&painter);
-    return painter;
-  }
-  throw std::runtime_error("the picture module is missing (looked for " + tried + ")");
+  const modules::SharedModuleEntry opened =
+      modules::openSharedModule(candidates, picturePainterEntryName, "the picture module");
+  PicturePainter painter;
+  reinterpret_cast<PicturePainterEntry>(opened.address)(&painter);
+  return painter;
 }
 
 }  // namespace

@@ -42,7 +42,10 @@ class CornerTileTerrain final : public ElevationProviding {
       tiles_.push_back(*ElevationTile::fromRawBigEndianData(latitude, longitude, syntheticHgt(latitude, longitude, side)));
     }
   }
-  double elevationMeters(const GeoCoordinate& c) override {
+  double elevationMeters(const GeoCoordinate& c) override { return heightAt(c); }
+  // The same height, read without the provider's interface (from any thread: the
+  // tiles are only read), for a benchmark's plain reference to sample.
+  double heightAt(const GeoCoordinate& c) const {
     const auto latitude = static_cast<std::int64_t>(std::floor(c.latitude));
     const auto longitude = static_cast<std::int64_t>(std::floor(c.longitude));
     for (const ElevationTile& tile : tiles_) {

@@ -47,29 +47,7 @@ constexpr double bulgeDivisor = GeoMath::earthBulgeDivisorMeters;
 const GeoCoordinate site{35.0, -118.0};
 
 // The four synthetic tiles in memory, looked up by their corner.
-class TileTerrain final : public ElevationProviding {
- public:
-  explicit TileTerrain(int side) {
-    for (const auto& [latitude, longitude] : bench::cornerTiles()) {
-      tiles_.push_back(*ElevationTile::fromRawBigEndianData(latitude, longitude,
-                                                            bench::syntheticHgt(latitude, longitude, side)));
-    }
-  }
-  double elevationMeters(const GeoCoordinate& c) override { return heightAt(c); }
-  double heightAt(const GeoCoordinate& c) const {
-    const auto latitude = static_cast<std::int64_t>(std::floor(c.latitude));
-    const auto longitude = static_cast<std::int64_t>(std::floor(c.longitude));
-    for (const ElevationTile& tile : tiles_) {
-      if (tile.swLatitude() == latitude && tile.swLongitude() == longitude) {
-        return tile.interpolatedElevation(c.latitude, c.longitude);
-      }
-    }
-    return 0.0;
-  }
-
- private:
-  std::vector<ElevationTile> tiles_;
-};
+using TileTerrain = bench::CornerTileTerrain;
 
 std::shared_ptr<TileTerrain> terrain(int side) {
   static const auto threeSecond = std::make_shared<TileTerrain>(1201);

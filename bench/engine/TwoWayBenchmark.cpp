@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,9 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/elevation/SyntheticTiles.h"
-#include "core/elevation/ElevationTile.h"
 #include "core/engine/CoverageCalculator.h"
-#include "core/engine/ElevationProviding.h"
 #include "core/run/RunDefaults.h"
 
 namespace {
@@ -33,37 +30,14 @@ using namespace vantorel;
 
 const GeoCoordinate site{35.0, -118.0};
 
-// The four synthetic tiles in memory, looked up by their corner.
-class TileTerrain final : public ElevationProviding {
- public:
-  TileTerrain() {
-    for (const auto& [latitude, longitude] : bench::cornerTiles()) {
-      tiles_.push_back(
-          *ElevationTile::fromRawBigEndianData(latitude, longitude, bench::syntheticHgt(latitude, longitude, 1201)));
-    }
-  }
-  double elevationMeters(const GeoCoordinate& c) override {
-    const auto latitude = static_cast<std::int64_t>(std::floor(c.latitude));
-    const auto longitude = static_cast<std::int64_t>(std::floor(c.longitude));
-    for (const ElevationTile& tile : tiles_) {
-      if (tile.swLatitude() == latitude && tile.swLongitude() == longitude) {
-        return tile.interpolatedElevation(c.latitude, c.longitude);
-      }
-    }
-    return 0.0;
-  }
-
- private:
-  std::vector<ElevationTile> tiles_;
-};
-
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
 void TwoWay(benchmark::State& state, std::int64_t bearings, std::int64_t samples) {
-  CoverageCalculator calculator(std::make_shared<TileTerrain>());
+  // The 3″ tiles.
+  CoverageCalculator calculator(std::make_shared<bench::CornerTileTerrain>(1201));
   calculator.bearingCount = bearings;
   calculator.samplesPerBearing = samples;
   SiteParameters parameters = RunDefaults::parameters(site);

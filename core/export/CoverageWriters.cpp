@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/geodesy/AntimeridianCut.h"
 #include "core/link/StationPreset.h"
 #include "core/sectors/SectorPolygonBuilder.h"
+#include "platform/tasks/ConcurrentTaskGroup.h"
 
 namespace vantorel {
 
@@ -234,16 +237,22 @@ namespace {
 // `value` as nlohmann::json::dump(2) writes it nested `depth` levels deep: every
 // line after the first indented by two spaces a level (a string's own line breaks
 // are escaped, so each '\n' of the dump begins a line).
-void writeNested(std::ostream& out, const nlohmann::json& value, int depth) {
+void appendNested(std::string& out, const nlohmann::json& value, int depth) {
   const std::string text = value.dump(2);
   const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
   std::size_t start = 0;
   for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    out.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));
-    out << indent;
+    out.append(text, start, end + 1 - start);
+    out += indent;
     start = end + 1;
   }
-  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+  out.append(text, start, std::string::npos);
+}
+
+void writeNested(std::ostream& out, const nlohmann::json& value, int depth) {
+  std::string text;
+  appendNested(text, value, depth);
+  out << text;
 }
 
 nlohmann::json bearingSampleJSON(const BearingSample& sample) {
@@ -252,6 +261,44 @@ nlohmann::json bearingSampleJSON(const BearingSample& sample) {
     boundaries[bandId] = meters;
   }
   return {{"bearingDegrees", sample.bearingDegrees}, {"bandBoundaries", std::move(boundaries)}};
+}
+
+// The bearing samples [first, last) as the array's lines: each after the separator
+// that precedes it in the document (none before the array's first).
+std::string bearingSamplesText(std::span<const BearingSample> samples, std::size_t first, std::size_t last) {
+  std::string text;
+  for (std::size_t i = first; i < last; ++i) {
+    text += i == 0 ? "    " : ",\n    ";
+    appendNested(text, bearingSampleJSON(samples[i]), 2);
+  }
+  return text;
+}
+
+// Writes the bearing samples' lines in order. Formatting them is most of a large
+// run's document and would be a serial tail after the parallel scans, so blocks of
+// bearings are formatted side by side and written as they come in order; a window
+// of blocks at a time keeps the text held in memory small. Each block's text is
+// exactly what the loop over its bearings alone writes, so the bytes do not depend
+// on how the bearings are cut.
+void writeBearingSamples(std::ostream& out, std::span<const BearingSample> samples) {
+  constexpr std::size_t blockBearings = 128;
+  constexpr std::size_t windowBlocks = 64;
+  const std::size_t blocks = (samples.size() + blockBearings - 1) / blockBearings;
+  std::vector<std::string> texts;
+  for (std::size_t windowStart = 0; windowStart < blocks; windowStart += windowBlocks) {
+    const std::size_t windowCount = std::min(windowBlocks, blocks - windowStart);
+    texts.assign(windowCount, std::string());
+    tasks::runConcurrently(
+        windowCount,
+        [&](std::size_t block) {
+          const std::size_t first = (windowStart + block) * blockBearings;
+          return bearingSamplesText(samples, first, std::min(samples.size(), first + blockBearings));
+        },
+        [&](std::size_t block, std::string text) { texts[block] = std::move(text); });
+    for (const std::string& text : texts) {
+      out << text;
+    }
+  }
 }
 
 }  // namespace
@@ -302,10 +349,7 @@ void writeCoverageJSON(std::ostream& out, const CoverageResult& result) {
       continue;
     }
     out << "[\n";
-    for (std::size_t i = 0; i < result.bearingSamples.size(); ++i) {
-      out << (i == 0 ? "    " : ",\n    ");
-      writeNested(out, bearingSampleJSON(result.bearingSamples[i]), 2);
-    }
+    writeBearingSamples(out, result.bearingSamples);
     out << "\n  ]";
   }
   out << "\n}\n";

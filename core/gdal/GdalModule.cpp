@@ -5,7 +5,7 @@
 #include <mutex>
 #include <system_error>
 
-#include <dlfcn.h>
+#include "platform/modules/SharedModule.h"
 
 namespace vantorel {
 
@@ -41,30 +41,19 @@ std::vector<fs::path> candidates(const fs::path& programFolder, const fs::path& 
   return found;
 }
 
+// Never closed: GDAL keeps threads, caches and handlers of its own once started.
 const GdalModule& load(const std::vector<fs::path>& candidates) {
-  std::string tried;
-  for (const fs::path& candidate : candidates) {
-    std::error_code error;
-    if (!fs::is_regular_file(candidate, error)) {
-      tried += (tried.empty() ? "" : ", ") + candidate.string();
-      continue;
-    }
-    // Never closed: GDAL keeps threads, caches and handlers of its own once started.
-    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      throw GdalModuleError(std::string("the GDAL module could not be loaded: ") + ::dlerror());
-    }
-    const auto entry = reinterpret_cast<Entry>(::dlsym(module, entryName));
-    if (entry == nullptr) {
-      throw GdalModuleError("the GDAL module " + candidate.string() + " has no entry " + entryName);
-    }
-    const GdalModule* loaded = entry(interfaceVersion);
-    if (loaded == nullptr) {
-      throw GdalModuleError("the GDAL module " + candidate.string() + " belongs to another build of the program");
-    }
-    return *loaded;
+  modules::SharedModuleEntry opened;
+  try {
+    opened = modules::openSharedModule(candidates, entryName, "the GDAL module");
+  } catch (const modules::SharedModuleError& error) {
+    throw GdalModuleError(error.what());
   }
-  throw GdalModuleError("the GDAL module is missing (looked for " + tried + ")");
+  const GdalModule* loaded = reinterpret_cast<Entry>(opened.address)(interfaceVersion);
+  if (loaded == nullptr) {
+    throw GdalModuleError("the GDAL module " + opened.file.string() + " belongs to another build of the program");
+  }
+  return *loaded;
 }
 
 }  // namespace gdalmodule

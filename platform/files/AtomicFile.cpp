@@ -14,6 +14,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/files/Files.h"
+
 namespace vantorel::files {
 
 namespace fs = std::filesystem;
@@ -294,30 +296,10 @@ namespace {
 // Removes the stale temporary files in `folder` whose names `belongs` accepts.
 template <class Belongs>
 void removeStale(const fs::path& folder, std::chrono::seconds age, Belongs belongs) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) {
-    return;
-  }
-  const auto now = std::chrono::system_clock::now();
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (error) {
-      return;
-    }
-    const fs::path& path = entries->path();
-    const std::string name = path.filename().string();
-    if (!isTemporaryName(name) || !belongs(name)) {
-      continue;
-    }
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-      continue;
-    }
-    const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
-    if (now - changed > age) {
-      ::unlink(path.c_str());
-    }
-  }
+  forEachStaleLeftover(
+      folder, age, LeftoverKind::file,
+      [&belongs](const std::string& name) { return isTemporaryName(name) && belongs(name); },
+      [](const fs::path& path) { ::unlink(path.c_str()); });
 }
 
 }  // namespace

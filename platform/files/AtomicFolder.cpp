@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/Files.h"
+
 namespace vantorel::files {
 
 namespace fs = std::filesystem;
@@ -189,29 +191,9 @@ AtomicFolder::Outcome AtomicFolder::commit(const std::function<bool(const fs::pa
 }
 
 void removeStaleFolders(const fs::path& parent, std::chrono::seconds age) {
-  std::error_code error;
-  fs::directory_iterator entries(parent, error);
-  if (error) {
-    return;
-  }
-  const auto now = std::chrono::system_clock::now();
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (error) {
-      return;
-    }
-    const fs::path& path = entries->path();
-    if (!isHiddenFolderName(path.filename().string())) {
-      continue;
-    }
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-      continue;
-    }
-    const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
-    if (now - changed > age) {
-      removeQuietly(path);
-    }
-  }
+  forEachStaleLeftover(
+      parent, age, LeftoverKind::folder, [](const std::string& name) { return isHiddenFolderName(name); },
+      removeQuietly);
 }
 
 }  // namespace vantorel::files

@@ -258,4 +258,36 @@ std::optional<fs::path> moveAside(const fs::path& path, const std::string& suffi
   return std::nullopt;
 }
 
+void forEachStaleLeftover(const fs::path& folder, std::chrono::seconds age, LeftoverKind kind,
+                          const std::function<bool(const std::string& name)>& chosen,
+                          const std::function<void(const fs::path&)>& remove) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) {
+    return;
+  }
+  const auto now = std::chrono::system_clock::now();
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) {
+      return;
+    }
+    const fs::path& path = entries->path();
+    if (!chosen(path.filename().string())) {
+      continue;
+    }
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+      continue;
+    }
+    const bool ofKind = kind == LeftoverKind::file ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
+    if (!ofKind) {
+      continue;
+    }
+    const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
+    if (now - changed > age) {
+      remove(path);
+    }
+  }
+}
+
 }  // namespace vantorel::files

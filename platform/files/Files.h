@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -92,6 +94,18 @@ class ReadOnlyFile {
 // folder, never replacing anything there. The new path, or none when nothing could
 // be renamed (the folder is read-only, say).
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, const std::string& suffix) noexcept;
+
+// What kind of entry a clean-up of leftovers looks for.
+enum class LeftoverKind { file, folder };
+
+// Calls `remove` for each entry of `folder` whose name `chosen` accepts, that is
+// itself of `kind` (a link is neither: it is never followed) and that was last
+// modified more than `age` ago: what a writer that died left behind, old enough that
+// no living writer still fills it. Best effort: a folder that cannot be listed, or a
+// listing that fails midway, ends the walk quietly.
+void forEachStaleLeftover(const std::filesystem::path& folder, std::chrono::seconds age, LeftoverKind kind,
+                          const std::function<bool(const std::string& name)>& chosen,
+                          const std::function<void(const std::filesystem::path&)>& remove);
 
 // Files are replaced through AtomicFile (platform/files/AtomicFile.h).
 

@@ -29,6 +29,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/support/FolderContents.h"
 
 namespace vantorel {
 namespace {
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 using testing::LocalHttpServer;
 using testing::ScriptedResponse;
 using testing::TemporaryDirectory;
+using testing::namesIn;
 
 const GeoCoordinate site{34.2, -117.8};
 const std::string tilePath = "/N34/N34W118.hgt.gz";
@@ -68,13 +70,6 @@ std::string smallTileWithTrailerByteChanged(std::size_t indexFromEnd) {
 }
 
 std::string halfOf(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class ProviderFaults : public ::testing::Test {
  protected:

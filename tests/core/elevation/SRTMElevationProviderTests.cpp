@@ -25,6 +25,7 @@
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
 #include "tests/platform/support/FileSizeLimit.h"
+#include "tests/support/FolderContents.h"
 
 namespace vantorel {
 namespace {
@@ -34,6 +35,7 @@ using testing::LocalHttpServer;
 using testing::ScriptedResponse;
 using testing::FileSizeLimit;
 using testing::TemporaryDirectory;
+using testing::namesIn;
 
 // ---------------------------------------------------------------- names and addresses
 
@@ -146,15 +148,6 @@ const GeoCoordinate losAngeles{34.2, -117.8};
 
 std::string gzipTile(std::int16_t height, int side = tileSide) {
   return testing::asString(testing::gzipCompress(testing::makeUniformHgtBytes(side, height)));
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class SRTMElevationProviderServer : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
+#include "tests/support/FolderContents.h"
 
 namespace vantorel {
 namespace {
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 using testing::LocalHttpServer;
 using testing::ScriptedResponse;
 using testing::TemporaryDirectory;
+using testing::namesIn;
 
 // ---------------------------------------------------------------- the progress line
 
@@ -101,15 +103,6 @@ std::string largeGzipTile() {
     state = state * 1664525u + 1013904223u;
     return static_cast<std::int16_t>(state >> 16);
   })));
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Every progress report, and a wait for one that matches.

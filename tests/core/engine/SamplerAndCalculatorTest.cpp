@@ -20,6 +20,7 @@
 #include "core/geodesy/GeoMath.h"
 #include "core/link/LinkBudget.h"
 #include "tests/support/SyntheticTerrain.h"
+#include "tests/support/TestSite.h"
 
 namespace vantorel {
 namespace {
@@ -30,10 +31,10 @@ using testing::RidgeTerrain;
 using testing::ScriptedTerrain;
 using testing::SyntheticLookupError;
 
-const GeoCoordinate site{36.578581, -118.291995};
+const GeoCoordinate site = testing::testSite;
 
 SiteParameters siteParameters(PropagationModelType model, double rangeKm = 50.0) {
-  return SiteParameters(site, 30.48, 6.0, 50.0, 146.52, rangeKm, model, 1.5, 0.0);
+  return testing::testSiteParameters(model, rangeKm);
 }
 
 // ---- Terrain profile sampling --------------------------------------------------

@@ -137,6 +137,19 @@ TEST(CoverageJSON, IsStreamedInTheBytesOfTheWholeDocument) {
   results.back().bearingSamples.front().bandBoundaries.clear();
   results.back().bands.front().label = "Quote \" and \n line";
   results.back().terrainNotes = {"A note.", "Another \"quoted\" note."};
+  // Bearings enough to be formatted in many blocks and several windows, their count
+  // a multiple of neither, each bearing's reaches its own.
+  for (const std::size_t count : {1u, 127u, 128u, 129u, 20011u}) {
+    CoverageResult many = sampleResult();
+    many.bearingSamples.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const double d = static_cast<double>(i);
+      many.bearingSamples.push_back(BearingSample{
+          360.0 * d / static_cast<double>(count),
+          {{"diff.marginal", 1000.0 + d / 3.0}, {"diff.good", d / 7.0}, {"diff.excellent", i % 5 == 0 ? 0.0 : d}}});
+    }
+    results.push_back(std::move(many));
+  }
   for (std::size_t i = 0; i < results.size(); ++i) {
     std::ostringstream out;
     writeCoverageJSON(out, results[i]);

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -9,19 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/profile/RepeaterProfile.h"
+#include "tests/support/ProfileFixtures.h"
 
 namespace vantorel {
 namespace {
 
-RepeaterProfile siteProfile() {
-  RepeaterProfile profile;
-  profile.name = "RepeaterProfile";
-  profile.savedAt = std::chrono::sys_days{std::chrono::year{2025} / 6 / 1} + std::chrono::hours{14};
-  profile.parameters = SiteParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
-                                      PropagationModelType::terrainDiffraction, 1.5, 0.0);
-  profile.unitSystemRawValue = "Metric (m, km)";
-  return profile;
-}
+using testing::readProfileText;
+using testing::siteProfile;
 
 DirectionalAntenna sectorAntenna() {
   DirectionalAntenna antenna;
@@ -47,8 +40,6 @@ DirectionalAntenna tiltedCollinear() {
   return antenna;
 }
 
-RepeaterProfile readText(std::string_view text) { return RepeaterProfile::readJSON(std::span(text.data(), text.size())); }
-
 TEST(DirectionalAntennaProfile, ThePatternTravelsWithTheProfileAndReadsBackEqual) {
   RepeaterProfile profile = siteProfile();
   profile.directionalAntenna = sectorAntenna();
@@ -63,7 +54,7 @@ TEST(DirectionalAntennaProfile, ThePatternTravelsWithTheProfileAndReadsBackEqual
   EXPECT_LT(at("horizontalLossDb"), text.find("\"name\": \"Sector"));
   EXPECT_LT(text.find("\"name\": \"Sector"), text.find("\"name\": \"RepeaterProfile\""));
 
-  const RepeaterProfile read = readText(text);
+  const RepeaterProfile read = readProfileText(text);
   ASSERT_TRUE(read.directionalAntenna.has_value());
   EXPECT_EQ(*read.directionalAntenna, sectorAntenna());
   EXPECT_EQ(read.parameters, profile.parameters);
@@ -75,7 +66,7 @@ TEST(DirectionalAntennaProfile, TheVerticalCutAndTheTiltTravelToo) {
   const std::string text = profile.writeJSON();
   EXPECT_NE(text.find("    \"downtiltDegrees\": 6.5,\n"), std::string::npos) << text;
   EXPECT_NE(text.find("    \"verticalLossDb\": [\n      0.0,\n      0.2,\n"), std::string::npos) << text;
-  const RepeaterProfile read = readText(text);
+  const RepeaterProfile read = readProfileText(text);
   ASSERT_TRUE(read.directionalAntenna.has_value());
   EXPECT_EQ(*read.directionalAntenna, tiltedCollinear());
 }
@@ -89,7 +80,7 @@ TEST(DirectionalAntennaProfile, WithoutAVerticalCutOrTiltNoKeyIsWritten) {
   const std::string text = profile.writeJSON();
   EXPECT_EQ(text.find("downtiltDegrees"), std::string::npos);
   EXPECT_EQ(text.find("verticalLossDb"), std::string::npos);
-  const RepeaterProfile read = readText(text);
+  const RepeaterProfile read = readProfileText(text);
   EXPECT_FALSE(read.directionalAntenna->pattern.verticalLossDb.has_value());
   EXPECT_EQ(read.directionalAntenna->downtiltDegrees, 0.0);
 
@@ -97,7 +88,7 @@ TEST(DirectionalAntennaProfile, WithoutAVerticalCutOrTiltNoKeyIsWritten) {
   nlohmann::json document = nlohmann::json::parse(text);
   document["antennaPattern"]["verticalLossDb"] = nullptr;
   document["antennaPattern"]["downtiltDegrees"] = nullptr;
-  EXPECT_EQ(readText(document.dump()).directionalAntenna, read.directionalAntenna);
+  EXPECT_EQ(readProfileText(document.dump()).directionalAntenna, read.directionalAntenna);
 }
 
 TEST(DirectionalAntennaProfile, AGainThatIsNotKnownIsNotWritten) {
@@ -106,18 +97,18 @@ TEST(DirectionalAntennaProfile, AGainThatIsNotKnownIsNotWritten) {
   profile.directionalAntenna->pattern.gainDbi.reset();
   const std::string text = profile.writeJSON();
   EXPECT_EQ(text.find("gainDbi"), std::string::npos);
-  EXPECT_EQ(readText(text).directionalAntenna, profile.directionalAntenna);
+  EXPECT_EQ(readProfileText(text).directionalAntenna, profile.directionalAntenna);
 }
 
 TEST(DirectionalAntennaProfile, OmnidirectionalSitesWriteNoKeyAndFilesWithoutItReadAsOmnidirectional) {
   const std::string omnidirectional = siteProfile().writeJSON();
   EXPECT_EQ(omnidirectional.find("antennaPattern"), std::string::npos);
-  EXPECT_FALSE(readText(omnidirectional).directionalAntenna.has_value());
+  EXPECT_FALSE(readProfileText(omnidirectional).directionalAntenna.has_value());
 
   // "antennaPattern": null counts as absent, like "bandMetrics": null.
   std::string withNull = omnidirectional;
   withNull.insert(2, "  \"antennaPattern\": null,\n");
-  EXPECT_FALSE(readText(withNull).directionalAntenna.has_value());
+  EXPECT_FALSE(readProfileText(withNull).directionalAntenna.has_value());
 }
 
 TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
@@ -160,7 +151,7 @@ TEST(DirectionalAntennaProfile, MalformedPatternContentFailsTheWholeRead) {
     std::string text = document.dump(2);
     // JSON has no infinity; a number too large for a double is refused as well.
     if (const auto at = text.find("\"1e400\""); at != std::string::npos) text.replace(at, 7, "1e400");
-    EXPECT_THROW(readText(text), ProfileFormatError) << c.what;
+    EXPECT_THROW(readProfileText(text), ProfileFormatError) << c.what;
   }
 }
 

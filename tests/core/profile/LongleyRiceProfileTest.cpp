@@ -1,27 +1,19 @@
 // The Longley-Rice settings in a profile: the optional "longleyRice" key, written
 // for that model only.
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "core/profile/RepeaterProfile.h"
+#include "tests/support/ProfileFixtures.h"
 
 namespace vantorel {
 namespace {
 
-RepeaterProfile siteProfile(PropagationModelType model) {
-  RepeaterProfile profile;
-  profile.name = "RepeaterProfile";
-  profile.savedAt = std::chrono::sys_days{std::chrono::year{2025} / 6 / 1} + std::chrono::hours{14};
-  profile.parameters = SiteParameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
-                                      model, 1.5, 0.0);
-  profile.parameters.stationTransmitPowerWatts = 5.0;
-  profile.unitSystemRawValue = "Metric (m, km)";
-  return profile;
-}
+using testing::readProfileText;
+using testing::siteProfile;
 
 // Off the defaults in every setting.
 LongleyRiceSettings overSea() {
@@ -35,10 +27,6 @@ LongleyRiceSettings overSea() {
   settings.noSituationVariability = true;
   settings.percentages = ReliabilityConfidence{90.0, 0.1};  // 0.1 needs all 17 digits
   return settings;
-}
-
-RepeaterProfile readText(std::string_view text) {
-  return RepeaterProfile::readJSON(std::span(text.data(), text.size()));
 }
 
 constexpr std::string_view kDefaultSettingsFile = R"json({
@@ -87,13 +75,13 @@ TEST(LongleyRiceProfile, TheSettingsAreWrittenUnderTheirKeyAndReadBackEqual) {
   for (const LongleyRiceSettings& settings : {overSea(), LongleyRiceSettings{}}) {
     RepeaterProfile profile = siteProfile(PropagationModelType::longleyRice);
     profile.modelSettings.longleyRice = settings;
-    const RepeaterProfile read = readText(profile.writeJSON());
+    const RepeaterProfile read = readProfileText(profile.writeJSON());
     EXPECT_EQ(read.modelSettings, profile.modelSettings);
     EXPECT_EQ(read.parameters, profile.parameters);
   }
   RepeaterProfile timeLocationSituation = siteProfile(PropagationModelType::longleyRice);
   timeLocationSituation.modelSettings.longleyRice.percentages = TimeLocationSituation{10.0, 0.1, 99.9};
-  EXPECT_EQ(readText(timeLocationSituation.writeJSON()).modelSettings, timeLocationSituation.modelSettings);
+  EXPECT_EQ(readProfileText(timeLocationSituation.writeJSON()).modelSettings, timeLocationSituation.modelSettings);
 }
 
 // Files of the other models are byte for byte what they were before the key
@@ -111,17 +99,14 @@ TEST(LongleyRiceProfile, OtherModelsWriteNoKey) {
 TEST(LongleyRiceProfile, AFileWithoutTheKeyReadsTheDefaults) {
   std::string text(kDefaultSettingsFile);
   text.erase(text.find("  \"longleyRice\""), text.find("  \"name\"") - text.find("  \"longleyRice\""));
-  const RepeaterProfile read = readText(text);
+  const RepeaterProfile read = readProfileText(text);
   EXPECT_EQ(read.parameters.propagationModel, PropagationModelType::longleyRice);
   EXPECT_EQ(read.modelSettings, ModelSettings{});
 }
 
 TEST(LongleyRiceProfile, RefusesSettingsItCannotRead) {
   const auto replaced = [](std::string_view from, std::string_view to) {
-    std::string text(kDefaultSettingsFile);
-    const auto position = text.find(from);
-    EXPECT_NE(position, std::string::npos) << from;
-    return text.replace(position, from.size(), to);
+    return testing::replaced(kDefaultSettingsFile, from, to);
   };
   const struct {
     const char* what;
@@ -146,7 +131,7 @@ TEST(LongleyRiceProfile, RefusesSettingsItCannotRead) {
   };
   for (const auto& c : cases) {
     try {
-      (void)readText(c.text);
+      (void)readProfileText(c.text);
       ADD_FAILURE() << c.what << ": read succeeded";
     } catch (const ProfileFormatError& error) {
       EXPECT_NE(std::string(error.what()).find(c.descriptionPart), std::string::npos) << c.what << ": "

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ProfileFixtures.h"
+
 namespace vantorel {
 namespace {
 
@@ -18,25 +20,16 @@ std::chrono::sys_seconds instant(int year, unsigned month, unsigned day, int hou
          std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second};
 }
 
-// The settings a new window starts with.
-SiteParameters initialParameters() {
-  SiteParameters parameters(GeoCoordinate(36.578581, -118.291995), 30.48, 6.0, 50.0, 146.52, 40.2336,
-                            PropagationModelType::terrainDiffraction, 1.5, 0.0);
-  parameters.stationTransmitPowerWatts = 5.0;
-  return parameters;
-}
+using testing::readProfileText;
+using testing::replaced;
 
+// The settings a new window starts with, saved at a time with seconds, in the other
+// unit system than the shared fixture's.
 RepeaterProfile initialProfile() {
-  RepeaterProfile profile;
-  profile.name = "RepeaterProfile";
+  RepeaterProfile profile = testing::siteProfile();
   profile.savedAt = instant(2025, 6, 1, 14, 3, 7);
-  profile.parameters = initialParameters();
   profile.unitSystemRawValue = "Imperial (ft, mi)";
   return profile;
-}
-
-RepeaterProfile readText(std::string_view text) {
-  return RepeaterProfile::readJSON(std::span(text.data(), text.size()));
 }
 
 // A file as this program writes it, for the reading tests to alter.
@@ -62,38 +55,6 @@ constexpr std::string_view kValidFile = R"json({
   "savedAt": "2025-06-01T14:03:07Z",
   "unitSystemRawValue": "Imperial (ft, mi)"
 })json";
-
-// The same settings as the program wrote them before the station transmitted and
-// the link had two directions.
-constexpr std::string_view kEarlierFile = R"json({
-  "name": "RepeaterProfile",
-  "parameters": {
-    "antennaGainDbi": 6.0,
-    "antennaHeightAboveGroundMeters": 30.48,
-    "frequencyMHz": 146.52,
-    "location": {
-      "latitude": 36.578581,
-      "longitude": -118.291995
-    },
-    "maxAnalysisRangeKm": 40.2336,
-    "propagationModel": "terrainDiffraction",
-    "receiverAntennaGainDbi": 0.0,
-    "receiverHeightAboveGroundMeters": 1.5,
-    "transmitPowerWatts": 50.0
-  },
-  "savedAt": "2025-06-01T14:03:07Z",
-  "unitSystemRawValue": "Imperial (ft, mi)"
-})json";
-
-std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
-  std::string result(text);
-  const auto position = result.find(from);
-  EXPECT_NE(position, std::string::npos) << "test fixture lacks " << from;
-  if (position != std::string::npos) {
-    result.replace(position, from.size(), to);
-  }
-  return result;
-}
 
 TEST(RepeaterProfileWriting, InitialSettingsGiveTheExactFileWithSortedKeysAndNoBandMetrics) {
   EXPECT_EQ(initialProfile().writeJSON(), kValidFile);
@@ -164,7 +125,7 @@ TEST(RepeaterProfileReading, WhatIsWrittenReadsBackToTheSameValues) {
   profile.bandMetrics = std::vector<RepeaterProfile::BandMetric>{{"Full Fresnel clearance", 10.0, 10.0 / 72.0},
                                                                  {"Partial Fresnel clearance", 0.0, 0.0}};
   const std::string text = profile.writeJSON();
-  const RepeaterProfile read = readText(text);
+  const RepeaterProfile read = readProfileText(text);
   EXPECT_EQ(read.name, profile.name);
   EXPECT_EQ(read.savedAt, profile.savedAt);
   EXPECT_EQ(read.parameters, profile.parameters);
@@ -190,13 +151,14 @@ TEST(RepeaterProfileDetail, IsWrittenOnlyWhenNotStandardAndReadsBack) {
       EXPECT_EQ(text, replaced(kValidFile, "{\n  \"direction\"",
                                "{\n  \"detail\": \"" + std::string(rawValue(detail)) + "\",\n  \"direction\""));
     }
-    EXPECT_EQ(readText(text).detail, detail) << rawValue(detail);
+    EXPECT_EQ(readProfileText(text).detail, detail) << rawValue(detail);
   }
-  EXPECT_EQ(readText(replaced(kValidFile, "{\n  \"direction\"", "{\n  \"detail\": null,\n  \"direction\"")).detail,
-            AnalysisDetail::standard);
+  EXPECT_EQ(
+      readProfileText(replaced(kValidFile, "{\n  \"direction\"", "{\n  \"detail\": null,\n  \"direction\"")).detail,
+      AnalysisDetail::standard);
   for (const char* refused : {"\"ultra\"", "\"Fine\"", "3"}) {
-    EXPECT_THROW(readText(replaced(kValidFile, "{\n  \"direction\"", "{\n  \"detail\": " + std::string(refused) +
-                                                                       ",\n  \"direction\"")),
+    EXPECT_THROW(readProfileText(replaced(kValidFile, "{\n  \"direction\"",
+                                          "{\n  \"detail\": " + std::string(refused) + ",\n  \"direction\"")),
                  ProfileFormatError)
         << refused;
   }
@@ -210,22 +172,22 @@ TEST(RepeaterProfileDetail, IsWrittenOnlyWhenNotStandardAndReadsBack) {
 TEST(RepeaterProfileElevationFiles, AreWrittenOnlyWhenGivenAndReadBackInOrder) {
   RepeaterProfile profile = initialProfile();
   EXPECT_EQ(profile.writeJSON(), kValidFile);
-  EXPECT_TRUE(readText(kValidFile).elevationFiles.empty());
+  EXPECT_TRUE(readProfileText(kValidFile).elevationFiles.empty());
   profile.elevationFiles = {"/data/lidar/county.tif", "/data/glo30.vrt"};
   const std::string text = profile.writeJSON();
   EXPECT_NE(text.find("\"elevationFiles\": [\n    \"/data/lidar/county.tif\",\n    \"/data/glo30.vrt\"\n  ]"),
             std::string::npos)
       << text;
-  EXPECT_EQ(readText(text).elevationFiles, profile.elevationFiles);
+  EXPECT_EQ(readProfileText(text).elevationFiles, profile.elevationFiles);
   profile.landCover = "/data/worldcover.vrt";
   profile.landCoverClasses = "/data/classes.csv";
-  const RepeaterProfile withLandCover = readText(profile.writeJSON());
+  const RepeaterProfile withLandCover = readProfileText(profile.writeJSON());
   EXPECT_EQ(withLandCover.landCover, profile.landCover);
   EXPECT_EQ(withLandCover.landCoverClasses, profile.landCoverClasses);
-  EXPECT_FALSE(readText(kValidFile).landCover);
+  EXPECT_FALSE(readProfileText(kValidFile).landCover);
   for (const char* refused : {"\"one.tif\"", "[3]", "[\"\"]"}) {
-    EXPECT_THROW(readText(replaced(kValidFile, "\n  \"name\"",
-                                   "\n  \"elevationFiles\": " + std::string(refused) + ",\n  \"name\"")),
+    EXPECT_THROW(readProfileText(replaced(kValidFile, "\n  \"name\"",
+                                          "\n  \"elevationFiles\": " + std::string(refused) + ",\n  \"name\"")),
                  ProfileFormatError)
         << refused;
   }
@@ -241,13 +203,13 @@ TEST(RepeaterProfileDirection, IsWrittenAlwaysAndReadsBack) {
     const std::string text = profile.writeJSON();
     EXPECT_EQ(text, replaced(kValidFile, "\"direction\": \"out\"",
                              "\"direction\": \"" + std::string(rawValue(direction)) + "\""));
-    EXPECT_EQ(readText(text).direction, direction) << rawValue(direction);
+    EXPECT_EQ(readProfileText(text).direction, direction) << rawValue(direction);
   }
-  EXPECT_EQ(readText(replaced(kValidFile, "\"direction\": \"out\"", "\"direction\": null")).direction,
+  EXPECT_EQ(readProfileText(replaced(kValidFile, "\"direction\": \"out\"", "\"direction\": null")).direction,
             LinkDirection::talkOut);
   for (const char* refused : {"\"both ways\"", "\"Out\"", "1"}) {
     try {
-      (void)readText(replaced(kValidFile, "\"out\"", refused));
+      (void)readProfileText(replaced(kValidFile, "\"out\"", refused));
       ADD_FAILURE() << refused << " was read";
     } catch (const ProfileFormatError& error) {
       EXPECT_STREQ(error.what(), "the field \"direction\" must be out, in or both") << refused;
@@ -259,12 +221,12 @@ TEST(RepeaterProfileDirection, IsWrittenAlwaysAndReadsBack) {
 // the receiver it held, with the handheld's 5 W to talk in, no feed line, and the
 // direction talk-out, the one it was scored in; saved again it gains the new keys.
 TEST(RepeaterProfileReading, AProfileSavedBeforeTheStationReadsAsItWas) {
-  const RepeaterProfile read = readText(kEarlierFile);
-  EXPECT_EQ(read.parameters, initialParameters());
+  const RepeaterProfile read = readProfileText(testing::earlierSiteProfileFile);
+  EXPECT_EQ(read.parameters, testing::siteProfile().parameters);
   EXPECT_EQ(read.parameters.feedLineLossDb, 0.0);
   EXPECT_EQ(read.parameters.stationTransmitPowerWatts, 5.0);
   EXPECT_EQ(read.direction, LinkDirection::talkOut);
-  EXPECT_EQ(read.writeJSON(), kValidFile);
+  EXPECT_EQ(read.writeJSON(), testing::siteProfileFile);
 }
 
 TEST(RepeaterProfileReading, AcceptsWhatTheFormatAllows) {
@@ -285,7 +247,7 @@ TEST(RepeaterProfileReading, AcceptsWhatTheFormatAllows) {
   };
   for (const auto& c : cases) {
     try {
-      const RepeaterProfile read = readText(c.text);
+      const RepeaterProfile read = readProfileText(c.text);
       EXPECT_EQ(read.parameters.transmitPowerWatts, 50.0) << c.what;
       EXPECT_EQ(read.savedAt, instant(2025, 6, 1, 14, 3, 7)) << c.what;
       EXPECT_FALSE(read.bandMetrics.has_value()) << c.what;
@@ -293,7 +255,7 @@ TEST(RepeaterProfileReading, AcceptsWhatTheFormatAllows) {
       ADD_FAILURE() << c.what << ": " << error.what();
     }
   }
-  EXPECT_EQ(readText(replaced(kValidFile, "Imperial (ft, mi)", "Furlongs")).unitSystemRawValue, "Furlongs");
+  EXPECT_EQ(readProfileText(replaced(kValidFile, "Imperial (ft, mi)", "Furlongs")).unitSystemRawValue, "Furlongs");
 }
 
 // A hand-edited file is refused with a sentence that names the field and what is
@@ -370,7 +332,7 @@ TEST(RepeaterProfileReading, RefusesAnythingElseNamingTheField) {
   };
   for (const auto& c : cases) {
     try {
-      (void)readText(c.text);
+      (void)readProfileText(c.text);
       ADD_FAILURE() << c.what << ": read succeeded";
     } catch (const ProfileFormatError& error) {
       // Whole sentences; the few whose end quotes the bad value are checked by their start.
@@ -387,7 +349,7 @@ TEST(RepeaterProfileReading, RefusesAnythingElseNamingTheField) {
 // Reach of every band on every bearing, in metres, in bearing order.
 CoverageResult resultWith(std::vector<CoverageBand> bands, const std::vector<std::map<std::string, double>>& reaches) {
   CoverageResult result;
-  result.siteParameters = initialParameters();
+  result.siteParameters = testing::testSiteParameters(PropagationModelType::terrainDiffraction);
   result.bands = std::move(bands);
   for (std::size_t i = 0; i < reaches.size(); ++i) {
     result.bearingSamples.push_back({static_cast<double>(i) * 360.0 / static_cast<double>(reaches.size()), reaches[i]});

@@ -23,6 +23,7 @@
 
 #include "tests/platform/support/FileSizeLimit.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/PipeReader.h"
 
 // The system's fsync as this test program sees it: while `fsyncFailsWithEIO` is set,
@@ -48,20 +49,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::string textOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every entry, hidden ones included, sorted.
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::namesIn;
+using testing::textOf;
 
 mode_t permissionsOf(const fs::path& file) {
   struct stat status {};

@@ -18,26 +18,15 @@
 #include <unistd.h>
 
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/support/FolderContents.h"
 
 namespace vantorel::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string textOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every entry, hidden ones included, sorted.
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::namesIn;
+using testing::textOf;
 
 class AtomicFolderTest : public ::testing::Test {
  protected:
