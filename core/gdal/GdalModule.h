@@ -10,10 +10,10 @@
 // takes its sites' KML apart with GDAL's XML parser), the zipped tiles of the
 // elevation cache and the raster files of core/terrain; none of them sees GDAL.
 //
-// The module is looked for, first found wins: when the program runs from the build
-// tree, the module built beside it there; then the installation's "vantorel" folder
-// under its library folder, found from the program's own folder, then at the
-// configured install prefix. Never anywhere a variable or a file names.
+// The module is looked for as every module of the installation is
+// (modules::moduleCandidates): the build tree's for a program run from the build
+// tree, then the installation's "vantorel" folder under its library folder, found
+// from the program's own folder, then at the configured install prefix.
 //
 // Thread safety: gdalModule() may be called from any number of threads at once (the
 // first call loads); so may every member of the module, each on files of its own.
@@ -149,15 +149,6 @@ inline constexpr int interfaceVersion = 1;
 using Entry = const GdalModule* (*)(int interfaceVersion);
 
 inline constexpr const char* fileName = "vantorel-gdal.so";
-
-// Where the module is looked for, first found wins (see above): `buildTreeModule`
-// when `programFolder` lies inside `buildTree`, then `programFolder` /
-// `relativeInstallFolder`, then `installFolder`, each with fileName.
-std::vector<std::filesystem::path> candidates(const std::filesystem::path& programFolder,
-                                              const std::filesystem::path& buildTree,
-                                              const std::filesystem::path& buildTreeModule,
-                                              const std::filesystem::path& relativeInstallFolder,
-                                              const std::filesystem::path& installFolder);
 
 // Loads the module from the first of `candidates` that exists. Throws
 // GdalModuleError naming the files tried, or the loader's reason.

@@ -1,7 +1,5 @@
-// How the GDAL module is found and loaded: the build tree's module only for a
-// program inside the build tree, the installed ones after it, every file tried named
-// when none is there, and a file that is no module, or no module of ours, refused
-// with the reason.
+// How the GDAL module is loaded: every file tried named when none is there, a file
+// that is no module, or no module of ours, refused with the reason.
 
 #include "core/gdal/GdalModule.h"
 
@@ -20,35 +18,6 @@ namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(GdalModuleCandidates, AreTheBuildTreesModuleOnlyForAProgramInsideTheBuildTree) {
-  const fs::path build = "/work/tree/build/ci";
-  const fs::path built = build / "modules" / gdalmodule::fileName;
-  struct Case {
-    const char* name;
-    fs::path programFolder;
-    bool usesBuildTree;
-  };
-  const Case cases[] = {
-      {"program in the build tree", build / "cli", true},
-      {"program at the build tree's top", build, true},
-      {"installed program", "/usr/bin", false},
-      {"program in a sibling whose name starts alike", "/work/tree/build/ci-other/cli", false},
-      {"program above the build tree", "/work/tree/build", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<fs::path> found =
-        gdalmodule::candidates(c.programFolder, build, built, "../lib/vantorel", "/usr/lib/vantorel");
-    std::vector<fs::path> expected;
-    if (c.usesBuildTree) expected.push_back(built);
-    expected.push_back(c.programFolder / "../lib/vantorel" / gdalmodule::fileName);
-    expected.push_back(fs::path("/usr/lib/vantorel") / gdalmodule::fileName);
-    EXPECT_EQ(found, expected);
-  }
-  // A build without a build tree of its own (as packaged) looks in the installation only.
-  EXPECT_EQ(gdalmodule::candidates(build / "cli", "", "", "../lib/vantorel", "/usr/lib/vantorel").size(), 2u);
-}
 
 TEST(GdalModuleLoading, NamesEveryFileTriedWhenNoneIsThere) {
   const testing::TemporaryDirectory folder;
