@@ -3,7 +3,7 @@
 #include <QSettings>
 
 #include "core/elevation/SRTMElevationProvider.h"
-#include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpModule.h"
 #include "platform/qt/QtPositioningLocationManager.h"
 #include "ui/state/CoverageViewModel.h"
 
@@ -12,7 +12,7 @@ namespace vantorel::DesktopParts {
 ElevationSource elevationSource() {
   ElevationSourceOptions options;
   options.tileServerURL = SRTMElevationProvider::defaultTileServerURL();
-  return makeSRTMElevationSource(options, CurlHttpClient::shared(), quitting());
+  return makeSRTMElevationSource(options, sharedHttpClient(), quitting());
 }
 
 tasks::CancellationToken quitting() {

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "core/elevation/SRTMElevationProvider.h"
-#include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpModule.h"
 
 namespace vantorel::cli {
 
 ElevationSource makeSRTMElevationSource(const ElevationSourceOptions& options) {
-  return vantorel::makeSRTMElevationSource(options, CurlHttpClient::shared());
+  return vantorel::makeSRTMElevationSource(options, sharedHttpClient());
 }
 
 CommandEnvironment processCommandEnvironment() {

@@ -8,8 +8,9 @@ function(vantorel_add_gtest)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   vantorel_target_defaults(${ARG_NAME})
-  # Whatever reaches GDAL loads its module from the build tree (GdalModule.h).
-  add_dependencies(${ARG_NAME} vantorel_gdal_module)
+  # Whatever reaches GDAL, or downloads through the process's HTTP client, loads
+  # its module from the build tree (GdalModule.h, HttpModule.h).
+  add_dependencies(${ARG_NAME} vantorel_gdal_module vantorel_http_module)
   # NO_PRETTY_VALUES: named parameters would otherwise carry the printed bytes of
   # their parameter (addresses included) into the test names.
   gtest_discover_tests(${ARG_NAME}
@@ -29,7 +30,7 @@ function(vantorel_add_qttest)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} Qt6::Test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   vantorel_target_defaults(${ARG_NAME})
-  add_dependencies(${ARG_NAME} vantorel_gdal_module)
+  add_dependencies(${ARG_NAME} vantorel_gdal_module vantorel_http_module)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES
     LABELS "${ARG_LABELS}"

@@ -40,6 +40,7 @@
 #include "core/elevation/SRTMElevationProvider.h"
 #include "core/geodesy/GeoMath.h"
 #include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpModule.h"
 #include "platform/qt/MainThreadJobs.h"
 #include "platform/qt/QtPositioningLocationManager.h"
 #include "tests/app/WindowFixture.h"
@@ -899,7 +900,7 @@ class ContentViewTests : public QObject {
     // N36W118 is not served: the server answers 404 and the area reads as sea level.
     TemporaryDirectory cache;
     auto window =
-        makeWindow(makeSRTMElevationSource({server.baseURL(), cache.path()}, CurlHttpClient::shared()), QString());
+        makeWindow(makeSRTMElevationSource({server.baseURL(), cache.path()}, sharedHttpClient()), QString());
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     CoverageViewModel* vm = window->viewModel();
     // The relief comes from the folder the window's own terrain source fills.

@@ -425,27 +425,77 @@ TEST_F(CoverageEndToEnd, ProgramLoadsGdalOnlyForARaster) {
   EXPECT_NE(raster.find("libgdal.so"), std::string::npos);
 }
 
-// A program installed without its GDAL module still runs what needs no GDAL, and a
-// run that needs it ends with a message naming where the module was looked for,
-// never with the process aborted. The copy lies outside the build tree, so it looks
-// in the installation's places only.
-TEST_F(CoverageEndToEnd, ProgramWithoutItsGdalModuleSaysSoForARasterAndRunsTheRest) {
-  if (std::filesystem::exists(VANTOREL_GDAL_MODULE_INSTALLED)) {
-    GTEST_SKIP() << "a GDAL module is installed at " << VANTOREL_GDAL_MODULE_INSTALLED;
-  }
+// libcurl comes with the HTTP module: a run whose tiles are all in the cache loads
+// neither; a run that downloads loads both.
+TEST_F(CoverageEndToEnd, ProgramLoadsCurlOnlyToDownload) {
   server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
-  TemporaryFolder installed;
-  std::filesystem::create_directories(installed.path() / "bin");
-  const std::filesystem::path program = installed.path() / "bin" / "vantorel-cli";
-  std::filesystem::copy_file(VANTOREL_CLI_PATH, program);
-  const auto run = [&](const std::string& format, const std::string& output) {
+  const auto librariesLoaded = [&] {
+    std::string command = "env LD_DEBUG=libs " + std::string(VANTOREL_CLI_PATH);
+    for (const std::string& argument : arguments("json", "-")) command += " '" + argument + "'";
+    command += " >/dev/null 2>'" + (outputFolder / "loader.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return readWholeFile(outputFolder / "loader.txt");
+  };
+  const std::string downloading = librariesLoaded();
+  EXPECT_NE(downloading.find("vantorel-http.so"), std::string::npos);
+  EXPECT_NE(downloading.find("libcurl"), std::string::npos);
+  ASSERT_EQ(server.requestCount(tilePath), 1);
+  const std::string cached = librariesLoaded();
+  EXPECT_EQ(server.requestCount(tilePath), 1) << "the tile came from the cache";
+  EXPECT_EQ(cached.find("vantorel-http.so"), std::string::npos);
+  EXPECT_EQ(cached.find("libcurl"), std::string::npos);
+}
+
+// The program copied outside the build tree, where it looks for its modules in the
+// installation's places only, and none is there.
+class ProgramWithoutItsModules : public CoverageEndToEnd {
+ protected:
+  void SetUp() override {
+    for (const char* module : {VANTOREL_GDAL_MODULE_INSTALLED, VANTOREL_HTTP_MODULE_INSTALLED}) {
+      if (std::filesystem::exists(module)) {
+        GTEST_SKIP() << "a module is installed at " << module;
+      }
+    }
+    std::filesystem::create_directories(installed.path() / "bin");
+    std::filesystem::copy_file(VANTOREL_CLI_PATH, program);
+  }
+
+  // The program's exit status; its standard error in stderr.txt.
+  int run(const std::string& format, const std::string& output) const {
     std::string command = program.string();
     for (const std::string& argument : arguments(format, output)) command += " '" + argument + "'";
     command += " >/dev/null 2>'" + (outputFolder / "stderr.txt").string() + "'";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status)) << format;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  }
+
+  TemporaryFolder installed;
+  const std::filesystem::path program = installed.path() / "bin" / "vantorel-cli";
+};
+
+// Without the HTTP module a tile to download fails as a network error naming where
+// the module was looked for; the tile once in the cache, the run needs no module.
+TEST_F(ProgramWithoutItsModules, SaysSoForADownloadAndRunsFromTheCache) {
+  server.respond(tilePath, ScriptedResponse(200, asString(gzipCompress(tileBytes()))));
+  EXPECT_EQ(run("json", "-"), 1);
+  const std::string message = readWholeFile(outputFolder / "stderr.txt");
+  EXPECT_NE(message.find("Network error fetching elevation tile: the HTTP module is missing (looked for " +
+                         (installed.path() / "bin").string()),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(server.requestCount(tilePath), 0);
+  writeWholeFile(cache / "N34W118.hgt", asString(tileBytes()));
+  EXPECT_EQ(run("json", "-"), 0) << readWholeFile(outputFolder / "stderr.txt");
+}
+
+// A program installed without its GDAL module still runs what needs no GDAL, and a
+// run that needs it ends with a message naming where the module was looked for,
+// never with the process aborted.
+TEST_F(ProgramWithoutItsModules, SaysSoForARasterAndRunsTheRest) {
+  // From the cache: the HTTP module is missing too.
+  writeWholeFile(cache / "N34W118.hgt", asString(tileBytes()));
   EXPECT_EQ(run("json", "-"), 0);
   for (const char* format : {"geojson", "kml", "geotiff"}) {
     EXPECT_EQ(run(format, (outputFolder / (std::string("map.") + format)).string()), 1) << format;

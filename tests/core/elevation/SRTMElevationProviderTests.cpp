@@ -22,6 +22,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Files.h"
 #include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpModule.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
 #include "tests/platform/support/FileSizeLimit.h"
@@ -91,6 +92,22 @@ TEST(SRTMElevationProviderURL, AnAnswerThatIsNotHttpIsANetworkError) {
   } catch (const ElevationError& error) {
     EXPECT_EQ(error.kind(), ElevationError::Kind::network);
     EXPECT_EQ(error.errorDescription(), "Network error fetching elevation tile: bad server response");
+  }
+}
+
+// Without the HTTP module a tile that is not in the cache fails as any download the
+// transport could not make, saying why.
+TEST(SRTMElevationProviderModule, AMissingHttpModuleIsANetworkErrorNamingTheFilesTried) {
+  TemporaryDirectory cache;
+  const fs::path missing = cache.path() / "no-module" / httpmodule::fileName;
+  SRTMElevationProvider provider(cache.path(), httpmodule::makeLoadingClient({missing}));
+  try {
+    provider.elevationMeters(losAngelesForNames);
+    FAIL() << "the lookup succeeded";
+  } catch (const ElevationError& error) {
+    EXPECT_EQ(error.kind(), ElevationError::Kind::network);
+    EXPECT_EQ(error.errorDescription(), "Network error fetching elevation tile: the HTTP module is missing (looked for " +
+                                            missing.string() + ")");
   }
 }
 

@@ -21,7 +21,7 @@
 #include "core/run/RunDefaults.h"
 #include "core/elevation/ElevationError.h"
 #include "core/elevation/ElevationSource.h"
-#include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpModule.h"
 #include "tests/platform/support/LocalHttpServer.h"
 #include "tests/platform/support/TileData.h"
 #include "tests/support/RasterFixtures.h"
@@ -1356,7 +1356,7 @@ class CoverageViewModelTests : public QObject {
         << vantorel::testing::asString(vantorel::testing::makeUniformHgtBytes(1201, 900));
     const std::string url = serverAbsent ? std::string("http://127.0.0.1:9/") : server.baseURL();
     CoverageViewModel offline(
-        makeSRTMElevationSource({url, std::filesystem::path(cache.path().toStdString())}, CurlHttpClient::shared()),
+        makeSRTMElevationSource({url, std::filesystem::path(cache.path().toStdString())}, sharedHttpClient()),
         std::make_unique<FakeLocationManager>());
     offline.run().runCoverageCalculation();
     QTRY_VERIFY_WITH_TIMEOUT(!offline.run().isCalculating(), 120000);
@@ -1377,7 +1377,7 @@ class CoverageViewModelTests : public QObject {
     QVERIFY(cache.isValid());
     CoverageViewModel tileModel(
         makeSRTMElevationSource({server.baseURL(), std::filesystem::path(cache.path().toStdString())},
-                                CurlHttpClient::shared()),
+                                sharedHttpClient()),
         std::make_unique<FakeLocationManager>());
     tileModel.run().runCoverageCalculation();
     QTRY_VERIFY_WITH_TIMEOUT(!tileModel.run().isCalculating(), 120000);
