@@ -12,7 +12,9 @@
 // from the program's own folder, then at the configured install prefix.
 //
 // What the module's client throws (HttpTransportError, tasks::OperationCancelled)
-// reaches the caller as those types.
+// reaches the caller as those types: they are defined in headers, so the module
+// holds hidden copies of their type information, which the C++ runtime matches to
+// the program's by their names.
 //
 // Thread safety: every function here and every member of the clients they give may
 // be called from any number of threads at once (the first request loads).
