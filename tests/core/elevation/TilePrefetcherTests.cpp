@@ -16,14 +16,12 @@
 
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "core/elevation/TerrainUnavailableError.h"
 #include "core/elevation/TileKeyList.h"
 #include "platform/http/CurlHttpClient.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/RefusingPort.h"
 #include "tests/platform/support/TileData.h"
 #include "tests/support/FolderContents.h"
 
@@ -31,6 +29,7 @@ namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RefusingPort;
 using testing::LocalHttpServer;
 using testing::ScriptedResponse;
 using testing::TemporaryDirectory;
@@ -229,26 +228,6 @@ TEST_F(TilePrefetcherServer, CancellingAbandonsTheDownloadsAndLeavesNoPartOfATil
   EXPECT_THROW(prefetcher.prefetch(fourCells, {}, cancellation), tasks::OperationCancelled);
   EXPECT_EQ(server.totalRequestCount(), requests);
 }
-
-// A port on 127.0.0.1 that refuses connections while the object lives.
-class RefusingPort {
- public:
-  RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() { ::close(socket_); }
-  std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
 
 // Offline and failing runs: which tiles the failure names, and the text it starts
 // with. Unscripted tiles answer 404, which is no failure.

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/tasks/Cancellation.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/RefusingPort.h"
 #include "tests/platform/support/TileData.h"
 
 namespace vantorel {
@@ -160,20 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CurlHttpClient, ARefusedConnectionFailsWithLibcurlsText) {
-  // A bound socket that does not listen: its port refuses connections.
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(socket, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const int port = ntohs(address.sin_port);
+  const testing::RefusingPort refusing;
 
   CurlHttpClient client(quickOptions());
-  const std::string text = transportErrorOf(client, "http://127.0.0.1:" + std::to_string(port) + "/tile");
-  ::close(socket);
+  const std::string text = transportErrorOf(client, refusing.baseURL() + "tile");
   EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
 }
 

@@ -12,12 +12,10 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/tasks/Cancellation.h"
 #include "tests/platform/support/LocalHttpServer.h"
+#include "tests/platform/support/RefusingPort.h"
 #include "tests/platform/support/TileData.h"
 
 namespace vantorel {
@@ -93,16 +91,8 @@ TEST(HttpModule, DownloadsThroughTheModulesClient) {
 }
 
 TEST(HttpModule, ATransportFailureInsideTheModuleIsCaughtByItsType) {
-  // A bound socket that does not listen: its port refuses connections.
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(socket, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/tile";
+  const testing::RefusingPort refusing;
+  const std::string url = refusing.baseURL() + "tile";
 
   const std::shared_ptr<HttpClient> client = builtModuleClient();
   try {
@@ -113,8 +103,6 @@ TEST(HttpModule, ATransportFailureInsideTheModuleIsCaughtByItsType) {
   } catch (...) {
     ADD_FAILURE() << "the module's transport error was not caught as HttpTransportError";
   }
-  ::close(socket);
-
   // The limit that ended a request travels with the error.
   LocalHttpServer server;
   server.respond("/endless", {200, "", ScriptedResponse::Behaviour::endless});
