@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/elevation/ElevationTile.h"
 #include "core/engine/TerrainProfile.h"
+#include "core/geodesy/GeoMath.h"
 
 namespace vantorel::testing {
 
@@ -64,6 +67,20 @@ inline std::vector<double> ridges(std::mt19937_64& random, std::size_t n) {
     }
   }
   return grounds;
+}
+
+// The ground of `tile` at `samples` even steps out to `radiusMeters` from `origin` on
+// `bearing`, read by bilinear interpolation as a coverage run reads it.
+inline std::vector<TerrainProfilePoint> sampledAlong(const ElevationTile& tile, const GeoCoordinate& origin,
+                                                     double bearing, std::int64_t samples, double radiusMeters) {
+  std::vector<TerrainProfilePoint> points;
+  const double spacing = radiusMeters / static_cast<double>(samples - 1);
+  for (std::int64_t i = 0; i < samples; ++i) {
+    const double d = static_cast<double>(i) * spacing;
+    const GeoCoordinate c = d == 0.0 ? origin : GeoMath::destination(origin, bearing, d);
+    points.push_back({d, tile.interpolatedElevation(c.latitude, c.longitude)});
+  }
+  return points;
 }
 
 }  // namespace vantorel::testing

@@ -251,14 +251,8 @@ std::vector<NamedProfile> corpus() {
     const GeoCoordinate corner{35.3, -117.7};
     for (const double bearing : {0.0, 33.0, 72.5, 135.0, 200.0, 251.0, 300.0}) {
       for (const std::int64_t samples : {1200, 450}) {
-        std::vector<TerrainProfilePoint> points;
-        const double spacing = 40233.6 / static_cast<double>(samples - 1);
-        for (std::int64_t i = 0; i < samples; ++i) {
-          const double d = static_cast<double>(i) * spacing;
-          const GeoCoordinate c = d == 0.0 ? corner : GeoMath::destination(corner, bearing, d);
-          points.push_back({d, tile.interpolatedElevation(c.latitude, c.longitude)});
-        }
-        add("srtmTile" + std::to_string(samples) + "at" + std::to_string(static_cast<int>(bearing)), points);
+        add("srtmTile" + std::to_string(samples) + "at" + std::to_string(static_cast<int>(bearing)),
+            testing::sampledAlong(tile, corner, bearing, samples, 40233.6));
       }
     }
   }
